@@ -1,0 +1,91 @@
+// File and path functions of the utility library.
+//
+// Paths are byte strings with '/' as the directory separator; the root "/"
+// plays the part a drive root plays elsewhere. No function here normalises
+// slashes, quotes or case. Nothing throws: failures come back as false, -1
+// or 0 as each contract says.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A file opened for reading (or writing) with OpenForRead. Move-only; the
+// descriptor is closed when the object goes away. It remembers the system
+// error of the last failed read, so that a reader can tell the end of the
+// file from a failure after ReadBlock returned 0.
+class ZvFile {
+ public:
+  ZvFile() = default;
+  ~ZvFile();
+  ZvFile(ZvFile&& other) noexcept;
+  ZvFile& operator=(ZvFile&& other) noexcept;
+  ZvFile(const ZvFile&) = delete;
+  ZvFile& operator=(const ZvFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  void Close();
+  // errno of the last failed open or read, 0 when none failed.
+  int Error() const { return error_; }
+
+ private:
+  friend bool OpenForRead(const std::string& path, ZvFile& file, std::uint8_t mode);
+  friend long ReadBlock(ZvFile& file, std::size_t maxCount, void* buffer);
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// The file-mode byte: the low two bits select the access, the high nibble the
+// sharing. Sharing is always "deny none" here: POSIX has no share modes.
+inline constexpr std::uint8_t kModeRead = 0;
+inline constexpr std::uint8_t kModeWrite = 1;
+inline constexpr std::uint8_t kModeReadWrite = 2;
+inline constexpr std::uint8_t kShareDenyNone = 0x40;
+inline constexpr std::uint8_t kModeReadShared = kShareDenyNone | kModeRead;  // 64
+
+// True when path exists and, after following symbolic links, is a regular
+// file. Directories, devices, FIFOs and sockets are not files: reading
+// /dev/zero or a FIFO would never end.
+bool IsFile(const std::string& path);
+
+// True when path exists and is a directory. With allowDot false, a path whose
+// last character is '.' ("." , "..", "name.") is reported as false.
+bool IsDirectory(const std::string& path, bool allowDot);
+
+// The size of the file at path, its low 32 bits taken as a signed number;
+// -1 when the path does not exist. A directory reports 0. Files of 2 GiB and
+// more come back negative or wrapped: use GetFileSize64 where that matters.
+std::int32_t GetFileSize32(const std::string& path);
+std::int64_t GetFileSize64(const std::string& path);
+
+// Opens path as a file of bytes with the access of mode's low two bits.
+// Returns false, leaving file untouched, for a missing path or anything that
+// is not a regular file; false with file.Error() set when the open fails.
+// An already open file is closed first when the new open succeeds.
+bool OpenForRead(const std::string& path, ZvFile& file, std::uint8_t mode);
+
+// Reads up to maxCount bytes from the current position into buffer; returns
+// how many were read. 0 means the end of the file, a read error (then
+// file.Error() is set) or a file that is not open. Never negative.
+long ReadBlock(ZvFile& file, std::size_t maxCount, void* buffer);
+
+// The name part of path (after its last '/').
+std::string ExtractFileName(const std::string& path);
+
+// The folder part of path, up to and including its last '/'; empty when
+// there is none.
+std::string ExtractFilePath(const std::string& path);
+
+// The name part without its last extension: "/x/Generated/Text.vtb" gives
+// "Text", "a.b.c" gives "a.b", "README" stays "README", "dir/" gives "".
+std::string FileTitle(const std::string& path);
+
+// With add set, appends '/' unless path already ends in one; with add clear,
+// removes one trailing '/'. An empty path and the root "/" come back as given.
+std::string FixTrailingBackslash(const std::string& path, bool add);
+
+// The full path of the running executable; empty when the system cannot say.
+std::string ExecutablePath();
+
+// The executable's folder, with a trailing '/'.
+std::string ExecutableFolder();
