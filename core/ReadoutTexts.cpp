@@ -1,0 +1,91 @@
+#include "ReadoutTexts.h"
+
+#include "ByteStats.h"
+#include "UserLocale.h"
+
+const std::array<const char*, 33> ControlNames = {
+    "NULL",
+    "Start Of Heading",
+    "Start Of Text",
+    "End Of Text",
+    "End Of Transmission",
+    "Enquire",
+    "Acknowledge",
+    "Bell",
+    "Backspace",
+    "Horizontal Tab",
+    "Line Feed",
+    "Vertical Tab",
+    "Form Feed",
+    "Carriage Return",
+    "Shift Out",
+    "Shift In",
+    "Data Link Escape",
+    "Device Control 1/X-On",
+    "Device Control 2",
+    "Device Control 3/X-Off",
+    "Device Control 4",
+    "Negative Acknowledgement",
+    "Synchronous Idle",
+    "End of Transmission Block",
+    "Cancel",
+    "End Of Medium",
+    "Substitute",
+    "Escape",
+    "File Separator",
+    "Group Separator",
+    "Record Separator",
+    "Unit Separator",
+    "Space",
+};
+
+namespace {
+
+// Windows-1252 differs from Latin-1 only in 0x80..0x9F.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD,
+    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
+
+// A share in percent with two decimals; 0 when there is nothing to divide by.
+QString Percent(const QLocale& locale, std::uint64_t count, std::int64_t total) {
+  const long double share =
+      total == 0 ? 0.0L : static_cast<long double>(count) / static_cast<long double>(total) * 100;
+  QLocale plain = locale;
+  plain.setNumberOptions(QLocale::OmitGroupSeparator);
+  return plain.toString(static_cast<double>(share), 'f', 2) + u'%';
+}
+
+}  // namespace
+
+QChar Cp1252Char(int v) {
+  if (v >= 0x80 && v <= 0x9F) return QChar(kCp1252High[v - 0x80]);
+  return QChar(static_cast<char16_t>(v));
+}
+
+std::array<QString, 4> StatusTexts(const ByteHistogram& histogram, bool ignoreZero, int barWidth) {
+  const QLocale locale = UserLocale();
+  QLocale plain = locale;
+  plain.setNumberOptions(QLocale::OmitGroupSeparator);
+  return {
+      QStringLiteral("Data Size: ") + locale.toString(static_cast<qlonglong>(histogram.Total)),
+      QStringLiteral("Data Density: ") + plain.toString(CalcDensity(histogram), 'f', 2) + u'%',
+      QStringLiteral("Barwidth: ") + QString::number(barWidth),
+      QStringLiteral("Y: ") + Percent(locale, PeakCount(histogram, ignoreZero), histogram.Total),
+  };
+}
+
+QString HoverText(const ByteHistogram& histogram, int v) {
+  if (v < 0 || v > 255) return QStringLiteral("n/a");
+  const QLocale locale = UserLocale();
+  const std::uint64_t count = histogram.Counts[v];
+  const QString name = v <= 32 ? QString::fromLatin1(ControlNames[v]) : QString(Cp1252Char(v));
+  // One multi-argument arg(), so a '%' in a filled-in text is never taken
+  // for a placeholder.
+  return QStringLiteral("Count: %1\r\nNum: %2\r\nHex: $%3\r\nChr: %4\r\nPercent: %5")
+      .arg(QString::number(count), QString::number(v).rightJustified(3, u'0'),
+           QString::number(v, 16).toUpper().rightJustified(2, u'0'), name,
+           Percent(locale, count, histogram.Total));
+}

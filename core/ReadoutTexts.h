@@ -1,0 +1,25 @@
+// The texts the window shows about a histogram: the four status-bar figures
+// and the five-line readout for one byte value. Numbers use UserLocale().
+#pragma once
+
+#include <QString>
+#include <array>
+
+#include "ByteHistogram.h"
+
+// Names of byte values 0 to 32, shown in the readout instead of the
+// character itself.
+extern const std::array<const char*, 33> ControlNames;
+
+// The texts of status panels 1 to 4: "Data Size: ", "Data Density: ",
+// "Barwidth: ", "Y: ". A histogram whose peak is 0 gives zero figures.
+std::array<QString, 4> StatusTexts(const ByteHistogram& histogram, bool ignoreZero, int barWidth);
+
+// The readout of byte value v: count, value in decimal and hexadecimal, its
+// character or control name, and its share, one a line, lines separated by
+// CR LF. "n/a" for a value outside 0..255.
+QString HoverText(const ByteHistogram& histogram, int v);
+
+// The character of byte value v (0..255) in Windows-1252, the 8-bit code page
+// of the program's texts; U+FFFD for the five positions it leaves unassigned.
+QChar Cp1252Char(int v);

@@ -1,0 +1,121 @@
+// vistrel-stat: prints, for each file, the figures the window shows for it.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BuildStamp.h"
+#include "CountFileBytes.h"
+#include "ReadoutTexts.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: vistrel-stat [--ignore-zero] [--bar-width N] [--readout V] FILE...\n"
+    "Counts the bytes of each FILE and prints its path and the four status texts\n"
+    "of the Vistrel window, one a line; records are separated by an empty line.\n"
+    "\n"
+    "  --ignore-zero    leave byte value 0 out when finding the tallest bar\n"
+    "  --bar-width N    the bar width shown, 1 to 64 (default 4)\n"
+    "  --readout V      add the five-line readout of byte value V\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n";
+
+struct Options {
+  bool ignoreZero = false;
+  int barWidth = 4;
+  std::optional<int> readout;
+  std::vector<std::string> files;
+};
+
+void PrintLine(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+void Print(const QString& text) { PrintLine(text.toLocal8Bit().toStdString()); }
+
+[[noreturn]] void UsageError(const std::string& message) {
+  std::fprintf(stderr, "vistrel-stat: %s\n%s", message.c_str(), kUsage);
+  std::exit(2);
+}
+
+std::optional<int> ParseInt(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || errno != 0 || value < -1000000000 || value > 1000000000) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+Options ParseArguments(int argc, char** argv) {
+  Options options;
+  bool onlyFiles = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
+      options.files.push_back(arg);
+      continue;
+    }
+    std::optional<std::string> inlineValue;
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+      inlineValue = arg.substr(eq + 1);
+      arg.resize(eq);
+    }
+    auto value = [&]() -> std::string {
+      if (inlineValue) return *inlineValue;
+      if (i + 1 >= argc) UsageError("option '" + arg + "' needs a value");
+      return argv[++i];
+    };
+    if (arg == "--") {
+      onlyFiles = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::printf("vistrel-stat %s\n", FormatBuildStamp(BuildStamp, true).toLatin1().constData());
+      std::exit(0);
+    } else if (arg == "--ignore-zero" && !inlineValue) {
+      options.ignoreZero = true;
+    } else if (arg == "--bar-width") {
+      const auto width = ParseInt(value());
+      if (!width || *width < 1 || *width > 64) UsageError("the bar width must be a number from 1 to 64");
+      options.barWidth = *width;
+    } else if (arg == "--readout") {
+      const auto v = ParseInt(value());
+      if (!v) UsageError("the readout value must be a whole number");
+      options.readout = *v;
+    } else {
+      UsageError("unknown option '" + arg + "'");
+    }
+  }
+  if (options.files.empty()) UsageError("no FILE given");
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseArguments(argc, argv);
+  int status = 0;
+  bool first = true;
+  for (const std::string& path : options.files) {
+    ByteHistogram histogram;
+    std::string error;
+    if (!CountFileBytes(path, histogram, &error)) {
+      std::fprintf(stderr, "vistrel-stat: cannot read '%s': %s\n", path.c_str(), error.c_str());
+      status = 1;
+      continue;
+    }
+    if (!first) std::fputc('\n', stdout);
+    first = false;
+    PrintLine(path);  // the path exactly as given, whatever its encoding
+    for (const QString& text : StatusTexts(histogram, options.ignoreZero, options.barWidth)) Print(text);
+    if (options.readout) Print(HoverText(histogram, *options.readout).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  }
+  return status;
+}
