@@ -10,17 +10,20 @@
 #include "BuildStamp.h"
 #include "CountFileBytes.h"
 #include "ReadoutTexts.h"
+#include "TableFile.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: vistrel-stat [--ignore-zero] [--bar-width N] [--readout V] FILE...\n"
+    "       vistrel-stat --table OUT.vtb FILE\n"
     "Counts the bytes of each FILE and prints its path and the four status texts\n"
     "of the Vistrel window, one a line; records are separated by an empty line.\n"
     "\n"
     "  --ignore-zero    leave byte value 0 out when finding the tallest bar\n"
     "  --bar-width N    the bar width shown, 1 to 64 (default 4)\n"
     "  --readout V      add the five-line readout of byte value V\n"
+    "  --table OUT.vtb  also write the counts of FILE as a 1024-byte table\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n";
 
@@ -28,6 +31,7 @@ struct Options {
   bool ignoreZero = false;
   int barWidth = 4;
   std::optional<int> readout;
+  std::optional<std::string> table;
   std::vector<std::string> files;
 };
 
@@ -89,11 +93,15 @@ Options ParseArguments(int argc, char** argv) {
       const auto v = ParseInt(value());
       if (!v) UsageError("the readout value must be a whole number");
       options.readout = *v;
+    } else if (arg == "--table") {
+      options.table = value();
+      if (options.table->empty()) UsageError("the table needs a file name");
     } else {
       UsageError("unknown option '" + arg + "'");
     }
   }
   if (options.files.empty()) UsageError("no FILE given");
+  if (options.table && options.files.size() != 1) UsageError("--table takes exactly one FILE");
   return options;
 }
 
@@ -115,6 +123,10 @@ int main(int argc, char** argv) {
     first = false;
     PrintLine(path);  // the path exactly as given, whatever its encoding
     for (const QString& text : StatusTexts(histogram, options.ignoreZero, options.barWidth)) Print(text);
+    if (options.table && !WriteTableFile(*options.table, histogram, &error)) {
+      std::fprintf(stderr, "vistrel-stat: cannot write table '%s': %s\n", options.table->c_str(), error.c_str());
+      status = 1;
+    }
     if (options.readout) Print(HoverText(histogram, *options.readout).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   }
   return status;

@@ -1,0 +1,84 @@
+#include "TableFile.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdlib>
+
+#include "ZvFile.h"
+
+namespace {
+
+bool Fail(std::string* error, std::string reason) {
+  if (error) *error = std::move(reason);
+  return false;
+}
+
+}  // namespace
+
+bool LoadTableFile(const std::string& path, ByteHistogram& histogram, std::string* error) {
+  ZvFile file;
+  if (!OpenForRead(path, file, kModeReadShared)) {
+    if (file.Error()) return Fail(error, std::strerror(file.Error()));
+    return Fail(error, IsDirectory(path, true) ? std::strerror(EISDIR)
+                       : GetFileSize64(path) < 0 ? std::strerror(ENOENT)
+                                                 : "Not a regular file");
+  }
+  std::array<unsigned char, kTableFileSize> bytes{};
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const long n = ReadBlock(file, bytes.size() - got, bytes.data() + got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (file.Error()) return Fail(error, std::strerror(file.Error()));
+  if (got < bytes.size()) {
+    return Fail(error, "The table holds " + std::to_string(got) + " bytes, not " +
+                           std::to_string(kTableFileSize));
+  }
+
+  ByteHistogram table;
+  for (int v = 0; v < 256; ++v) {
+    const unsigned char* p = &bytes[4 * v];
+    table.Counts[v] = std::uint64_t{p[0]} | std::uint64_t{p[1]} << 8 | std::uint64_t{p[2]} << 16 |
+                      std::uint64_t{p[3]} << 24;
+    table.Total += static_cast<std::int64_t>(table.Counts[v]);
+  }
+  histogram = table;
+  return true;
+}
+
+bool WriteTableFile(const std::string& path, const ByteHistogram& histogram, std::string* error) {
+  std::array<char, kTableFileSize> bytes{};
+  for (int v = 0; v < 256; ++v) {
+    const std::uint64_t count = histogram.Counts[v];
+    if (count > 0xFFFFFFFFu) {
+      return Fail(error, "the count of byte value " + std::to_string(v) + " (" + std::to_string(count) +
+                             ") does not fit in a table");
+    }
+    for (int i = 0; i < 4; ++i) bytes[4 * v + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+  }
+  // Written beside the target and renamed over it, so a failed write leaves
+  // whatever was there before.
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return Fail(error, std::strerror(errno));
+  std::size_t done = 0;
+  int failure = 0;
+  while (done < bytes.size() && failure == 0) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR) failure = errno;
+  }
+  if (failure == 0 && ::fchmod(fd, 0644) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && ::rename(temp.c_str(), path.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    ::unlink(temp.c_str());
+    return Fail(error, std::strerror(failure));
+  }
+  return true;
+}
