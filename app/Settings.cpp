@@ -1,0 +1,77 @@
+#include "Settings.h"
+
+#include "ZvFile.h"
+#include "ZvIni.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr const char* kGeneral = "General";
+constexpr const char* kColors = "Colors";
+constexpr const char* kWindow = "Window";
+
+// Colours travel through the store's signed integers as their bit pattern,
+// so that a system colour (top bit set) is written as "$8000000F".
+std::uint32_t AsColor(std::int32_t value) { return static_cast<std::uint32_t>(value); }
+std::int32_t AsInteger(std::uint32_t color) { return static_cast<std::int32_t>(color); }
+
+// (screen - size) / 2 without overflow for any size a file can hold.
+int Centred(int screen, int size) {
+  return static_cast<int>((static_cast<std::int64_t>(screen) - size) / 2);
+}
+
+int WindowState(std::int32_t stored) {
+  const int state = stored & 0xFF;  // all the window ever saw of the value
+  return state <= 2 ? state : 0;
+}
+
+}  // namespace
+
+std::string SettingsPath() { return ExecutableFolder() + "config.ini"; }
+
+TSettings LoadSettings(const std::string& iniPath, int screenWidth, int screenHeight) {
+  const TSettings defaults;
+  const TZvIni ini(iniPath);
+  TSettings s;
+
+  // A width below 1 would leave the graph and the pointer-to-bar mapping
+  // without meaning; the menu commands keep the width within this range.
+  s.BarWidth = std::clamp(ini.ReadInteger(kGeneral, "BarWidth", defaults.BarWidth),
+                          kMinBarWidth, kMaxBarWidth);
+  s.IgnoreZero = ini.ReadBool(kGeneral, "IgnoreZero", defaults.IgnoreZero);
+
+  s.BackColor = AsColor(ini.ReadInteger(kColors, "Back", AsInteger(defaults.BackColor)));
+  s.BarColors[0] = AsColor(ini.ReadInteger(kColors, "EvenBar", AsInteger(defaults.BarColors[0])));
+  s.BarColors[1] = AsColor(ini.ReadInteger(kColors, "OddBar", AsInteger(defaults.BarColors[1])));
+
+  // The centring defaults use the size just read, not the default size.
+  s.Width = ini.ReadInteger(kWindow, "Width", defaults.Width);
+  s.Height = ini.ReadInteger(kWindow, "Height", defaults.Height);
+  s.Left = ini.ReadInteger(kWindow, "Left", Centred(screenWidth, s.Width));
+  s.Top = ini.ReadInteger(kWindow, "Top", Centred(screenHeight, s.Height));
+  s.State = WindowState(ini.ReadInteger(kWindow, "State", defaults.State));
+  return s;
+}
+
+bool SaveSettings(const std::string& iniPath, const TSettings& s) {
+  TZvIni ini(iniPath);
+  // Every write is attempted even after one fails; the order of the writes
+  // is the order of the keys in a new file.
+  bool ok = ini.WriteInteger(kGeneral, "BarWidth", s.BarWidth, false);
+  ok &= ini.WriteBool(kGeneral, "IgnoreZero", s.IgnoreZero);
+
+  ok &= ini.WriteInteger(kColors, "Back", AsInteger(s.BackColor), true);
+  ok &= ini.WriteInteger(kColors, "EvenBar", AsInteger(s.BarColors[0]), true);
+  ok &= ini.WriteInteger(kColors, "OddBar", AsInteger(s.BarColors[1]), true);
+
+  ok &= ini.WriteInteger(kWindow, "State", s.State, false);
+  if (s.State == 0) {
+    ok &= ini.WriteInteger(kWindow, "Left", s.Left, false);
+    ok &= ini.WriteInteger(kWindow, "Top", s.Top, false);
+    ok &= ini.WriteInteger(kWindow, "Width", s.Width, false);
+    ok &= ini.WriteInteger(kWindow, "Height", s.Height, false);
+  }
+  return ini.Flush() && ok;
+}

@@ -1,0 +1,50 @@
+// The settings file "config.ini": display options, colours and the main
+// window's placement, read once at start-up and written at every close.
+//
+// Loading and saving work on a path and plain values only; the window takes
+// the loaded values and hands in the ones to save.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// A colour is 0x00BBGGRR (red in the lowest byte); a value with the top bit
+// set names a system colour by its lowest byte instead (see SystemColor.h).
+struct TSettings {
+  int BarWidth = 4;  // pixels per bar, 1..64 after LoadSettings
+  bool IgnoreZero = false;
+  std::uint32_t BackColor = 0xDFBF7F;
+  std::array<std::uint32_t, 2> BarColors{0x204080, 0x2D4B87};  // even, odd byte values
+
+  // The outer window in screen pixels. Left and Top have no fixed default:
+  // LoadSettings centres the window on the screen it is given.
+  int Width = 1280;
+  int Height = 720;
+  int Left = 0;
+  int Top = 0;
+  int State = 0;  // 0 normal, 1 minimised, 2 maximised
+
+  friend bool operator==(const TSettings&, const TSettings&) = default;
+};
+
+inline constexpr int kMinBarWidth = 1;
+inline constexpr int kMaxBarWidth = 64;
+
+// "config.ini" in the folder of the running executable.
+std::string SettingsPath();
+
+// Reads the settings at iniPath; a missing file, key or a malformed number
+// gives the default. Left and Top default to the position that centres a
+// window of the Width and Height read on a screen of the given size
+// (halving toward zero). A BarWidth outside 1..64 is moved to the nearer
+// end of that range, and a State whose lowest 8 bits are not 0, 1 or 2 is
+// normal (0). Never creates or changes the file.
+TSettings LoadSettings(const std::string& iniPath, int screenWidth, int screenHeight);
+
+// Writes the settings to iniPath, keeping everything else in the file. The
+// placement (Left, Top, Width, Height) is written only for a normal window,
+// so that a window closed maximised or minimised keeps its last normal
+// placement in the file. True when the file now holds the settings; on
+// false the old file is unchanged.
+bool SaveSettings(const std::string& iniPath, const TSettings& settings);

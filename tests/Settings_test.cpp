@@ -1,0 +1,284 @@
+#include "Settings.h"
+#include "SystemColor.h"
+
+#include "ZvFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "settings_test.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    path_ = (dir_ / "config.ini").string();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void Put(const std::string& bytes) const {
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  std::string Contents() const {
+    std::ifstream in(path_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(SettingsFileTest, FirstStartGivesDefaultsCentredOnTheScreen) {
+  const TSettings s = LoadSettings(path_, 1280, 1024);
+  EXPECT_EQ(s.BarWidth, 4);
+  EXPECT_FALSE(s.IgnoreZero);
+  EXPECT_EQ(s.BackColor, 0xDFBF7Fu);
+  EXPECT_EQ(s.BarColors[0], 0x204080u);
+  EXPECT_EQ(s.BarColors[1], 0x2D4B87u);
+  EXPECT_EQ(s.Width, 1280);
+  EXPECT_EQ(s.Height, 720);
+  EXPECT_EQ(s.Left, 0);
+  EXPECT_EQ(s.Top, 152);
+  EXPECT_EQ(s.State, 0);
+  EXPECT_FALSE(fs::exists(path_)) << "loading must not create the file";
+}
+
+TEST_F(SettingsFileTest, FirstSaveWritesAllTenKeysInOrder) {
+  ASSERT_TRUE(SaveSettings(path_, LoadSettings(path_, 1280, 1024)));
+  EXPECT_EQ(Contents(),
+            "[General]\n"
+            "BarWidth=4\n"
+            "IgnoreZero=0\n"
+            "[Colors]\n"
+            "Back=$DFBF7F\n"
+            "EvenBar=$204080\n"
+            "OddBar=$2D4B87\n"
+            "[Window]\n"
+            "State=0\n"
+            "Left=0\n"
+            "Top=152\n"
+            "Width=1280\n"
+            "Height=720\n");
+}
+
+TEST_F(SettingsFileTest, DefaultPlacementCentresTheSizeRead) {
+  struct Case {
+    const char* window;  // lines of the [Window] section
+    int screenWidth;
+    int screenHeight;
+    int left;
+    int top;
+  };
+  const Case cases[] = {
+      {"", 1920, 1080, 320, 180},
+      {"", 1000, 600, -140, -60},
+      {"", 1001, 721, -139, 0},  // halving toward zero, not down
+      {"Width=1000\nHeight=500\n", 1920, 1080, 460, 290},
+      {"Width=1000\nLeft=7\n", 1920, 1080, 7, 180},
+      {"Top=-3\n", 1920, 1080, 320, -3},
+      // Extreme sizes from a hand-edited file must not overflow.
+      {"Width=-2147483648\nHeight=2147483647\n", 1280, 1024, 1073742464, -1073741311},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("[Window]\n") + c.window);
+    Put(std::string("[Window]\n") + c.window);
+    const TSettings s = LoadSettings(path_, c.screenWidth, c.screenHeight);
+    EXPECT_EQ(s.Left, c.left);
+    EXPECT_EQ(s.Top, c.top);
+  }
+}
+
+TEST_F(SettingsFileTest, BarWidthIsKeptWithinOneToSixtyFour) {
+  struct Case {
+    const char* stored;
+    int barWidth;
+  };
+  const Case cases[] = {
+      {"17", 17}, {"1", 1},     {"64", 64},     {"0", 1},          {"-5", 1},
+      {"65", 64}, {"$40", 64},  {"100000", 64}, {"-2147483648", 1}, {"abc", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Put(std::string("[General]\nBarWidth=") + c.stored + "\n");
+    EXPECT_EQ(LoadSettings(path_, 1280, 1024).BarWidth, c.barWidth);
+  }
+}
+
+TEST_F(SettingsFileTest, StateIsItsLowestEightBitsWhenMeaningful) {
+  struct Case {
+    const char* stored;
+    int state;
+  };
+  const Case cases[] = {
+      {"0", 0},   {"1", 1},   {"2", 2},   {"3", 0},  {"255", 0},  {"256", 0},
+      {"257", 1}, {"258", 2}, {"-1", 0},  {"$102", 2}, {"junk", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Put(std::string("[Window]\nState=") + c.stored + "\n");
+    EXPECT_EQ(LoadSettings(path_, 1280, 1024).State, c.state);
+  }
+}
+
+TEST_F(SettingsFileTest, BackFF0000IsBlue) {
+  Put("[Colors]\nBack=$FF0000\n");
+  const TSettings s = LoadSettings(path_, 1280, 1024);
+  EXPECT_EQ(s.BackColor, 0xFF0000u);
+  EXPECT_EQ(ColorFromSetting(s.BackColor, QPalette()), QColor(0, 0, 255));
+}
+
+TEST_F(SettingsFileTest, SaveWhileMaximisedOrMinimisedKeepsTheNormalPlacement) {
+  TSettings normal;
+  normal.Left = 10;
+  normal.Top = 20;
+  normal.Width = 800;
+  normal.Height = 600;
+  ASSERT_TRUE(SaveSettings(path_, normal));
+
+  for (const int state : {2, 1}) {
+    SCOPED_TRACE(state);
+    TSettings closed = normal;
+    closed.State = state;
+    closed.Left = 0;
+    closed.Top = 0;
+    closed.Width = 1920;
+    closed.Height = 1080;
+    ASSERT_TRUE(SaveSettings(path_, closed));
+
+    const TSettings loaded = LoadSettings(path_, 1920, 1080);
+    EXPECT_EQ(loaded.State, state);
+    EXPECT_EQ(loaded.Left, 10);
+    EXPECT_EQ(loaded.Top, 20);
+    EXPECT_EQ(loaded.Width, 800);
+    EXPECT_EQ(loaded.Height, 600);
+  }
+  EXPECT_NE(Contents().find("[Window]\nState=1\nLeft=10\nTop=20\nWidth=800\nHeight=600\n"),
+            std::string::npos)
+      << Contents();
+}
+
+TEST_F(SettingsFileTest, FirstSaveWhileMaximisedWritesNoPlacement) {
+  TSettings s;
+  s.State = 2;
+  ASSERT_TRUE(SaveSettings(path_, s));
+  EXPECT_EQ(Contents().substr(Contents().find("[Window]")), "[Window]\nState=2\n");
+  const TSettings loaded = LoadSettings(path_, 1920, 1080);
+  EXPECT_EQ(loaded.Left, 320);
+  EXPECT_EQ(loaded.Top, 180);
+}
+
+TEST_F(SettingsFileTest, SavedSettingsLoadBackUnchanged) {
+  TSettings s;
+  s.BarWidth = 64;
+  s.IgnoreZero = true;
+  s.BackColor = 0x8000000F;  // the button face system colour
+  s.BarColors = {0x000000FF, 0x00FFFFFF};
+  s.Width = 640;
+  s.Height = 480;
+  s.Left = -8;
+  s.Top = 2000;
+  ASSERT_TRUE(SaveSettings(path_, s));
+  EXPECT_EQ(LoadSettings(path_, 1280, 1024), s);
+  EXPECT_NE(Contents().find("Back=$8000000F\n"), std::string::npos) << Contents();
+}
+
+TEST_F(SettingsFileTest, SaveKeepsWhatAPersonAddedToTheFile) {
+  Put("; my colours\r\n[Colors]\r\nBack=$FF0000\r\nNote=keep me\r\n");
+  TSettings s;
+  s.BackColor = 0x00FF00;
+  ASSERT_TRUE(SaveSettings(path_, s));
+  const std::string text = Contents();
+  EXPECT_EQ(text.rfind("; my colours\r\n[Colors]\r\nBack=$FF00\r\nNote=keep me\r\nEvenBar=", 0), 0u)
+      << text;
+  EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1) << "the file must keep its CRLF line ends";
+}
+
+TEST_F(SettingsFileTest, SaveThatCannotBeCompletedReportsFalse) {
+  EXPECT_FALSE(SaveSettings((dir_ / "missing" / "config.ini").string(), TSettings{}));
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST(SettingsPathTest, IsConfigIniBesideTheExecutable) {
+  const std::string path = SettingsPath();
+  EXPECT_EQ(ExtractFileName(path), "config.ini");
+  EXPECT_TRUE(IsFile(ExtractFilePath(path) + "settings_test"));
+}
+
+// ---------------------------------------------------------------- colours
+
+TEST(ColorFromSettingTest, PlainValuesAreRedGreenBlueFromTheLowestByte) {
+  struct Case {
+    std::uint32_t value;
+    QColor color;
+  };
+  const Case cases[] = {
+      {0x000000FF, QColor(255, 0, 0)},     {0x0000FF00, QColor(0, 255, 0)},
+      {0x00FF0000, QColor(0, 0, 255)},     {0x00DFBF7F, QColor(127, 191, 223)},
+      {0x00000000, QColor(0, 0, 0)},       {0x7FFF0000, QColor(0, 0, 255)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(ColorFromSetting(c.value, QPalette()), c.color);
+  }
+}
+
+// A palette whose every entry has a colour of its own, so that a test can
+// tell which entry a system colour was taken from.
+QPalette DistinctPalette() {
+  QPalette palette;
+  for (int group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+      if (role == QPalette::NoRole) continue;
+      palette.setColor(static_cast<QPalette::ColorGroup>(group),
+                       static_cast<QPalette::ColorRole>(role),
+                       QColor(10 + group * 50, 10 + role * 10, 99));
+    }
+  }
+  return palette;
+}
+
+TEST(ColorFromSettingTest, SystemColoursComeFromTheNearestPaletteEntry) {
+  struct Case {
+    std::uint32_t value;
+    QPalette::ColorGroup group;
+    QPalette::ColorRole role;
+  };
+  const Case cases[] = {
+      {0x8000000F, QPalette::Active, QPalette::Button},            // button face
+      {0x80000005, QPalette::Active, QPalette::Base},              // window
+      {0x80000008, QPalette::Active, QPalette::Text},              // window text
+      {0x8000000D, QPalette::Active, QPalette::Highlight},         // highlight
+      {0x8000000E, QPalette::Active, QPalette::HighlightedText},   // highlighted text
+      {0x80000012, QPalette::Active, QPalette::ButtonText},        // button text
+      {0x80000004, QPalette::Active, QPalette::Window},            // menu
+      {0x80000006, QPalette::Active, QPalette::Shadow},            // window frame
+      {0x80000011, QPalette::Disabled, QPalette::Text},            // grey text
+      {0x80000003, QPalette::Inactive, QPalette::Highlight},       // inactive caption
+      {0x80000017, QPalette::Active, QPalette::ToolTipText},       // tooltip text
+      {0x80000018, QPalette::Active, QPalette::ToolTipBase},       // tooltip background
+      {0x80000019, QPalette::Active, QPalette::Button},            // unused index
+      {0x800000FF, QPalette::Active, QPalette::Button},            // unknown index
+      {0xFFFFFF05, QPalette::Active, QPalette::Base},              // only the lowest byte counts
+  };
+  const QPalette palette = DistinctPalette();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(ColorFromSetting(c.value, palette), palette.color(c.group, c.role));
+  }
+}
+
+}  // namespace
