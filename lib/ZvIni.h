@@ -20,7 +20,9 @@
 // the same folder, flushed to the disk, then renamed over the old file. The
 // old file is either replaced completely or left as it was; a crash or a
 // full disk never leaves half a file. Writing the file once per save, not
-// once per value, keeps a save all-or-nothing too.
+// once per value, keeps a save all-or-nothing too. A store lives for one
+// load or one save: what another program writes to the file in between is
+// overwritten by the next Flush that has changes.
 //
 // A write changes exactly one line (or adds the lines it needs) and keeps
 // every other byte of the file: comments, blank lines, unknown sections and
@@ -29,7 +31,9 @@
 //
 // Nothing here throws or crashes on bad input: binary garbage, very long
 // lines or a missing final line end read as well as they can, and a file
-// that exists but cannot be read in full is never overwritten.
+// that exists but cannot be read in full (a folder, a read error, more than
+// 16 MiB, far beyond any settings file) reads as empty and is never
+// overwritten.
 #pragma once
 
 #include <cstddef>
