@@ -1,0 +1,349 @@
+#include "Main.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QToolTip>
+#include <QUrl>
+
+#include "BuildStamp.h"
+#include "ByteStats.h"
+#include "CountFileBytes.h"
+#include "GraphImage.h"
+#include "ReadoutTexts.h"
+#include "StatusPanels.h"
+#include "TableFile.h"
+#include "SystemColor.h"
+#include "ZvFile.h"
+#include "ZvList.h"
+
+namespace {
+
+// The fixed widths of panels 1 to 4; panel 0 takes what is left.
+constexpr int kFixedPanelsWidth = 180 + 180 + 100 + 100;
+
+// The busy cursor for as long as the object lives, on every path.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QString FromLocal(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+std::string ToLocal(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString Caption(const std::string& fileName) {
+  return QStringLiteral("Vistrel  <") + FromLocal(ExtractFileName(fileName)) + u'>';
+}
+
+}  // namespace
+
+TStartup TStartup::FromApplication() {
+  TStartup startup;
+  startup.SettingsPath = ::SettingsPath();
+  startup.TableFolder = ExecutableFolder() + "Generated/";
+  startup.SelfPath = ExecutablePath();
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.size() > 1) startup.FirstArgument = ToLocal(arguments.at(1));
+  return startup;
+}
+
+TFormMain::TFormMain(TStartup startup, QWidget* parent)
+    : QMainWindow(parent), startup_(std::move(startup)) {
+  ErrorReporter = [this](const QString& message) {
+    QMessageBox::warning(this, QStringLiteral("Vistrel"), message);
+  };
+  FormCreate();
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::FormCreate() {
+  setObjectName(QStringLiteral("FormMain"));
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPixelSize(11);
+  setFont(font);
+  setMinimumSize(256, 128);
+
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("Client"));
+  client->installEventFilter(this);
+  setCentralWidget(client);
+  imgGraph_ = new TGraphImage(client);
+  imgGraph_->setObjectName(QStringLiteral("ImgGraph"));
+  connect(imgGraph_, &TGraphImage::MouseMoved, this, &TFormMain::ImgGraphMouseMove);
+  statusMain_ = new TStatusPanels(this);
+  statusMain_->setObjectName(QStringLiteral("StatusMain"));
+  setStatusBar(statusMain_);
+  CreateMenus();
+
+  // 1. The caption names the program and its build until a file is shown.
+  const QString title = QStringLiteral("Zolvik Vistrel ") + FormatBuildStamp(BuildStamp, true);
+  setWindowTitle(title);
+  QCoreApplication::setApplicationName(title);
+  // 2. Files dropped on the window are shown.
+  setAcceptDrops(true);
+  // 3. The open dialog lists every file, names without a dot included.
+  openDialog1_ = new QFileDialog(this);
+  openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
+  openDialog1_->setFileMode(QFileDialog::ExistingFile);
+  openDialog1_->setOption(QFileDialog::DontUseNativeDialog);
+  openDialog1_->setNameFilter(QStringLiteral("All Files (*)"));
+  // 4. Size, place and show the window as it was last closed.
+  ApplySettings();
+  // 5.
+  ignoreZero1_->setChecked(settings_.IgnoreZero);
+  // 6.
+  FillGeneratedMenu();
+  // 7. A start without a file to show shows the program itself.
+  LoadFile(IsFile(startup_.FirstArgument) ? startup_.FirstArgument : startup_.SelfPath);
+
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveSettingsNow(); });
+}
+
+void TFormMain::CreateMenus() {
+  QMenuBar* mainMenu1 = menuBar();
+  mainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  auto addItem = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& key) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) action->setShortcut(key);
+    return action;
+  };
+  auto addSeparator = [](QMenu* menu, const char* name) {
+    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+  };
+
+  QMenu* main1 = mainMenu1->addMenu(QStringLiteral("&Main"));
+  main1->setObjectName(QStringLiteral("Main1"));
+  connect(addItem(main1, "OpenFile1", QStringLiteral("&Open File..."), QKeySequence(Qt::CTRL | Qt::Key_O)),
+          &QAction::triggered, this, &TFormMain::OpenFile_Click);
+  addSeparator(main1, "N2");
+  connect(addItem(main1, "About1", QStringLiteral("&About..."), QKeySequence(Qt::Key_F1)),
+          &QAction::triggered, this, &TFormMain::About_Click);
+  addSeparator(main1, "N1");
+  connect(addItem(main1, "Close1", QStringLiteral("&Close"), QKeySequence(Qt::ALT | Qt::Key_Q)),
+          &QAction::triggered, this, &TFormMain::Close_Click);
+
+  QMenu* options1 = mainMenu1->addMenu(QStringLiteral("&Options"));
+  options1->setObjectName(QStringLiteral("Options1"));
+  ignoreZero1_ = addItem(options1, "IgnoreZero1", QStringLiteral("Ignore Zero"), QKeySequence(Qt::Key_Z));
+  ignoreZero1_->setCheckable(true);
+  connect(ignoreZero1_, &QAction::triggered, this, &TFormMain::IgnoreZero_Click);
+  addSeparator(options1, "N3");
+  // Increase is the main keyboard's '=' key, '+' with Shift; the keypad's
+  // '+' reaches it too, since a keypad key that has no shortcut of its own
+  // matches the plain one. Decrease is the keypad's '/' only.
+  increaseBarwidth1_ = addItem(options1, "IncreaseBarwidth1", QStringLiteral("Increase Barwidth"), {});
+  increaseBarwidth1_->setShortcuts({QKeySequence(Qt::Key_Equal), QKeySequence(Qt::Key_Plus)});
+  increaseBarwidth1_->setData(1);
+  decreaseBarwidth1_ = addItem(options1, "DecreaseBarwidth1", QStringLiteral("Decrease Barwidth"),
+                               QKeySequence(Qt::KeypadModifier | Qt::Key_Slash));
+  decreaseBarwidth1_->setData(-1);
+  for (QAction* action : {increaseBarwidth1_, decreaseBarwidth1_}) {
+    connect(action, &QAction::triggered, this, [this, action] { BarwidthChange_Click(action); });
+  }
+
+  generated1_ = mainMenu1->addMenu(QStringLiteral("&Generated"));
+  generated1_->setObjectName(QStringLiteral("Generated1"));
+}
+
+void TFormMain::ApplySettings() {
+  const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1280, 1024);
+  settings_ = LoadSettings(startup_.SettingsPath, screen.width(), screen.height());
+  // Width and Height are the window's size inside its frame, Left and Top the
+  // frame's position: what the window reports at close, so a placement comes
+  // back unchanged.
+  resize(settings_.Width, settings_.Height);
+  move(settings_.Left, settings_.Top);
+  switch (settings_.State) {
+    case 1: showMinimized(); break;
+    case 2: showMaximized(); break;
+    default: show(); break;
+  }
+  UpdateLayout();
+}
+
+void TFormMain::FillGeneratedMenu() {
+  // The wrapped mask finds every name that contains ".vtb"; only regular
+  // files whose names end in it are tables.
+  for (const std::string& path : FindFiles(startup_.TableFolder, "*.vtb", kFaAnyFile, false)) {
+    if (!IsFile(path) || !QByteArray::fromStdString(path).toLower().endsWith(".vtb")) continue;
+    // The caption shows the title as it is: a '&' is no accelerator here.
+    QAction* item = generated1_->addAction(FromLocal(FileTitle(path)).replace(u'&', QStringLiteral("&&")));
+    item->setData(QByteArray::fromStdString(path));
+    connect(item, &QAction::triggered, this, [this, item] { GeneratedTable_Click(item); });
+  }
+}
+
+bool TFormMain::LoadFile(const std::string& path) {
+  ByteHistogram counted;
+  std::string error;
+  bool ok;
+  {
+    BusyCursor busy;
+    ok = CountFileBytes(path, counted, &error);
+  }
+  if (!ok) {
+    ErrorReporter(QStringLiteral("Cannot read \"%1\":\n%2").arg(FromLocal(path), QString::fromLocal8Bit(error)));
+    return false;
+  }
+  ShowLoaded(counted, path, path);
+  return true;
+}
+
+bool TFormMain::LoadTable(const std::string& path) {
+  ByteHistogram table;
+  std::string error;
+  if (!LoadTableFile(path, table, &error)) {
+    ErrorReporter(QStringLiteral("Cannot show the table \"%1\":\n%2").arg(FromLocal(path), QString::fromLocal8Bit(error)));
+    return false;
+  }
+  ShowLoaded(table, ExtractFileName(path), path);
+  return true;
+}
+
+void TFormMain::ShowLoaded(const ByteHistogram& histogram, const std::string& fileName,
+                           const std::string& shownPath) {
+  histogram_ = histogram;
+  fileName_ = fileName;
+  setWindowTitle(Caption(fileName_));
+  SetStatusText(0, FromLocal(shownPath));
+  DrawGraph();
+}
+
+void TFormMain::SetStatusText(int index, const QString& text) { statusMain_->SetText(index, text); }
+
+void TFormMain::UpdateLayout() {
+  statusMain_->SetPanelWidth(0, frameGeometry().width() - kFixedPanelsWidth);
+  imgGraph_->SetImageSize(settings_.BarWidth * 256, centralWidget()->height());
+  DrawGraph();
+}
+
+void TFormMain::DrawGraph() {
+  const std::uint64_t peak = PeakCount(histogram_, settings_.IgnoreZero);
+  const auto texts = StatusTexts(histogram_, settings_.IgnoreZero, settings_.BarWidth);
+  for (int panel = 1; panel <= 4; ++panel) SetStatusText(panel, texts[panel - 1]);
+
+  QImage& bitmap = imgGraph_->Bitmap();
+  if (bitmap.isNull()) return;
+  const int h = bitmap.height();
+  const QColor bars[2] = {ColorFromSetting(settings_.BarColors[0], palette()),
+                          ColorFromSetting(settings_.BarColors[1], palette())};
+  QPainter painter(&bitmap);
+  painter.fillRect(bitmap.rect(), ColorFromSetting(settings_.BackColor, palette()));
+  for (int i = 0; i < 256; ++i) {
+    const std::uint64_t count = histogram_.Counts[i];
+    if (count == 0) continue;
+    // With no peak to scale by (an empty file, or only zeros with Ignore Zero
+    // on) a bar that is not 0 is taller than the peak: full height.
+    int barHeight = h;
+    if (peak != 0) {
+      const double pct = static_cast<double>(static_cast<long double>(count) / peak * 100);
+      const long double scaled = static_cast<long double>(pct) * h / 100;
+      if (scaled < h) barHeight = static_cast<int>(scaled);
+    }
+    if (barHeight <= 0) continue;
+    painter.fillRect(settings_.BarWidth * i, h - barHeight, settings_.BarWidth, barHeight, bars[i % 2]);
+  }
+  painter.end();
+  imgGraph_->update();
+}
+
+void TFormMain::OpenFile_Click() {
+  if (openDialog1_->exec() != QDialog::Accepted) return;
+  const QStringList files = openDialog1_->selectedFiles();
+  if (!files.isEmpty()) LoadFile(ToLocal(files.first()));
+}
+
+void TFormMain::About_Click() {}
+
+void TFormMain::Close_Click() { close(); }
+
+void TFormMain::IgnoreZero_Click() {
+  settings_.IgnoreZero = !settings_.IgnoreZero;
+  ignoreZero1_->setChecked(settings_.IgnoreZero);
+  DrawGraph();
+}
+
+void TFormMain::BarwidthChange_Click(QAction* sender) {
+  settings_.BarWidth = std::clamp(settings_.BarWidth + sender->data().toInt(), kMinBarWidth, kMaxBarWidth);
+  UpdateLayout();
+}
+
+void TFormMain::GeneratedTable_Click(QAction* item) { LoadTable(item->data().toByteArray().toStdString()); }
+
+void TFormMain::FormCloseQuery() { SaveSettingsNow(); }
+
+void TFormMain::SaveSettingsNow() {
+  const Qt::WindowStates state = windowState();
+  settings_.State = state & Qt::WindowMinimized ? 1 : state & Qt::WindowMaximized ? 2 : 0;
+  if (settings_.State == 0) {
+    settings_.Left = x();
+    settings_.Top = y();
+    settings_.Width = width();
+    settings_.Height = height();
+  }
+  SaveSettings(startup_.SettingsPath, settings_);
+}
+
+void TFormMain::ImgGraphMouseMove() {
+  // The pointer's position now, not the one the event carried: the readout
+  // names the bar the pointer is over when it is shown.
+  const QPoint global = QCursor::pos();
+  const int v = imgGraph_->mapFromGlobal(global).x() / settings_.BarWidth;
+  const QString text = HoverText(histogram_, v).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  imgGraph_->setToolTip(text);
+  QToolTip::showText(global, text, imgGraph_);
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  FormCloseQuery();
+  event->accept();
+}
+
+void TFormMain::keyPressEvent(QKeyEvent* event) {
+  // The keypad's '+' and '-' change the bar width whatever modifiers are
+  // held; the key is still passed on.
+  if (event->modifiers() & Qt::KeypadModifier) {
+    if (event->key() == Qt::Key_Plus) BarwidthChange_Click(increaseBarwidth1_);
+    if (event->key() == Qt::Key_Minus) BarwidthChange_Click(decreaseBarwidth1_);
+  }
+  QMainWindow::keyPressEvent(event);
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); })) {
+    event->acceptProposedAction();
+  }
+}
+
+void TFormMain::dropEvent(QDropEvent* event) {
+  // The first local file of the drop is shown; the rest are ignored.
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (!url.isLocalFile()) continue;
+    event->acceptProposedAction();
+    LoadFile(ToLocal(url.toLocalFile()));
+    return;
+  }
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+  // Every resize of the window reaches the client area; the graph follows it.
+  if (watched == centralWidget() && event->type() == QEvent::Resize) UpdateLayout();
+  return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,97 @@
+// The main window: the graph of one file's bytes, its figures in the status
+// bar, the commands and the readout of the bar under the pointer.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <string>
+
+#include "ByteHistogram.h"
+#include "Settings.h"
+
+class QAction;
+class QFileDialog;
+class QMenu;
+class TGraphImage;
+class TStatusPanels;
+
+// Where the window finds its data, and what it shows first.
+struct TStartup {
+  std::string SettingsPath;   // "config.ini"
+  std::string TableFolder;    // the folder of stored tables, with a trailing '/'
+  std::string FirstArgument;  // the first command-line argument, empty when none
+  std::string SelfPath;       // shown when the argument names no file
+
+  // The running program's: files beside its executable, its own arguments.
+  static TStartup FromApplication();
+};
+
+class TFormMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Builds the window, applies the settings, shows it and loads the first
+  // file.
+  explicit TFormMain(TStartup startup = TStartup::FromApplication(), QWidget* parent = nullptr);
+  ~TFormMain() override;
+
+  // Counts the file at path and shows it. When the file cannot be read,
+  // nothing shown changes and ErrorReporter is told why; returns false then.
+  bool LoadFile(const std::string& path);
+
+  // Shows a stored table. Same contract as LoadFile.
+  bool LoadTable(const std::string& path);
+
+  void SetStatusText(int index, const QString& text);
+  // Sizes status panel 0, the image and its bitmap to the window, then draws.
+  void UpdateLayout();
+  // Redraws status panels 1 to 4 and the graph from the histogram.
+  void DrawGraph();
+
+  const ByteHistogram& Histogram() const { return histogram_; }
+  const std::string& FileName() const { return fileName_; }
+  const TSettings& Settings() const { return settings_; }
+  TGraphImage* Graph() const { return imgGraph_; }
+  TStatusPanels* Status() const { return statusMain_; }
+
+  // How a failed load is reported; a message box unless replaced (tests
+  // record the text instead).
+  std::function<void(const QString& message)> ErrorReporter;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  void CreateMenus();
+  void ApplySettings();
+  void FillGeneratedMenu();
+  void SaveSettingsNow();
+
+  void OpenFile_Click();
+  void About_Click();
+  void Close_Click();
+  void IgnoreZero_Click();
+  void BarwidthChange_Click(QAction* sender);
+  void GeneratedTable_Click(QAction* item);
+  void FormCloseQuery();
+  void ImgGraphMouseMove();
+
+  void ShowLoaded(const ByteHistogram& histogram, const std::string& fileName, const std::string& shownPath);
+
+  TStartup startup_;
+  TSettings settings_;
+  ByteHistogram histogram_;
+  std::string fileName_;
+
+  TGraphImage* imgGraph_ = nullptr;
+  TStatusPanels* statusMain_ = nullptr;
+  QFileDialog* openDialog1_ = nullptr;
+  QMenu* generated1_ = nullptr;
+  QAction* ignoreZero1_ = nullptr;
+  QAction* increaseBarwidth1_ = nullptr;
+  QAction* decreaseBarwidth1_ = nullptr;
+};

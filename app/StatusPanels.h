@@ -1,0 +1,34 @@
+// The status bar: five text panels side by side, of fixed widths, with no
+// size grip. Panel 0 is left-aligned, the others centred.
+#pragma once
+
+#include <QStatusBar>
+#include <array>
+
+class QLabel;
+
+class TStatusPanels : public QStatusBar {
+  Q_OBJECT
+ public:
+  static constexpr int kPanels = 5;
+  static constexpr int kHeight = 17;
+
+  explicit TStatusPanels(QWidget* parent = nullptr);
+
+  // Sets panel index (0..4) to text and repaints at once.
+  void SetText(int index, const QString& text);
+  QString Text(int index) const;
+
+  // A negative width is taken as 0.
+  void SetPanelWidth(int index, int width);
+  int PanelWidth(int index) const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Arrange();
+
+  std::array<QLabel*, kPanels> panels_{};
+  std::array<int, kPanels> widths_{250, 180, 180, 100, 100};
+};

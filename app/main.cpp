@@ -1,0 +1,10 @@
+// The program's entry: one window, shown until it is closed.
+#include <QApplication>
+
+#include "Main.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  TFormMain formMain;
+  return application.exec();
+}

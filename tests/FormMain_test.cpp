@@ -1,0 +1,443 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolTip>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "GraphImage.h"
+#include "Main.h"
+#include "StatusPanels.h"
+#include "TempDir.h"
+#include "ZvIni.h"
+
+namespace {
+
+const QRgb kBack = qRgb(127, 191, 223);
+const QRgb kEven = qRgb(128, 64, 32);
+const QRgb kOdd = qRgb(135, 75, 45);
+
+class FormMainTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return dir_.Path() + "/" + name; }
+
+  std::string WriteFile(const std::string& name, const std::string& bytes) const {
+    const std::string path = Path(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  // A file whose counts are given per byte value.
+  std::string WriteCounts(const std::string& name, std::initializer_list<std::pair<int, int>> counts) const {
+    std::string bytes;
+    for (const auto& [value, count] : counts) bytes.append(count, static_cast<char>(value));
+    return WriteFile(name, bytes);
+  }
+
+  std::string ConfigPath() const { return Path("config.ini"); }
+
+  void WriteConfig(const std::string& text) const { WriteFile("config.ini", text); }
+
+  // Opens the window on firstArgument, with the test's own settings file.
+  TFormMain& Open(const std::string& firstArgument = {}) {
+    TStartup startup;
+    startup.SettingsPath = ConfigPath();
+    startup.TableFolder = Path("Generated/");
+    startup.FirstArgument = firstArgument;
+    startup.SelfPath = WriteFile("self", "self program");
+    form_ = std::make_unique<TFormMain>(startup);
+    form_->ErrorReporter = [this](const QString& message) { errors_.push_back(message); };
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    return *form_;
+  }
+
+  QImage Bitmap() const { return form_->Graph()->Bitmap(); }
+  int ImageHeight() const { return Bitmap().height(); }
+
+  // The height of the bar of value v: pixels of its colour up from the bottom.
+  int BarHeight(int v) const {
+    const QImage image = Bitmap();
+    const int x = form_->Settings().BarWidth * v;
+    int height = 0;
+    while (height < image.height() && image.pixel(x, image.height() - 1 - height) != kBack) ++height;
+    return height;
+  }
+
+  QAction* Action(const char* name) const { return form_->findChild<QAction*>(QString::fromLatin1(name)); }
+
+  TempDir dir_;
+  std::unique_ptr<TFormMain> form_;
+  std::vector<QString> errors_;
+};
+
+TEST_F(FormMainTest, StartsWithTheProgramItselfWhenTheArgumentIsNoFile) {
+  for (const std::string& argument : {std::string(), Path("missing"), dir_.Path()}) {
+    Open(argument);
+    EXPECT_EQ(form_->FileName(), Path("self"));
+    EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vistrel  <self>"));
+  }
+}
+
+TEST_F(FormMainTest, CaptionAndPanelsNameTheLoadedFile) {
+  const std::string path = WriteCounts("abc.bin", {{'a', 3}, {'b', 1}});
+  Open(path);
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vistrel  <abc.bin>"));
+  TStatusPanels& status = *form_->Status();
+  EXPECT_EQ(status.Text(0), QString::fromStdString(path));
+  EXPECT_EQ(status.Text(1), QStringLiteral("Data Size: 4"));
+  EXPECT_EQ(status.Text(2), QStringLiteral("Data Density: 0.52%"));
+  EXPECT_EQ(status.Text(3), QStringLiteral("Barwidth: 4"));
+  EXPECT_EQ(status.Text(4), QStringLiteral("Y: 75.00%"));
+  EXPECT_EQ(status.height(), 17);
+  EXPECT_FALSE(status.isSizeGripEnabled());
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(status.PanelWidth(i), (i <= 2 ? 180 : 100));
+}
+
+TEST_F(FormMainTest, ImageIsBarWidthTimes256ByTheClientHeight) {
+  struct Case { int barWidth, width, height; };
+  for (const Case c : {Case{1, 800, 400}, Case{4, 1280, 720}, Case{64, 600, 300}, Case{7, 300, 200}}) {
+    WriteConfig("[General]\nBarWidth=" + std::to_string(c.barWidth) + "\n[Window]\nWidth=" + std::to_string(c.width) +
+                "\nHeight=" + std::to_string(c.height) + "\nLeft=0\nTop=0\n");
+    Open();
+    SCOPED_TRACE(c.barWidth);
+    const QWidget* client = form_->centralWidget();
+    EXPECT_EQ(form_->size(), QSize(c.width, c.height));
+    EXPECT_EQ(form_->Graph()->geometry(), QRect(0, 0, c.barWidth * 256, client->height()));
+    EXPECT_EQ(Bitmap().size(), QSize(c.barWidth * 256, client->height()));
+    EXPECT_EQ(client->height(), c.height - form_->menuBar()->height() - 17);
+    EXPECT_EQ(form_->Status()->PanelWidth(0), std::max(0, form_->frameGeometry().width() - 560));
+  }
+  // A resize follows the new client height at once.
+  form_->resize(700, 250);
+  EXPECT_EQ(Bitmap().height(), form_->centralWidget()->height());
+}
+
+TEST_F(FormMainTest, OneValueDrawsOneFullHeightBarInTheOddColour) {
+  Open(WriteCounts("A", {{65, 1000}}));
+  const QImage image = Bitmap();
+  const int h = image.height();
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const bool inBar = x >= 65 * 4 && x < 66 * 4;
+      ASSERT_EQ(image.pixel(x, y), inBar ? kOdd : kBack) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(FormMainTest, BarHeightsFollowTheRatiosToTheTallest) {
+  Open(WriteCounts("ratios", {{10, 200}, {11, 100}, {12, 50}, {13, 1}}));
+  const int h = ImageHeight();
+  EXPECT_EQ(BarHeight(10), h);
+  EXPECT_EQ(BarHeight(11), h * 50 / 100);
+  EXPECT_EQ(BarHeight(12), h * 25 / 100);
+  EXPECT_EQ(BarHeight(13), static_cast<int>(0.5L * h / 100));
+  EXPECT_EQ(Bitmap().pixel(10 * 4, h - 1), kEven);
+  EXPECT_EQ(Bitmap().pixel(11 * 4, h - 1), kOdd);
+  // A smaller window keeps the bars proportional.
+  form_->resize(form_->width(), 200);
+  const int small = ImageHeight();
+  EXPECT_EQ(BarHeight(11), small * 50 / 100);
+}
+
+TEST_F(FormMainTest, IgnoreZeroScalesToTheTallestOtherValue) {
+  Open(WriteCounts("zeros", {{0, 100000}, {1, 1000}}));
+  const int h = ImageHeight();
+  const QImage before = Bitmap();
+  EXPECT_EQ(BarHeight(0), h);
+  EXPECT_EQ(BarHeight(1), h / 100);
+
+  QAction* ignoreZero = Action("IgnoreZero1");
+  ignoreZero->trigger();
+  EXPECT_TRUE(form_->Settings().IgnoreZero);
+  EXPECT_TRUE(ignoreZero->isChecked());
+  EXPECT_EQ(BarHeight(0), h);  // taller than the peak: up to the top edge
+  EXPECT_EQ(BarHeight(1), h);
+  EXPECT_EQ(form_->Status()->Text(4), QStringLiteral("Y: 0.99%"));
+
+  ignoreZero->trigger();
+  EXPECT_FALSE(ignoreZero->isChecked());
+  EXPECT_EQ(Bitmap(), before);
+}
+
+TEST_F(FormMainTest, BarWidthKeysStepByOneAndStayWithinRange) {
+  Open(WriteCounts("k", {{1, 1}}));
+  auto width = [&] { return form_->Settings().BarWidth; };
+  struct Step { Qt::Key key; Qt::KeyboardModifiers modifiers; int change; };
+  const Step steps[] = {
+      {Qt::Key_Equal, Qt::NoModifier, +1},
+      {Qt::Key_Plus, Qt::NoModifier, +1},  // the same key with Shift
+      {Qt::Key_Plus, Qt::KeypadModifier, +1},
+      {Qt::Key_Plus, Qt::KeypadModifier | Qt::ControlModifier, +1},
+      {Qt::Key_Plus, Qt::KeypadModifier | Qt::ShiftModifier | Qt::AltModifier, +1},
+      {Qt::Key_Minus, Qt::KeypadModifier, -1},
+      {Qt::Key_Minus, Qt::KeypadModifier | Qt::ControlModifier, -1},
+      {Qt::Key_Slash, Qt::KeypadModifier, -1},
+      {Qt::Key_Minus, Qt::NoModifier, 0},   // the main keyboard's minus is no command
+      {Qt::Key_Slash, Qt::NoModifier, 0},   // nor its slash
+  };
+  for (const Step& step : steps) {
+    const int before = width();
+    QTest::keyClick(form_.get(), step.key, step.modifiers);
+    EXPECT_EQ(width(), before + step.change) << step.key << " " << step.modifiers.toInt();
+    EXPECT_EQ(Bitmap().width(), width() * 256);
+  }
+
+}
+
+TEST_F(FormMainTest, BarWidthStaysWithinOneTo64) {
+  struct Case { int stored, loaded; const char* action; int after; };
+  const Case cases[] = {
+      {2, 2, "DecreaseBarwidth1", 1}, {1, 1, "DecreaseBarwidth1", 1}, {0, 1, "DecreaseBarwidth1", 1},
+      {63, 63, "IncreaseBarwidth1", 64}, {64, 64, "IncreaseBarwidth1", 64}, {999, 64, "IncreaseBarwidth1", 64},
+  };
+  for (const Case& c : cases) {
+    WriteConfig("[General]\nBarWidth=" + std::to_string(c.stored) + "\n");
+    Open();
+    EXPECT_EQ(form_->Settings().BarWidth, c.loaded);
+    Action(c.action)->trigger();
+    EXPECT_EQ(form_->Settings().BarWidth, c.after) << c.stored;
+    EXPECT_EQ(Bitmap().width(), c.after * 256);
+    EXPECT_EQ(form_->Status()->Text(3), QStringLiteral("Barwidth: %1").arg(c.after));
+  }
+}
+
+TEST_F(FormMainTest, MenuShortcutsAndCaptions) {
+  Open();
+  struct Item { const char* name; const char* caption; QKeySequence key; };
+  const Item items[] = {
+      {"OpenFile1", "&Open File...", QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {"About1", "&About...", QKeySequence(Qt::Key_F1)},
+      {"Close1", "&Close", QKeySequence(Qt::ALT | Qt::Key_Q)},
+      {"IgnoreZero1", "Ignore Zero", QKeySequence(Qt::Key_Z)},
+      {"IncreaseBarwidth1", "Increase Barwidth", QKeySequence(Qt::Key_Equal)},
+      {"DecreaseBarwidth1", "Decrease Barwidth", QKeySequence(Qt::KeypadModifier | Qt::Key_Slash)},
+  };
+  for (const Item& item : items) {
+    QAction* action = Action(item.name);
+    ASSERT_NE(action, nullptr) << item.name;
+    EXPECT_EQ(action->text(), QString::fromLatin1(item.caption));
+    EXPECT_EQ(action->shortcut(), item.key) << item.name;
+  }
+  QTest::keyClick(form_.get(), Qt::Key_Z);
+  EXPECT_TRUE(form_->Settings().IgnoreZero);
+  EXPECT_TRUE(Action("IgnoreZero1")->isChecked());
+}
+
+TEST_F(FormMainTest, PointerReadoutNamesTheBarUnderThePointer) {
+  Open(WriteCounts("A", {{65, 3}, {66, 1}}));
+  TGraphImage* graph = form_->Graph();
+  QTest::mouseMove(graph, QPoint(263, 10));
+  QTRY_VERIFY(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("Count: 3\nNum: 065\nHex: $41\nChr: A\nPercent: 75.00%"));
+
+  // The position read when the event is handled counts, not the event's own.
+  QCursor::setPos(graph->mapToGlobal(QPoint(256 * 4 + 10, 10)));
+  QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), graph->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(graph, &move);
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("n/a"));
+}
+
+TEST_F(FormMainTest, DropLoadsTheFirstLocalFile) {
+  Open();
+  const std::string first = WriteCounts("first", {{1, 1}});
+  const std::string second = WriteCounts("second", {{2, 1}});
+  QMimeData data;
+  data.setUrls({QUrl(QStringLiteral("https://example.org/x")), QUrl::fromLocalFile(QString::fromStdString(first)),
+                QUrl::fromLocalFile(QString::fromStdString(second))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form_.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form_.get(), &drop);
+  EXPECT_EQ(form_->FileName(), first);
+  EXPECT_EQ(form_->Histogram().Counts[1], 1u);
+  EXPECT_EQ(form_->Histogram().Counts[2], 0u);
+}
+
+TEST_F(FormMainTest, FailedLoadChangesNothing) {
+  const std::string good = WriteCounts("good", {{7, 5}});
+  Open(good);
+  const QImage bitmap = Bitmap();
+  const QString title = form_->windowTitle();
+  for (const std::string& bad : {Path("missing"), dir_.Path(), std::string("/dev/null")}) {
+    errors_.clear();
+    EXPECT_FALSE(form_->LoadFile(bad));
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].contains(QString::fromStdString(bad))) << errors_[0].toStdString();
+    EXPECT_EQ(form_->FileName(), good);
+    EXPECT_EQ(form_->windowTitle(), title);
+    EXPECT_EQ(form_->Status()->Text(0), QString::fromStdString(good));
+    EXPECT_EQ(form_->Histogram().Counts[7], 5u);
+    EXPECT_EQ(Bitmap(), bitmap);
+  }
+}
+
+TEST_F(FormMainTest, EmptyFileShowsAnEmptyGraphAndZeroFigures) {
+  Open(WriteCounts("A", {{65, 10}}));
+  ASSERT_TRUE(form_->LoadFile(WriteFile("empty", "")));
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vistrel  <empty>"));
+  const QImage image = Bitmap();
+  for (int x = 0; x < image.width(); x += 3) ASSERT_EQ(image.pixel(x, image.height() - 1), kBack) << x;
+  EXPECT_EQ(form_->Status()->Text(1), QStringLiteral("Data Size: 0"));
+  EXPECT_EQ(form_->Status()->Text(2), QStringLiteral("Data Density: 0.00%"));
+  EXPECT_EQ(form_->Status()->Text(4), QStringLiteral("Y: 0.00%"));
+}
+
+TEST_F(FormMainTest, OnlyZerosWithIgnoreZeroDrawsZeroAtFullHeight) {
+  WriteConfig("[General]\nIgnoreZero=1\n");
+  Open(WriteCounts("zeros", {{0, 50}}));
+  EXPECT_TRUE(Action("IgnoreZero1")->isChecked());
+  EXPECT_EQ(BarHeight(0), ImageHeight());
+  EXPECT_EQ(BarHeight(1), 0);
+  EXPECT_EQ(form_->Status()->Text(4), QStringLiteral("Y: 0.00%"));
+}
+
+TEST_F(FormMainTest, SettingsColoursAreUsed) {
+  WriteConfig("[Colors]\nBack=$FF0000\nEvenBar=$00FF00\nOddBar=$0000FF\n");
+  Open(WriteCounts("two", {{2, 1}, {3, 1}}));
+  const QImage image = Bitmap();
+  EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 255));
+  EXPECT_EQ(image.pixel(2 * 4, image.height() - 1), qRgb(0, 255, 0));
+  EXPECT_EQ(image.pixel(3 * 4, image.height() - 1), qRgb(255, 0, 0));
+}
+
+TEST_F(FormMainTest, CloseWritesThePlacement) {
+  Open();
+  form_->resize(900, 500);
+  form_->move(30, 40);
+  form_->close();
+  TZvIni ini(ConfigPath());
+  EXPECT_EQ(ini.ReadInteger("Window", "Width", -1), 900);
+  EXPECT_EQ(ini.ReadInteger("Window", "Height", -1), 500);
+  EXPECT_EQ(ini.ReadInteger("Window", "Left", -1), form_->x());
+  EXPECT_EQ(ini.ReadInteger("Window", "Top", -1), form_->y());
+  EXPECT_EQ(ini.ReadInteger("Window", "State", -1), 0);
+  EXPECT_EQ(ini.ReadInteger("General", "BarWidth", -1), 4);
+}
+
+TEST_F(FormMainTest, MaximisedCloseKeepsTheEarlierPlacement) {
+  WriteConfig("[Window]\nWidth=700\nHeight=400\nLeft=11\nTop=12\n");
+  Open();
+  Action("IncreaseBarwidth1")->trigger();
+  form_->showMaximized();
+  QApplication::processEvents();
+  Action("Close1")->trigger();
+  TZvIni ini(ConfigPath());
+  EXPECT_EQ(ini.ReadInteger("Window", "State", -1), 2);
+  EXPECT_EQ(ini.ReadInteger("Window", "Width", -1), 700);
+  EXPECT_EQ(ini.ReadInteger("Window", "Height", -1), 400);
+  EXPECT_EQ(ini.ReadInteger("Window", "Left", -1), 11);
+  EXPECT_EQ(ini.ReadInteger("Window", "Top", -1), 12);
+  EXPECT_EQ(ini.ReadInteger("General", "BarWidth", -1), 5);
+}
+
+class GeneratedMenuTest : public FormMainTest {
+ protected:
+  // A table file of the given counts, little-endian 32-bit, padded to size.
+  std::string WriteTable(const std::string& name, std::initializer_list<std::pair<int, std::uint32_t>> counts,
+                         std::size_t size = 1024) {
+    std::string bytes(size, '\0');
+    for (const auto& [value, count] : counts) {
+      for (int i = 0; i < 4; ++i) bytes[4 * value + i] = static_cast<char>(count >> (8 * i));
+    }
+    return WriteFile("Generated/" + name, bytes);
+  }
+
+  QStringList Captions() const {
+    QStringList captions;
+    for (QAction* item : form_->findChild<QMenu*>(QStringLiteral("Generated1"))->actions()) captions << item->text();
+    return captions;
+  }
+
+  QAction* Item(const QString& caption) const {
+    for (QAction* item : form_->findChild<QMenu*>(QStringLiteral("Generated1"))->actions()) {
+      if (item->text() == caption) return item;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(GeneratedMenuTest, ListsTheTablesOfTheFolderInOrder) {
+  std::filesystem::create_directory(Path("Generated"));
+  std::filesystem::create_directory(Path("Generated/sub.vtb"));
+  WriteTable("text.vtb", {{32, 10}});
+  WriteTable("Binary.VTB", {{0, 1}});
+  WriteTable("x.y.vtb", {{1, 1}});
+  WriteTable("b.vtb.old", {{1, 1}});
+  WriteTable("R&D.vtb", {{1, 1}});
+  WriteTable("notes.txt", {{1, 1}});
+  Open();
+  EXPECT_EQ(Captions(), QStringList({QStringLiteral("Binary"), QStringLiteral("R&&D"), QStringLiteral("text"),
+                                     QStringLiteral("x.y")}));
+}
+
+TEST_F(GeneratedMenuTest, NoFolderGivesAnEmptyMenu) {
+  Open();
+  EXPECT_TRUE(Captions().isEmpty());
+}
+
+TEST_F(GeneratedMenuTest, ChoosingATableDrawsItsCounts) {
+  std::filesystem::create_directory(Path("Generated"));
+  const std::string path = WriteTable("x.y.vtb", {{65, 4}, {66, 2}});
+  WriteTable("R&D.vtb", {{70, 1}});
+  Open(WriteCounts("file", {{1, 1}}));
+  Item(QStringLiteral("x.y"))->trigger();
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vistrel  <x.y.vtb>"));
+  EXPECT_EQ(form_->Status()->Text(0), QString::fromStdString(path));
+  EXPECT_EQ(form_->Status()->Text(1), QStringLiteral("Data Size: 6"));
+  EXPECT_EQ(form_->Histogram().Counts[1], 0u);
+  EXPECT_EQ(BarHeight(65), ImageHeight());
+  EXPECT_EQ(BarHeight(66), ImageHeight() / 2);
+  EXPECT_EQ(BarHeight(1), 0);
+
+  Item(QStringLiteral("R&&D"))->trigger();
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vistrel  <R&D.vtb>"));
+  EXPECT_EQ(BarHeight(70), ImageHeight());
+
+  // A dropped file replaces the table.
+  EXPECT_TRUE(form_->LoadFile(WriteCounts("after", {{2, 1}})));
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vistrel  <after>"));
+  EXPECT_EQ(BarHeight(2), ImageHeight());
+}
+
+TEST_F(GeneratedMenuTest, ShortOrVanishedTableChangesNothing) {
+  std::filesystem::create_directory(Path("Generated"));
+  WriteTable("short.vtb", {{1, 1}}, 1023);
+  const std::string gone = WriteTable("gone.vtb", {{1, 1}});
+  const std::string shown = WriteCounts("shown", {{9, 3}});
+  Open(shown);
+  std::filesystem::remove(gone);
+  const QImage before = Bitmap();
+  for (const char* caption : {"short", "gone"}) {
+    errors_.clear();
+    Item(QString::fromLatin1(caption))->trigger();
+    EXPECT_EQ(errors_.size(), 1u) << caption;
+    EXPECT_EQ(form_->FileName(), shown);
+    EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vistrel  <shown>"));
+    EXPECT_EQ(form_->Status()->Text(0), QString::fromStdString(shown));
+    EXPECT_EQ(form_->Histogram().Counts[9], 3u);
+    EXPECT_EQ(Bitmap(), before);
+  }
+}
+
+TEST_F(GeneratedMenuTest, SumsPastTwoToThe32ShowTheTrueSize) {
+  std::filesystem::create_directory(Path("Generated"));
+  WriteTable("big.vtb", {{0, 0xFFFFFFFFu}, {1, 0xFFFFFFFFu}, {2, 2}});
+  Open();
+  Item(QStringLiteral("big"))->trigger();
+  EXPECT_EQ(form_->Histogram().Total, 2 * 4294967295LL + 2);
+  EXPECT_EQ(form_->Status()->Text(1), QStringLiteral("Data Size: 8,589,934,592"));
+}
+
+}  // namespace
