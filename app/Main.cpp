@@ -317,10 +317,15 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 
 void TFormMain::keyPressEvent(QKeyEvent* event) {
   // The keypad's '+' and '-' change the bar width whatever modifiers are
-  // held; the key is still passed on.
+  // held; the key is still passed on. The keypad's '/' arrives here when the
+  // platform's shortcut matching does not tell keypad keys apart (X11 does
+  // not), so Decrease's own shortcut never saw it.
   if (event->modifiers() & Qt::KeypadModifier) {
     if (event->key() == Qt::Key_Plus) BarwidthChange_Click(increaseBarwidth1_);
     if (event->key() == Qt::Key_Minus) BarwidthChange_Click(decreaseBarwidth1_);
+    if (event->key() == Qt::Key_Slash && event->modifiers() == Qt::KeypadModifier) {
+      decreaseBarwidth1_->trigger();
+    }
   }
   QMainWindow::keyPressEvent(event);
 }

@@ -192,6 +192,15 @@ TEST_F(FormMainTest, BarWidthKeysStepByOneAndStayWithinRange) {
     EXPECT_EQ(Bitmap().width(), width() * 256);
   }
 
+  // Where the platform's shortcut matching does not see the keypad (X11),
+  // the keys reach the window itself: still one step each.
+  for (const Step& step : {Step{Qt::Key_Slash, Qt::KeypadModifier, -1}, Step{Qt::Key_Plus, Qt::KeypadModifier, +1},
+                           Step{Qt::Key_Minus, Qt::KeypadModifier, -1}}) {
+    const int before = width();
+    QKeyEvent press(QEvent::KeyPress, step.key, step.modifiers);
+    QApplication::sendEvent(form_.get(), &press);
+    EXPECT_EQ(width(), before + step.change) << step.key;
+  }
 }
 
 TEST_F(FormMainTest, BarWidthStaysWithinOneTo64) {
