@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QInputEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -186,6 +185,7 @@ TAboutBox::TAboutBox(QWidget* owner, std::uint32_t stamp, const QString& name)
 
   const int iconSide = std::min(icon->width(), icon->height());
   icon->setPixmap(ProgramIconPixmap(iconSide, devicePixelRatio()));
+  icon->setTextFormat(Qt::PlainText);
   icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   icon->setAutoFillBackground(true);
 
@@ -214,8 +214,6 @@ TAboutBox::TAboutBox(QWidget* owner, std::uint32_t stamp, const QString& name)
   // every control's input passes by the dialog first.
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 
-  const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
-  if (screen != nullptr) move(screen->availableGeometry().center() - rect().center());
 }
 
 void TAboutBox::SetOpener(TUrlOpener opener) { opener_ = std::move(opener); }
@@ -235,8 +233,35 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+void TAboutBox::keyPressEvent(QKeyEvent* event) {
+  // Enter presses the default button whatever Shift or Ctrl say (Shift picks
+  // the other document), where QDialog wants it without modifiers.
+  const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && held != Qt::NoModifier && !(held & (Qt::AltModifier | Qt::MetaModifier))) {
+    QKeyEvent plain(event->type(), event->key(), event->modifiers() & Qt::KeypadModifier, event->text(),
+                    event->isAutoRepeat(), static_cast<quint16>(event->count()));
+    QDialog::keyPressEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
 void TAboutBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  if (!placed_) {
+    // Centred in the work area of the owner's screen, frame included, once:
+    // later showings keep where the user moved it.
+    placed_ = true;
+    const QWidget* owner = parentWidget();
+    const QScreen* screen = owner != nullptr ? owner->screen() : this->screen();
+    if (screen != nullptr) {
+      const QRect frame = frameGeometry();
+      const QRect work = screen->availableGeometry();
+      move(work.x() + (work.width() - frame.width()) / 2, work.y() + (work.height() - frame.height()) / 2);
+    }
+  }
   // The keyboard focus starts on the dialog itself, not on a button; Enter
   // still reaches the default button and Escape the dialog.
   setFocus(Qt::ActiveWindowFocusReason);

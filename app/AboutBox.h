@@ -10,6 +10,7 @@
 #include <functional>
 
 class QEvent;
+class QKeyEvent;
 class QRect;
 class QShowEvent;
 
@@ -52,9 +53,9 @@ class TAboutBox : public QDialog {
   };
 
   // Builds the dialog for the program called name, built on stamp (packed
-  // 0x00YYMMDD as BuildStamp). The dialog is centred on owner's screen
-  // (the primary screen without an owner) and does not open anything until
-  // the user asks.
+  // 0x00YYMMDD as BuildStamp). When first shown the dialog is centred in the
+  // work area of owner's screen (its own screen without an owner). Nothing
+  // is opened until the user asks.
   TAboutBox(QWidget* owner, std::uint32_t stamp, const QString& name);
 
   // Replaces the way documents and links are opened; OpenWithSystem until then.
@@ -71,6 +72,7 @@ class TAboutBox : public QDialog {
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -83,6 +85,7 @@ class TAboutBox : public QDialog {
   // The modifier keys of the latest key or mouse event the dialog saw: what
   // was held when the command being handled was given.
   Qt::KeyboardModifiers modifiers_;
+  bool placed_ = false;
 };
 
 // Shows the About box modally over owner and returns when it has been closed.
