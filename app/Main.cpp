@@ -17,10 +17,12 @@
 #include <QToolTip>
 #include <QUrl>
 
+#include "AboutBox.h"
 #include "BuildStamp.h"
 #include "ByteStats.h"
 #include "CountFileBytes.h"
 #include "GraphImage.h"
+#include "ProgramIcon.h"
 #include "ReadoutTexts.h"
 #include "StatusPanels.h"
 #include "TableFile.h"
@@ -77,6 +79,7 @@ void TFormMain::FormCreate() {
   font.setPixelSize(11);
   setFont(font);
   setMinimumSize(256, 128);
+  setWindowIcon(ProgramIcon());
 
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("Client"));
@@ -269,7 +272,7 @@ void TFormMain::OpenFile_Click() {
   if (!files.isEmpty()) LoadFile(ToLocal(files.first()));
 }
 
-void TFormMain::About_Click() {}
+void TFormMain::About_Click() { ShowAboutBox(this, BuildStamp, QStringLiteral("Vistrel")); }
 
 void TFormMain::Close_Click() { close(); }
 

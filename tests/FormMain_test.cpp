@@ -2,7 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -242,6 +245,21 @@ TEST_F(FormMainTest, MenuShortcutsAndCaptions) {
   EXPECT_TRUE(Action("IgnoreZero1")->isChecked());
 }
 
+TEST_F(FormMainTest, F1OpensTheAboutBoxAndEscapeReturns) {
+  Open(WriteCounts("A", {{65, 1}}));
+  QString title;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle();
+    QTest::keyClick(box, Qt::Key_Escape);
+  });
+  QTest::keyClick(form_.get(), Qt::Key_F1);
+  EXPECT_EQ(title, QStringLiteral("About Vistrel"));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(form_->FileName(), Path("A"));
+}
+
 TEST_F(FormMainTest, PointerReadoutNamesTheBarUnderThePointer) {
   Open(WriteCounts("A", {{65, 3}, {66, 1}}));
   TGraphImage* graph = form_->Graph();
@@ -255,6 +273,26 @@ TEST_F(FormMainTest, PointerReadoutNamesTheBarUnderThePointer) {
                    Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(graph, &move);
   EXPECT_EQ(QToolTip::text(), QStringLiteral("n/a"));
+}
+
+TEST_F(FormMainTest, OpenFileDialogListsEveryFileAndLoadsTheChosenOne) {
+  Open();
+  const std::string chosen = WriteCounts("README", {{5, 2}});  // a name without a dot
+  auto* dialog = form_->findChild<QFileDialog*>(QStringLiteral("OpenDialog1"));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->nameFilters(), QStringList(QStringLiteral("All Files (*)")));
+  EXPECT_TRUE(QDir::match(QStringLiteral("*"), QStringLiteral("README")));
+
+  // Cancelling changes nothing; confirming loads the file.
+  for (const bool confirm : {false, true}) {
+    QTimer::singleShot(0, dialog, [&] {
+      dialog->selectFile(QString::fromStdString(chosen));
+      QMetaObject::invokeMethod(dialog, confirm ? "accept" : "reject");
+    });
+    Action("OpenFile1")->trigger();
+    EXPECT_EQ(form_->FileName(), confirm ? chosen : Path("self"));
+  }
+  EXPECT_EQ(form_->Histogram().Counts[5], 2u);
 }
 
 TEST_F(FormMainTest, DropLoadsTheFirstLocalFile) {
