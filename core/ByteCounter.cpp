@@ -15,7 +15,7 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
 
 }  // namespace
 
-ByteCounter::ByteCounter() {
+ByteCounter::ByteCounter(std::uint64_t mergeEvery) : mergeEvery_(std::max<std::uint64_t>(mergeEvery, 16)) {
   for (auto& lane : lanes_) lane.fill(0);
 }
 
@@ -34,7 +34,7 @@ void ByteCounter::Add(std::span<const std::uint8_t> data) {
 
   while (n >= 8) {
     // Keep every lane's count below 2^32 by merging between chunks.
-    const std::uint64_t room = kMergeEvery - 1 - unmerged_;
+    const std::uint64_t room = mergeEvery_ - 1 - unmerged_;
     if (room < 8) {
       Merge();
       continue;

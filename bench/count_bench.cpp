@@ -1,0 +1,243 @@
+// Counting speed: the kernel alone on data in memory, and CountFileBytes on
+// a 1 GiB file in the page cache against a loop that only reads the same
+// file in the same blocks (the read floor). After the runs it prints, per
+// kind of data, the counting speed as a share of the read floor.
+//
+//   count_bench [--benchmark_filter=...]   files go to $TMPDIR, else /tmp
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ByteCounter.h"
+#include "CountFileBytes.h"
+#include "ZvFile.h"
+
+namespace {
+
+constexpr std::size_t kKernelBytes = std::size_t{64} << 20;
+constexpr std::size_t kFileBytes = std::size_t{1} << 30;
+
+enum class Kind { Random, Zero, Text };
+constexpr std::array kKinds = {Kind::Random, Kind::Zero, Kind::Text};
+
+const char* Name(Kind kind) {
+  switch (kind) {
+    case Kind::Random: return "Random";
+    case Kind::Zero: return "Zero";
+    case Kind::Text: return "Text";
+  }
+  return "?";
+}
+
+// Fills data with the kind's bytes; offset keeps successive pieces of one
+// file from repeating each other.
+void Fill(Kind kind, std::vector<std::uint8_t>& data, std::uint64_t seed) {
+  switch (kind) {
+    case Kind::Random: {
+      std::mt19937_64 rng(seed);
+      std::size_t i = 0;
+      for (; i + 8 <= data.size(); i += 8) {
+        const std::uint64_t w = rng();
+        std::memcpy(&data[i], &w, 8);
+      }
+      for (; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(rng());
+      break;
+    }
+    case Kind::Zero:
+      std::fill(data.begin(), data.end(), 0);
+      break;
+    case Kind::Text: {
+      // English-like prose: words of letters, spaces, punctuation, line ends.
+      static constexpr std::string_view kWords[] = {
+          "the ",   "of ",    "and ",      "a ",     "to ",      "in ",     "is ",   "byte ",  "file ",
+          "value ", "count ", "histogram", ", ",     ". ",       "which ",  "shows ", "each ", "bar ",
+          "Vistrel ", "window ", "status ", "\r\n",   "density ", "pointer ", "tallest ", "zero ", "\t"};
+      std::mt19937 rng(static_cast<std::uint32_t>(seed));
+      std::size_t i = 0;
+      while (i < data.size()) {
+        for (const char c : kWords[rng() % std::size(kWords)]) {
+          if (i == data.size()) break;
+          data[i++] = static_cast<std::uint8_t>(c);
+        }
+      }
+      break;
+    }
+  }
+}
+
+const std::vector<std::uint8_t>& KernelData(Kind kind) {
+  static std::map<Kind, std::vector<std::uint8_t>> cache;
+  auto& data = cache[kind];
+  if (data.empty()) {
+    data.resize(kKernelBytes);
+    Fill(kind, data, 1);
+  }
+  return data;
+}
+
+// The 1 GiB test files, made on first use and removed at exit.
+class BenchFiles {
+ public:
+  ~BenchFiles() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+
+  const std::string& Get(Kind kind) {
+    auto& path = paths_[kind];
+    if (!path.empty()) return path;
+    if (folder_.empty()) {
+      const char* base = std::getenv("TMPDIR");
+      std::string pattern = std::string(base && *base ? base : "/tmp") + "/vistrel-bench-XXXXXX";
+      if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+      }
+      folder_ = pattern;
+    }
+    path = folder_ + "/" + Name(kind);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::vector<std::uint8_t> piece(std::size_t{16} << 20);
+    for (std::size_t done = 0; out && done < kFileBytes; done += piece.size()) {
+      Fill(kind, piece, done + 1);
+      if (std::fwrite(piece.data(), 1, piece.size(), out) != piece.size()) break;
+    }
+    if (!out || std::fclose(out) != 0) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      std::exit(1);
+    }
+    ReadFloor(path);  // into the page cache
+    return path;
+  }
+
+  // Reads the whole file in the counting's block size without looking at
+  // the bytes; returns how many were read.
+  static std::uint64_t ReadFloor(const std::string& path) {
+    static const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlockSize);
+    ZvFile file;
+    std::uint64_t total = 0;
+    if (!OpenForRead(path, file, kModeReadShared)) return 0;
+    for (long n; (n = ReadBlock(file, kReadBlockSize, buffer.get())) > 0;) {
+      benchmark::DoNotOptimize(buffer.get());
+      total += static_cast<std::uint64_t>(n);
+    }
+    return total;
+  }
+
+ private:
+  std::string folder_;
+  std::map<Kind, std::string> paths_;
+};
+
+BenchFiles& Files() {
+  static BenchFiles files;
+  return files;
+}
+
+void Kernel(benchmark::State& state, Kind kind) {
+  const auto& data = KernelData(kind);
+  for (auto _ : state) {
+    ByteCounter counter;
+    counter.Add(data);
+    benchmark::DoNotOptimize(counter.Counts());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
+void CountFile(benchmark::State& state, Kind kind) {
+  const std::string& path = Files().Get(kind);
+  ByteHistogram histogram;
+  for (auto _ : state) {
+    if (!CountFileBytes(path, histogram)) state.SkipWithError("counting failed");
+    benchmark::DoNotOptimize(histogram);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+}
+
+void ReadFloor(benchmark::State& state, Kind kind) {
+  const std::string& path = Files().Get(kind);
+  for (auto _ : state) {
+    if (BenchFiles::ReadFloor(path) != kFileBytes) state.SkipWithError("reading failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+}
+
+// The console output, plus the time per iteration of every run, so that
+// the counting can be set against the read floor at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+      auto& [seconds, count] = seconds_[run.benchmark_name()];
+      seconds += run.real_accumulated_time / static_cast<double>(run.iterations);
+      ++count;
+    }
+  }
+
+  void PrintRatios() const {
+    bool header = false;
+    for (const Kind kind : kKinds) {
+      const double count = Mean(std::string("CountFile/") + Name(kind));
+      const double floor = Mean(std::string("ReadFloor/") + Name(kind));
+      if (count <= 0 || floor <= 0) continue;
+      if (!header) {
+        std::printf("\n%-8s %14s %14s %18s\n", "data", "count GB/s", "read GB/s", "count/read-floor");
+        header = true;
+      }
+      std::printf("%-8s %14.2f %14.2f %18.3f\n", Name(kind), kFileBytes / count / 1e9, kFileBytes / floor / 1e9,
+                  floor / count);
+    }
+  }
+
+ private:
+  double Mean(const std::string& prefix) const {
+    for (const auto& [name, entry] : seconds_) {
+      if (name.starts_with(prefix)) return entry.first / entry.second;
+    }
+    return 0;
+  }
+
+  std::map<std::string, std::pair<double, int>> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const Kind kind : kKinds) {
+    benchmark::RegisterBenchmark((std::string("Kernel/") + Name(kind)).c_str(), Kernel, kind)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const Kind kind : kKinds) {
+    benchmark::RegisterBenchmark((std::string("CountFile/") + Name(kind)).c_str(), CountFile, kind)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(2.0);
+    benchmark::RegisterBenchmark((std::string("ReadFloor/") + Name(kind)).c_str(), ReadFloor, kind)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(2.0);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,185 @@
+#include "ByteCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Counts = std::array<std::uint64_t, 256>;
+
+Counts Reference(std::span<const std::uint8_t> data) {
+  Counts counts{};
+  for (const std::uint8_t b : data) ++counts[b];
+  return counts;
+}
+
+enum class Kind { Random, Zero, Text, BrokenRuns, LongRuns, TwoValues };
+
+std::string KindName(Kind kind) {
+  switch (kind) {
+    case Kind::Random: return "Random";
+    case Kind::Zero: return "Zero";
+    case Kind::Text: return "Text";
+    case Kind::BrokenRuns: return "BrokenRuns";
+    case Kind::LongRuns: return "LongRuns";
+    case Kind::TwoValues: return "TwoValues";
+  }
+  return "?";
+}
+
+void PrintTo(Kind kind, std::ostream* os) { *os << KindName(kind); }
+
+// Data that drives the kernel down each of its paths: no runs at all, one
+// endless run, text, runs of one value broken by a stray byte at odd offsets
+// (so a run ends inside a word), long runs that change value, and words that
+// look almost like runs.
+std::vector<std::uint8_t> MakeData(Kind kind, std::size_t size, unsigned seed = 1) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> data(size);
+  switch (kind) {
+    case Kind::Random:
+      for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+      break;
+    case Kind::Zero:
+      break;
+    case Kind::Text: {
+      static constexpr std::string_view kWords[] = {"the ", "byte ", "histogram\r\n", "of ", "a ", "file, ",
+                                                     "Vistrel ", "counts ", "\t", "0123 "};
+      std::size_t i = 0;
+      while (i < size) {
+        for (const char c : kWords[rng() % std::size(kWords)]) {
+          if (i == size) break;
+          data[i++] = static_cast<std::uint8_t>(c);
+        }
+      }
+      break;
+    }
+    case Kind::BrokenRuns:
+      for (std::size_t i = 0; i < size;) {
+        const std::uint8_t value = static_cast<std::uint8_t>(rng() % 4 == 0 ? 0 : rng());
+        const std::size_t run = 1 + rng() % 41;
+        for (std::size_t j = 0; j < run && i < size; ++j) data[i++] = value;
+        if (i < size) data[i++] = static_cast<std::uint8_t>(value ^ (1 + rng() % 255));
+      }
+      break;
+    case Kind::LongRuns:
+      for (std::size_t i = 0; i < size;) {
+        const std::uint8_t value = static_cast<std::uint8_t>(rng());
+        const std::size_t run = 500 + rng() % 5000;
+        for (std::size_t j = 0; j < run && i < size; ++j) data[i++] = value;
+      }
+      break;
+    case Kind::TwoValues:
+      // Mostly one value, with the other at a random place in most words.
+      for (auto& b : data) b = rng() % 9 == 0 ? 0xFF : 0xFE;
+      break;
+  }
+  return data;
+}
+
+constexpr Kind kAllKinds[] = {Kind::Random, Kind::Zero,     Kind::Text,
+                              Kind::BrokenRuns, Kind::LongRuns, Kind::TwoValues};
+
+class ByteCounterKinds : public ::testing::TestWithParam<Kind> {};
+
+// Every length up to a few words at every alignment: covers the byte-wise
+// tail, a lone word, and words that start a run but end the buffer.
+TEST_P(ByteCounterKinds, MatchesReferenceForShortBuffersAtAnyAlignment) {
+  const std::vector<std::uint8_t> data = MakeData(GetParam(), 64);
+  for (std::size_t offset = 0; offset < 8; ++offset) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << length);
+      const std::span<const std::uint8_t> piece(data.data() + offset, length);
+      ByteCounter counter;
+      counter.Add(piece);
+      EXPECT_EQ(counter.Counts(), Reference(piece));
+      EXPECT_EQ(counter.Size(), length);
+    }
+  }
+}
+
+TEST_P(ByteCounterKinds, ManySmallPiecesCountLikeOnePiece) {
+  const std::vector<std::uint8_t> data = MakeData(GetParam(), 1 << 20);
+  const Counts expected = Reference(data);
+
+  ByteCounter whole;
+  whole.Add(data);
+  EXPECT_EQ(whole.Counts(), expected);
+
+  ByteCounter pieces;
+  std::mt19937 rng(7);
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t n = std::min<std::size_t>(data.size() - at, rng() % 100);
+    pieces.Add({data.data() + at, n});
+    at += n;
+  }
+  EXPECT_EQ(pieces.Size(), data.size());
+  EXPECT_EQ(pieces.Counts(), expected);
+}
+
+// Lowering the merge interval makes the lanes merge thousands of times, also
+// in the middle of runs and of buffers.
+TEST_P(ByteCounterKinds, FrequentMergesLoseNothing) {
+  const std::vector<std::uint8_t> data = MakeData(GetParam(), 200'000, 3);
+  const Counts expected = Reference(data);
+  for (const std::uint64_t every : {0ULL, 9ULL, 16ULL, 17ULL, 24ULL, 1000ULL, 65536ULL}) {
+    SCOPED_TRACE(every);
+    ByteCounter counter(every);
+    for (std::size_t at = 0; at < data.size(); at += 4093) {
+      counter.Add({data.data() + at, std::min<std::size_t>(4093, data.size() - at)});
+    }
+    EXPECT_EQ(counter.Counts(), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, ByteCounterKinds, ::testing::ValuesIn(kAllKinds),
+                         [](const auto& p) { return KindName(p.param); });
+
+TEST(ByteCounter, StartsEmpty) {
+  ByteCounter counter;
+  EXPECT_EQ(counter.Counts(), Counts{});
+  EXPECT_EQ(counter.Size(), 0u);
+  counter.Add({});
+  EXPECT_EQ(counter.Counts(), Counts{});
+}
+
+// Reading the counts part-way must neither lose nor repeat what the lanes
+// held at that moment.
+TEST(ByteCounter, CountsCanBeTakenPartWay) {
+  const std::vector<std::uint8_t> data = MakeData(Kind::BrokenRuns, 10'000);
+  ByteCounter counter;
+  counter.Add({data.data(), 5001});
+  EXPECT_EQ(counter.Counts(), Reference({data.data(), 5001}));
+  EXPECT_EQ(counter.Counts(), Reference({data.data(), 5001}));
+  counter.Add({data.data() + 5001, data.size() - 5001});
+  EXPECT_EQ(counter.Counts(), Reference(data));
+  EXPECT_EQ(counter.Size(), data.size());
+}
+
+// Every byte value in every position of a word, so no lane is skipped or
+// read from the wrong shift.
+TEST(ByteCounter, EveryValueInEveryLane) {
+  std::vector<std::uint8_t> data;
+  for (int lane = 0; lane < 8; ++lane) {
+    for (int v = 0; v < 256; ++v) {
+      std::array<std::uint8_t, 8> word{};
+      word.fill(static_cast<std::uint8_t>(v + 1));
+      word[lane] = static_cast<std::uint8_t>(v);
+      data.insert(data.end(), word.begin(), word.end());
+    }
+  }
+  ByteCounter counter;
+  counter.Add(data);
+  EXPECT_EQ(counter.Counts(), Reference(data));
+}
+
+}  // namespace

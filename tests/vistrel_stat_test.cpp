@@ -1,0 +1,212 @@
+// Runs the built vistrel-stat program and checks what it prints and returns.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+
+#ifndef VISTREL_STAT_PATH
+#error "VISTREL_STAT_PATH must name the vistrel-stat program under test"
+#endif
+
+namespace {
+
+struct Result {
+  int status = -1;  // the exit code, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with args in the C locale, in folder cwd when given, with
+// no standard input, and collects both output streams; with stdoutFile,
+// standard output goes to that file instead.
+Result RunStat(const std::vector<std::string>& args, const std::string& cwd = {}, const char* stdoutFile = nullptr) {
+  Result result;
+  std::array<int, 2> outPipe{}, errPipe{};
+  if (::pipe2(outPipe.data(), O_CLOEXEC) != 0 || ::pipe2(errPipe.data(), O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return result;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (stdoutFile) {
+    posix_spawn_file_actions_addopen(&actions, 1, stdoutFile, O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  }
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+
+  std::vector<std::string> argStrings = {VISTREL_STAT_PATH};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::array<std::string, 2> envStrings = {"LANG=C", "LC_ALL=C"};
+  std::array<char*, 3> envp = {envStrings[0].data(), envStrings[1].data(), nullptr};
+
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (spawned != 0) {
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    ADD_FAILURE() << "cannot start " << argv[0];
+    return result;
+  }
+
+  std::array<pollfd, 2> fds = {pollfd{outPipe[0], POLLIN, 0}, pollfd{errPipe[0], POLLIN, 0}};
+  std::array<std::string*, 2> sinks = {&result.out, &result.err};
+  int open = 2;
+  while (open > 0 && ::poll(fds.data(), fds.size(), -1) >= 0) {
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      std::array<char, 4096> buffer{};
+      const ssize_t n = ::read(fds[i].fd, buffer.data(), buffer.size());
+      if (n > 0) {
+        sinks[i]->append(buffer.data(), static_cast<std::size_t>(n));
+      } else {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// Two small files whose figures are easy to work out by hand:
+// "hello\n": 6 bytes, 'l' twice and four others once: density
+// (100 + 4 * 50) / 256 = 1.17%, tallest 2 / 6 = 33.33%.
+// "zeros": 2000 zero bytes and 1000 'x': density (100 + 50) / 256 = 0.59%,
+// tallest 66.67%, or 33.33% with value 0 ignored.
+class VistrelStat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hello = dir.Write("hello.txt", "hello\n");
+    zeros = dir.Write("zeros", std::string(2000, '\0') + std::string(1000, 'x'));
+  }
+
+  std::string HelloRecord(const char* barWidth = "4") const {
+    return hello + "\nData Size: 6\nData Density: 1.17%\nBarwidth: " + barWidth + "\nY: 33.33%\n";
+  }
+  std::string ZerosRecord(const char* peak = "66.67%") const {
+    return zeros + "\nData Size: 3,000\nData Density: 0.59%\nBarwidth: 4\nY: " + peak + "\n";
+  }
+
+  TempDir dir;
+  std::string hello, zeros;
+};
+
+TEST_F(VistrelStat, PrintsOneRecordPerFileSeparatedByAnEmptyLine) {
+  const Result r = RunStat({hello, zeros});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, HelloRecord() + "\n" + ZerosRecord());
+}
+
+TEST_F(VistrelStat, ReadoutAddsTheFiveLinesOfOneValue) {
+  const Result r = RunStat({"--readout", "65", hello, "--readout=108", zeros});
+  EXPECT_EQ(r.status, 0);
+  // The last --readout counts, for every file.
+  EXPECT_EQ(r.out, HelloRecord() + "Count: 2\nNum: 108\nHex: $6C\nChr: l\nPercent: 33.33%\n\n" + ZerosRecord() +
+                       "Count: 0\nNum: 108\nHex: $6C\nChr: l\nPercent: 0.00%\n");
+
+  const Result a = RunStat({"--readout", "65", hello});
+  EXPECT_EQ(a.out, HelloRecord() + "Count: 0\nNum: 065\nHex: $41\nChr: A\nPercent: 0.00%\n");
+  const Result outside = RunStat({"--readout", "256", hello});
+  EXPECT_EQ(outside.status, 0);
+  EXPECT_EQ(outside.out, HelloRecord() + "n/a\n");
+}
+
+TEST_F(VistrelStat, IgnoreZeroAndBarWidthChangeTheFigures) {
+  EXPECT_EQ(RunStat({"--ignore-zero", zeros}).out, ZerosRecord("33.33%"));
+  EXPECT_EQ(RunStat({"--bar-width", "64", hello}).out, HelloRecord("64"));
+  EXPECT_EQ(RunStat({"--bar-width=1", hello}).out, HelloRecord("1"));
+}
+
+TEST_F(VistrelStat, UnreadableFilesAreReportedAndTheOthersPrinted) {
+  const std::string missing = dir / "missing";
+  const Result r = RunStat({hello, missing, dir.Path(), zeros});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, HelloRecord() + "\n" + ZerosRecord());
+  EXPECT_EQ(r.err, "vistrel-stat: cannot read '" + missing + "': No such file or directory\n" +
+                       "vistrel-stat: cannot read '" + dir.Path() + "': Is a directory\n");
+
+  // No empty line before the first record printed.
+  const Result first = RunStat({missing, hello});
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(first.out, HelloRecord());
+
+  const Result none = RunStat({missing});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+}
+
+// Figures that never reached their reader must not pass for success.
+TEST_F(VistrelStat, FailedOutputIsAnError) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const Result r = RunStat({hello}, {}, "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vistrel-stat: cannot write the output: No space left on device\n");
+}
+
+TEST_F(VistrelStat, PathsArePrintedAsGiven) {
+  const Result r = RunStat({"--", "hello.txt", "./zeros"}, dir.Path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "hello.txt" + HelloRecord().substr(hello.size()) + "\n./zeros" + ZerosRecord().substr(zeros.size()));
+
+  // After "--" a name that starts with '-' is a file.
+  dir.Write("-odd", "hello\n");
+  const Result odd = RunStat({"--", "-odd"}, dir.Path());
+  EXPECT_EQ(odd.status, 0);
+  EXPECT_EQ(odd.out, "-odd" + HelloRecord().substr(hello.size()));
+}
+
+TEST_F(VistrelStat, BadUsageExitsWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bar-width", "0", hello},  {"--bar-width", "65", hello}, {"--bar-width", "abc", hello},
+      {"--bar-width=", hello},      {"--bar-width", "4x", hello}, {hello, "--bar-width"},
+      {"--readout", "x", hello},    {"--frobnicate", hello},      {"-z", hello},
+      {"--ignore-zero=1", hello},   {},                           {"--ignore-zero"},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& a : args) shown += "[" + a + "] ";
+    SCOPED_TRACE(shown);
+    const Result r = RunStat(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("vistrel-stat: ")) << r.err;
+    EXPECT_NE(r.err.find("Usage: vistrel-stat"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(VistrelStat, HelpAndVersionExitWithZero) {
+  for (const char* help : {"--help", "-h"}) {
+    const Result r = RunStat({help, hello});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.starts_with("Usage: vistrel-stat [--ignore-zero] [--bar-width N] [--readout V] FILE...\n"));
+    EXPECT_EQ(r.err, "");
+  }
+  const Result version = RunStat({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "vistrel-stat 12.01.14\n");
+  EXPECT_EQ(version.err, "");
+}
+
+}  // namespace
