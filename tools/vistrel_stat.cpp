@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -128,6 +129,12 @@ int main(int argc, char** argv) {
       status = 1;
     }
     if (options.readout) Print(HoverText(histogram, *options.readout).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  }
+  // A full disk often shows only here, when the buffer goes out.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "vistrel-stat: cannot write the output: %s\n", errno ? std::strerror(errno) : "write error");
+    return 1;
   }
   return status;
 }
