@@ -5,13 +5,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 class ByteCounter {
  public:
-  // Each lane sees at most one byte in kLanes; merging the lanes into the
-  // 64-bit counts after this many laned bytes keeps their 32-bit
-  // sub-counters far from wrapping.
+  // Pair counters are merged into the 64-bit counts after this many bytes
+  // went through them; each sees at most one pair in four bytes, so its
+  // 32-bit count stays far from wrapping.
   static constexpr std::uint64_t kMergeEvery = std::uint64_t{1} << 32;
 
   // mergeEvery other than the default exists for tests, which cannot afford
@@ -28,16 +29,20 @@ class ByteCounter {
   std::uint64_t Size() const { return size_; }
 
  private:
-  // Consecutive bytes go to different sub-tables, so a run of one value
-  // does not make every increment wait for the one before.
-  static constexpr int kLanes = 8;
-  static_assert(kMergeEvery / kLanes <= 0xFFFFFFFFu, "a lane could wrap before it is merged");
+  // Bytes are counted two at a time: one increment of the counter of a
+  // (byte, next byte) pair stands for both, which halves the increments, the
+  // bottleneck of any byte histogram. Alternate pairs of a word go to two
+  // tables, so a value repeated every other pair (small integers, UTF-16)
+  // does not make every increment wait for the one before. 2 x 256 KiB.
+  static constexpr std::size_t kPairs = 65536;
+  static constexpr int kTables = 2;
+  static_assert(kMergeEvery / 4 <= 0xFFFFFFFFu, "a pair counter could wrap before it is merged");
 
   void Merge();
 
-  std::array<std::array<std::uint32_t, 256>, kLanes> lanes_;
+  std::unique_ptr<std::uint32_t[]> pairs_;  // kTables x kPairs, indexed by two bytes
   std::array<std::uint64_t, 256> counts_{};
   std::uint64_t mergeEvery_;
-  std::uint64_t unmerged_ = 0;
+  std::uint64_t unmerged_ = 0;  // bytes counted in pairs_ since the last merge
   std::uint64_t size_ = 0;
 };

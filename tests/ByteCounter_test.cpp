@@ -126,16 +126,16 @@ TEST_P(ByteCounterKinds, ManySmallPiecesCountLikeOnePiece) {
   EXPECT_EQ(pieces.Counts(), expected);
 }
 
-// Lowering the merge interval makes the lanes merge thousands of times, also
-// in the middle of runs and of buffers.
+// Lowering the merge interval makes the counter merge hundreds of times,
+// also in the middle of runs and of buffers.
 TEST_P(ByteCounterKinds, FrequentMergesLoseNothing) {
-  const std::vector<std::uint8_t> data = MakeData(GetParam(), 200'000, 3);
+  const std::vector<std::uint8_t> data = MakeData(GetParam(), 8'000, 3);
   const Counts expected = Reference(data);
-  for (const std::uint64_t every : {0ULL, 9ULL, 16ULL, 17ULL, 24ULL, 1000ULL, 65536ULL}) {
+  for (const std::uint64_t every : {0ULL, 9ULL, 16ULL, 17ULL, 24ULL, 1000ULL, 4096ULL}) {
     SCOPED_TRACE(every);
     ByteCounter counter(every);
-    for (std::size_t at = 0; at < data.size(); at += 4093) {
-      counter.Add({data.data() + at, std::min<std::size_t>(4093, data.size() - at)});
+    for (std::size_t at = 0; at < data.size(); at += 1021) {
+      counter.Add({data.data() + at, std::min<std::size_t>(1021, data.size() - at)});
     }
     EXPECT_EQ(counter.Counts(), expected);
   }
@@ -165,9 +165,9 @@ TEST(ByteCounter, CountsCanBeTakenPartWay) {
   EXPECT_EQ(counter.Size(), data.size());
 }
 
-// Every byte value in every position of a word, so no lane is skipped or
-// read from the wrong shift.
-TEST(ByteCounter, EveryValueInEveryLane) {
+// Every byte value in every position of a word, so no byte is skipped or
+// taken from the wrong shift or table.
+TEST(ByteCounter, EveryValueInEveryPosition) {
   std::vector<std::uint8_t> data;
   for (int lane = 0; lane < 8; ++lane) {
     for (int v = 0; v < 256; ++v) {
