@@ -183,6 +183,7 @@ TEST_F(VistrelStat, BadUsageExitsWithTwo) {
       {"--bar-width=", hello},      {"--bar-width", "4x", hello}, {hello, "--bar-width"},
       {"--readout", "x", hello},    {"--frobnicate", hello},      {"-z", hello},
       {"--ignore-zero=1", hello},   {},                           {"--ignore-zero"},
+      {"--table=", hello},          {"--table", "t.vtb", hello, zeros},
   };
   for (const auto& args : cases) {
     std::string shown;
