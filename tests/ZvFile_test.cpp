@@ -202,7 +202,7 @@ TEST_F(PathKinds, MovingAFileMovesItsDescriptor) {
   ZvFile first;
   ASSERT_TRUE(OpenForRead(file, first, kModeReadShared));
   ZvFile second = std::move(first);
-  EXPECT_FALSE(first.IsOpen());  // NOLINT(bugprone-use-after-move): moved-from state is specified
+  EXPECT_FALSE(first.IsOpen());  // NOLINT(bugprone-use-after-move): a moved-from file is closed
   ASSERT_TRUE(second.IsOpen());
   std::array<char, 8> buffer{};
   EXPECT_EQ(ReadBlock(second, buffer.size(), buffer.data()), 5);
