@@ -120,7 +120,7 @@ void TFormMain::FormCreate() {
 void TFormMain::CreateMenus() {
   QMenuBar* mainMenu1 = menuBar();
   mainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-  auto addItem = [this](QMenu* menu, const char* name, const QString& caption, const QKeySequence& key) {
+  auto addItem = [](QMenu* menu, const char* name, const QString& caption, const QKeySequence& key) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));
     if (!key.isEmpty()) action->setShortcut(key);
