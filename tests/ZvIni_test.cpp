@@ -63,6 +63,14 @@ std::string Numbered(std::string name, std::size_t i) {
   return name;
 }
 
+// Section "S" with one key name<i> per case, holding that case's stored text.
+template <typename Cases>
+std::string NumberedSection(const std::string& name, const Cases& cases) {
+  std::string file = "[S]\n";
+  for (std::size_t i = 0; i < std::size(cases); ++i) file += Numbered(name, i) + '=' + cases[i].stored + '\n';
+  return file;
+}
+
 std::string WithEol(std::string text, const std::string& eol) {
   if (eol == "\n") return text;
   std::string out;
@@ -111,14 +119,7 @@ TEST_F(IniFileTest, ReadIntegerConvertsOnlyWholeNumbersElseDefault) {
       {"$ 10", kDef},             {"0x0x10", kDef},
       {"1.5", kDef},              {"1e3", kDef},
   };
-  std::string file = "[S]\n";
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    file += Numbered("K", i);
-    file += '=';
-    file += cases[i].stored;
-    file += '\n';
-  }
-  Put(file);
+  Put(NumberedSection("K", cases));
 
   const TZvIni ini(Path());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -141,14 +142,7 @@ TEST_F(IniFileTest, ReadBoolLooksAtTheLowestEightBits) {
       {"256", false, false}, {"257", true, true},  {"-1", true, true},
       {"$100", false, false}, {"abc", false, true}, {"", false, true},
   };
-  std::string file = "[S]\n";
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    file += Numbered("B", i);
-    file += '=';
-    file += cases[i].stored;
-    file += '\n';
-  }
-  Put(file);
+  Put(NumberedSection("B", cases));
 
   const TZvIni ini(Path());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
