@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "CountFileBytes.h"
+#include "TableFile.h"
 #include "TempDir.h"
 
 #ifndef VISTREL_STAT_PATH
@@ -195,6 +197,22 @@ TEST_F(VistrelStat, BadUsageExitsWithTwo) {
     EXPECT_TRUE(r.err.starts_with("vistrel-stat: ")) << r.err;
     EXPECT_NE(r.err.find("Usage: vistrel-stat"), std::string::npos) << r.err;
   }
+}
+
+TEST_F(VistrelStat, TableRoundTripsTheCounts) {
+  const std::string table = dir / "zeros.vtb";
+  const Result write = RunStat({"--table", table, zeros});
+  EXPECT_EQ(write.status, 0) << write.err;
+  EXPECT_EQ(write.out, zeros + ZerosRecord().substr(zeros.size()));
+  ByteHistogram counted, stored;
+  ASSERT_TRUE(CountFileBytes(zeros, counted));
+  ASSERT_TRUE(LoadTableFile(table, stored));
+  EXPECT_EQ(stored, counted);
+
+  // A table that cannot be written is an error; the figures still print.
+  const Result fail = RunStat({"--table", dir / "no/such/folder.vtb", zeros});
+  EXPECT_EQ(fail.status, 1);
+  EXPECT_NE(fail.err.find("cannot write table"), std::string::npos) << fail.err;
 }
 
 TEST_F(VistrelStat, HelpAndVersionExitWithZero) {
