@@ -12,34 +12,19 @@
 #include <iterator>
 #include <string>
 
+#include "TempDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class SettingsFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "settings_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    path_ = (dir_ / "config.ini").string();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void Put(const std::string& bytes) const { dir_.Write("config.ini", bytes); }
+  std::string Contents() const { return dir_.Read("config.ini"); }
 
-  void Put(const std::string& bytes) const {
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  std::string Contents() const {
-    std::ifstream in(path_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  fs::path dir_;
-  std::string path_;
+  TempDir dir_;
+  const std::string path_ = dir_ / "config.ini";
 };
 
 TEST_F(SettingsFileTest, FirstStartGivesDefaultsCentredOnTheScreen) {
@@ -208,8 +193,8 @@ TEST_F(SettingsFileTest, SaveKeepsWhatAPersonAddedToTheFile) {
 }
 
 TEST_F(SettingsFileTest, SaveThatCannotBeCompletedReportsFalse) {
-  EXPECT_FALSE(SaveSettings((dir_ / "missing" / "config.ini").string(), TSettings{}));
-  EXPECT_TRUE(fs::is_empty(dir_));
+  EXPECT_FALSE(SaveSettings(dir_ / "missing/config.ini", TSettings{}));
+  EXPECT_TRUE(fs::is_empty(dir_.Path()));
 }
 
 TEST(SettingsPathTest, IsConfigIniBesideTheExecutable) {

@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "TempDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,34 +28,18 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 // Each test works in a folder of its own, removed afterwards.
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zvini_test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+  std::string PathOf(const std::string& name) const { return dir_ / name; }
   std::string Path() const { return PathOf("test.ini"); }
 
-  void Put(const std::string& bytes, const std::string& name = "test.ini") const {
-    std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  std::string Contents(const std::string& name = "test.ini") const {
-    std::ifstream in(PathOf(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  void Put(const std::string& bytes, const std::string& name = "test.ini") const { dir_.Write(name, bytes); }
+  std::string Contents(const std::string& name = "test.ini") const { return dir_.Read(name); }
   std::set<std::string> Entries() const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir_.Path())) names.insert(entry.path().filename());
     return names;
   }
 
-  fs::path dir_;
+  TempDir dir_;
 };
 
 // "K3" and the like, built without operator+ on temporaries, which GCC 12
