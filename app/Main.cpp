@@ -53,13 +53,12 @@ QString Caption(const std::string& fileName) {
 
 }  // namespace
 
-TStartup TStartup::FromApplication() {
+TStartup TStartup::FromApplication(const char* firstArgument) {
   TStartup startup;
   startup.SettingsPath = ::SettingsPath();
   startup.TableFolder = ExecutableFolder() + "Generated/";
   startup.SelfPath = ExecutablePath();
-  const QStringList arguments = QCoreApplication::arguments();
-  if (arguments.size() > 1) startup.FirstArgument = ToLocal(arguments.at(1));
+  if (firstArgument) startup.FirstArgument = firstArgument;
   return startup;
 }
 

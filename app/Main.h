@@ -22,8 +22,9 @@ struct TStartup {
   std::string FirstArgument;  // the first command-line argument, empty when none
   std::string SelfPath;       // shown when the argument names no file
 
-  // The running program's: files beside its executable, its own arguments.
-  static TStartup FromApplication();
+  // The running program's: files beside its executable, and the first
+  // command-line argument as the system gave it (nullptr when none).
+  static TStartup FromApplication(const char* firstArgument);
 };
 
 class TFormMain : public QMainWindow {
@@ -31,7 +32,7 @@ class TFormMain : public QMainWindow {
  public:
   // Builds the window, applies the settings, shows it and loads the first
   // file.
-  explicit TFormMain(TStartup startup = TStartup::FromApplication(), QWidget* parent = nullptr);
+  explicit TFormMain(TStartup startup, QWidget* parent = nullptr);
   ~TFormMain() override;
 
   // Counts the file at path and shows it. When the file cannot be read,

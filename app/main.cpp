@@ -5,6 +5,6 @@
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  TFormMain formMain;
+  TFormMain formMain(TStartup::FromApplication(argc > 1 ? argv[1] : nullptr));
   return application.exec();
 }
