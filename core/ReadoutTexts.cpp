@@ -49,13 +49,19 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
 };
 
-// A share in percent with two decimals; 0 when there is nothing to divide by.
-QString Percent(const QLocale& locale, std::uint64_t count, std::int64_t total) {
+// A percentage with two decimals and the locale's decimal separator, not
+// grouped in thousands.
+QString FormatPercent(double percent) {
+  QLocale locale = UserLocale();
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return locale.toString(percent, 'f', 2) + u'%';
+}
+
+// count's share of total; 0 when there is nothing to divide by.
+QString Share(std::uint64_t count, std::int64_t total) {
   const long double share =
       total == 0 ? 0.0L : static_cast<long double>(count) / static_cast<long double>(total) * 100;
-  QLocale plain = locale;
-  plain.setNumberOptions(QLocale::OmitGroupSeparator);
-  return plain.toString(static_cast<double>(share), 'f', 2) + u'%';
+  return FormatPercent(static_cast<double>(share));
 }
 
 }  // namespace
@@ -66,20 +72,16 @@ QChar Cp1252Char(int v) {
 }
 
 std::array<QString, 4> StatusTexts(const ByteHistogram& histogram, bool ignoreZero, int barWidth) {
-  const QLocale locale = UserLocale();
-  QLocale plain = locale;
-  plain.setNumberOptions(QLocale::OmitGroupSeparator);
   return {
-      QStringLiteral("Data Size: ") + locale.toString(static_cast<qlonglong>(histogram.Total)),
-      QStringLiteral("Data Density: ") + plain.toString(CalcDensity(histogram), 'f', 2) + u'%',
+      QStringLiteral("Data Size: ") + UserLocale().toString(static_cast<qlonglong>(histogram.Total)),
+      QStringLiteral("Data Density: ") + FormatPercent(CalcDensity(histogram)),
       QStringLiteral("Barwidth: ") + QString::number(barWidth),
-      QStringLiteral("Y: ") + Percent(locale, PeakCount(histogram, ignoreZero), histogram.Total),
+      QStringLiteral("Y: ") + Share(PeakCount(histogram, ignoreZero), histogram.Total),
   };
 }
 
 QString HoverText(const ByteHistogram& histogram, int v) {
   if (v < 0 || v > 255) return QStringLiteral("n/a");
-  const QLocale locale = UserLocale();
   const std::uint64_t count = histogram.Counts[v];
   const QString name = v <= 32 ? QString::fromLatin1(ControlNames[v]) : QString(Cp1252Char(v));
   // One multi-argument arg(), so a '%' in a filled-in text is never taken
@@ -87,5 +89,5 @@ QString HoverText(const ByteHistogram& histogram, int v) {
   return QStringLiteral("Count: %1\r\nNum: %2\r\nHex: $%3\r\nChr: %4\r\nPercent: %5")
       .arg(QString::number(count), QString::number(v).rightJustified(3, u'0'),
            QString::number(v, 16).toUpper().rightJustified(2, u'0'), name,
-           Percent(locale, count, histogram.Total));
+           Share(count, histogram.Total));
 }

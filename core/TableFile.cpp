@@ -1,12 +1,6 @@
 #include "TableFile.h"
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cstdlib>
 
 #include "ZvFile.h"
 
@@ -21,12 +15,7 @@ bool Fail(std::string* error, std::string reason) {
 
 bool LoadTableFile(const std::string& path, ByteHistogram& histogram, std::string* error) {
   ZvFile file;
-  if (!OpenForRead(path, file, kModeReadShared)) {
-    if (file.Error()) return Fail(error, std::strerror(file.Error()));
-    return Fail(error, IsDirectory(path, true) ? std::strerror(EISDIR)
-                       : GetFileSize64(path) < 0 ? std::strerror(ENOENT)
-                                                 : "Not a regular file");
-  }
+  if (!OpenForRead(path, file, kModeReadShared)) return Fail(error, file.ErrorText());
   std::array<unsigned char, kTableFileSize> bytes{};
   std::size_t got = 0;
   while (got < bytes.size()) {
@@ -34,7 +23,7 @@ bool LoadTableFile(const std::string& path, ByteHistogram& histogram, std::strin
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  if (file.Error()) return Fail(error, std::strerror(file.Error()));
+  if (file.Error()) return Fail(error, file.ErrorText());
   if (got < bytes.size()) {
     return Fail(error, "The table holds " + std::to_string(got) + " bytes, not " +
                            std::to_string(kTableFileSize));
@@ -61,24 +50,5 @@ bool WriteTableFile(const std::string& path, const ByteHistogram& histogram, std
     }
     for (int i = 0; i < 4; ++i) bytes[4 * v + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
   }
-  // Written beside the target and renamed over it, so a failed write leaves
-  // whatever was there before.
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return Fail(error, std::strerror(errno));
-  std::size_t done = 0;
-  int failure = 0;
-  while (done < bytes.size() && failure == 0) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR) failure = errno;
-  }
-  if (failure == 0 && ::fchmod(fd, 0644) != 0) failure = errno;
-  if (::close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && ::rename(temp.c_str(), path.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    ::unlink(temp.c_str());
-    return Fail(error, std::strerror(failure));
-  }
-  return true;
+  return ReplaceFile(path, {bytes.data(), bytes.size()}, error);
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A file opened for reading (or writing) with OpenForRead. Move-only; the
 // descriptor is closed when the object goes away. It remembers the system
@@ -25,8 +26,11 @@ class ZvFile {
 
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
-  // errno of the last failed open or read, 0 when none failed.
+  // errno of the last failed open or read, 0 when none failed, or
+  // kErrNotRegularFile for a path that exists but is no regular file.
   int Error() const { return error_; }
+  // Error() as a text for the user: the system's reason.
+  std::string ErrorText() const;
 
  private:
   friend bool OpenForRead(const std::string& path, ZvFile& file, std::uint8_t mode);
@@ -34,6 +38,10 @@ class ZvFile {
   int fd_ = -1;
   int error_ = 0;
 };
+
+// The reason an open gives for a device, FIFO or socket, which has no errno
+// of its own.
+inline constexpr int kErrNotRegularFile = -1;
 
 // The file-mode byte: the low two bits select the access, the high nibble the
 // sharing. Sharing is always "deny none" here: POSIX has no share modes.
@@ -59,15 +67,24 @@ std::int32_t GetFileSize32(const std::string& path);
 std::int64_t GetFileSize64(const std::string& path);
 
 // Opens path as a file of bytes with the access of mode's low two bits.
-// Returns false, leaving file untouched, for a missing path or anything that
-// is not a regular file; false with file.Error() set when the open fails.
-// An already open file is closed first when the new open succeeds.
+// Returns false for a missing path, anything that is not a regular file, or
+// an open the system refuses; file.Error() then says why (ENOENT, EISDIR,
+// kErrNotRegularFile, ...) and a file that was open stays open. An already
+// open file is closed when the new open succeeds.
 bool OpenForRead(const std::string& path, ZvFile& file, std::uint8_t mode);
 
 // Reads up to maxCount bytes from the current position into buffer; returns
 // how many were read. 0 means the end of the file, a read error (then
 // file.Error() is set) or a file that is not open. Never negative.
 long ReadBlock(ZvFile& file, std::size_t maxCount, void* buffer);
+
+// Replaces the content of the file at path (through a symbolic link, its
+// target) by data, as a whole or not at all: data goes to a temporary file
+// in the same folder, is synced, and renamed over the old file, which keeps
+// its permissions; a new file gets 0666 less the umask. On failure the old
+// file is unchanged, no temporary file is left, and error (when given) holds
+// the system's reason.
+bool ReplaceFile(const std::string& path, std::string_view data, std::string* error = nullptr);
 
 // The name part of path (after its last '/').
 std::string ExtractFileName(const std::string& path);

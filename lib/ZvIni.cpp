@@ -6,15 +6,8 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <optional>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -153,117 +146,15 @@ std::string FormatInteger(std::int32_t value, bool hex) {
   return text;
 }
 
-// Whether the path exists as something that cannot be read as a file
-// (a directory, a device); a missing path is an empty file.
-bool ExistsAsNonFile(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return !S_ISREG(st.st_mode);
-  return errno != ENOENT && errno != ENOTDIR;
-}
-
-// The permissions a newly created file gets: 0666 less the process umask,
-// read from /proc rather than by setting the umask, which would race with
-// any other thread creating files.
-mode_t NewFileMode() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("Umask:")) {
-      return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    }
-  }
-  return 0644;
-}
-
-// The file a rename must replace: a symbolic link keeps pointing at its
-// target instead of being replaced by a plain file.
-std::string RenameTarget(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_symlink(path, ec)) return path;
-  const auto target = std::filesystem::canonical(path, ec);
-  return ec ? path : target.string();
-}
-
-// A temporary file that is removed unless it was renamed into place.
-class TTempFile {
- public:
-  explicit TTempFile(const std::string& beside) : name_(beside + ".XXXXXX") {
-    fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
-    if (fd_ < 0) name_.clear();
-  }
-  ~TTempFile() {
-    CloseFd();
-    if (!name_.empty()) ::unlink(name_.c_str());
-  }
-  TTempFile(const TTempFile&) = delete;
-  TTempFile& operator=(const TTempFile&) = delete;
-
-  bool IsOpen() const { return fd_ >= 0; }
-
-  bool WriteAll(std::string_view data) {
-    while (!data.empty()) {
-      const ssize_t n = ::write(fd_, data.data(), data.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-
-  bool SyncAndClose() {
-    const bool synced = ::fsync(fd_) == 0;
-    return CloseFd() && synced;
-  }
-
-  bool RenameTo(const std::string& path) {
-    if (::rename(name_.c_str(), path.c_str()) != 0) return false;
-    name_.clear();
-    return true;
-  }
-
-  int Fd() const { return fd_; }
-
- private:
-  bool CloseFd() {
-    if (fd_ < 0) return true;
-    // close reports write errors some file systems defer until then.
-    return ::close(std::exchange(fd_, -1)) == 0;
-  }
-
-  std::string name_;
-  int fd_ = -1;
-};
-
-// Replaces the file at path by data as a whole or not at all.
-bool ReplaceFile(const std::string& path, std::string_view data) {
-  TTempFile temp(path);
-  if (!temp.IsOpen()) return false;
-
-  struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-  // A failure only leaves the new file with the temporary file's 0600.
-  (void)::fchmod(temp.Fd(), mode);
-
-  if (!temp.WriteAll(data) || !temp.SyncAndClose() || !temp.RenameTo(path)) return false;
-
-  // Make the rename itself durable; the data is safe either way, so a
-  // failure here is not reported.
-  const std::string folder = ExtractFilePath(path);
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
-}
-
 }  // namespace
 
 TZvIni::TZvIni(std::string fileName) : fileName_(std::move(fileName)) {
   if (fileName_.empty()) return;
   ZvFile file;
   if (!OpenForRead(fileName_, file, kModeReadShared)) {
-    unreadable_ = file.Error() != 0 || ExistsAsNonFile(fileName_);
+    // A missing file is an empty one; anything else that cannot be read is
+    // never written over.
+    unreadable_ = file.Error() != ENOENT && file.Error() != ENOTDIR;
     return;
   }
 
@@ -309,7 +200,7 @@ TZvIni::~TZvIni() {
 bool TZvIni::Flush() {
   if (!dirty_) return true;
   if (unreadable_ || fileName_.empty()) return false;
-  if (!ReplaceFile(RenameTarget(fileName_), Contents())) return false;
+  if (!ReplaceFile(fileName_, Contents())) return false;
   dirty_ = false;
   return true;
 }

@@ -130,12 +130,19 @@ TEST(FileSize, LargeSparseFilesWrapOnlyThe32BitSize) {
 }
 
 TEST_F(PathKinds, OpenForReadRefusesWhatIsNotARegularFile) {
-  for (const std::string& path : {missing, folder, folderLink, danglingLink, std::string("/dev/null"),
-                                  std::string("/dev/zero"), std::string()}) {
+  const std::pair<std::string, int> cases[] = {
+      {missing, ENOENT},       {folder, EISDIR},
+      {folderLink, EISDIR},    {danglingLink, ENOENT},
+      {"/dev/null", kErrNotRegularFile}, {"/dev/zero", kErrNotRegularFile},
+      {"", ENOENT},            {file + "/below", ENOTDIR},
+  };
+  for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path);
     ZvFile handle;
     EXPECT_FALSE(OpenForRead(path, handle, kModeReadShared));
     EXPECT_FALSE(handle.IsOpen());
+    EXPECT_EQ(handle.Error(), reason);
+    EXPECT_FALSE(handle.ErrorText().empty());
     std::array<char, 4> buffer{};
     EXPECT_EQ(ReadBlock(handle, buffer.size(), buffer.data()), 0);
   }
