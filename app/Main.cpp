@@ -176,7 +176,6 @@ void TFormMain::ApplySettings() {
     case 2: showMaximized(); break;
     default: show(); break;
   }
-  UpdateLayout();
 }
 
 void TFormMain::FillGeneratedMenu() {

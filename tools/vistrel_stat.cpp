@@ -1,5 +1,6 @@
 // vistrel-stat: prints, for each file, the figures the window shows for it.
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,13 +49,13 @@ void Print(const QString& text) { PrintLine(text.toLocal8Bit().toStdString()); }
   std::exit(2);
 }
 
-std::optional<int> ParseInt(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || errno != 0 || value < -1000000000 || value > 1000000000) return std::nullopt;
-  return static_cast<int>(value);
+// A whole decimal number, nothing before or after it.
+std::optional<int> ParseInt(std::string_view text) {
+  int value = 0;
+  const char* const last = text.data() + text.size();
+  const auto [end, ec] = std::from_chars(text.data(), last, value);
+  if (text.empty() || ec != std::errc() || end != last) return std::nullopt;
+  return value;
 }
 
 Options ParseArguments(int argc, char** argv) {
