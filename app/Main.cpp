@@ -4,7 +4,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -12,16 +11,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
 #include <QScreen>
-#include <QToolTip>
 #include <QUrl>
 
 #include "AboutBox.h"
 #include "BuildStamp.h"
 #include "ByteStats.h"
 #include "CountFileBytes.h"
-#include "GraphImage.h"
+#include "GraphView.h"
 #include "ProgramIcon.h"
 #include "ReadoutTexts.h"
 #include "StatusPanels.h"
@@ -80,13 +77,10 @@ void TFormMain::FormCreate() {
   setMinimumSize(256, 128);
   setWindowIcon(ProgramIcon());
 
-  auto* client = new QWidget(this);
-  client->setObjectName(QStringLiteral("Client"));
-  client->installEventFilter(this);
-  setCentralWidget(client);
-  imgGraph_ = new TGraphImage(client);
+  imgGraph_ = new GraphView(this);
   imgGraph_->setObjectName(QStringLiteral("ImgGraph"));
-  connect(imgGraph_, &TGraphImage::MouseMoved, this, &TFormMain::ImgGraphMouseMove);
+  imgGraph_->installEventFilter(this);
+  setCentralWidget(imgGraph_);
   statusMain_ = new TStatusPanels(this);
   statusMain_->setObjectName(QStringLiteral("StatusMain"));
   setStatusBar(statusMain_);
@@ -230,38 +224,23 @@ void TFormMain::SetStatusText(int index, const QString& text) { statusMain_->Set
 
 void TFormMain::UpdateLayout() {
   statusMain_->SetPanelWidth(0, frameGeometry().width() - kFixedPanelsWidth);
-  imgGraph_->SetImageSize(settings_.BarWidth * 256, centralWidget()->height());
   DrawGraph();
 }
 
 void TFormMain::DrawGraph() {
-  const std::uint64_t peak = PeakCount(histogram_, settings_.IgnoreZero);
   const auto texts = StatusTexts(histogram_, settings_.IgnoreZero, settings_.BarWidth);
   for (int panel = 1; panel <= 4; ++panel) SetStatusText(panel, texts[panel - 1]);
 
-  QImage& bitmap = imgGraph_->Bitmap();
-  if (bitmap.isNull()) return;
-  const int h = bitmap.height();
-  const QColor bars[2] = {ColorFromSetting(settings_.BarColors[0], palette()),
-                          ColorFromSetting(settings_.BarColors[1], palette())};
-  QPainter painter(&bitmap);
-  painter.fillRect(bitmap.rect(), ColorFromSetting(settings_.BackColor, palette()));
-  for (int i = 0; i < 256; ++i) {
-    const std::uint64_t count = histogram_.Counts[i];
-    if (count == 0) continue;
-    // With no peak to scale by (an empty file, or only zeros with Ignore Zero
-    // on) a bar that is not 0 is taller than the peak: full height.
-    int barHeight = h;
-    if (peak != 0) {
-      const double pct = static_cast<double>(static_cast<long double>(count) / peak * 100);
-      const long double scaled = static_cast<long double>(pct) * h / 100;
-      if (scaled < h) barHeight = static_cast<int>(scaled);
-    }
-    if (barHeight <= 0) continue;
-    painter.fillRect(settings_.BarWidth * i, h - barHeight, settings_.BarWidth, barHeight, bars[i % 2]);
-  }
-  painter.end();
-  imgGraph_->update();
+  GraphPicture picture = imgGraph_->Picture();
+  picture.Histogram = histogram_;
+  picture.IgnoreZero = settings_.IgnoreZero;
+  picture.BarWidth = settings_.BarWidth;
+  picture.Back = ColorFromSetting(settings_.BackColor, palette());
+  picture.Bars[0] = ColorFromSetting(settings_.BarColors[0], palette());
+  picture.Bars[1] = ColorFromSetting(settings_.BarColors[1], palette());
+  picture.Outside = palette().color(QPalette::Window);
+  picture.Mark = palette().color(QPalette::Highlight);
+  imgGraph_->SetPicture(picture);
 }
 
 void TFormMain::OpenFile_Click() {
@@ -299,16 +278,6 @@ void TFormMain::SaveSettingsNow() {
     settings_.Height = height();
   }
   SaveSettings(startup_.SettingsPath, settings_);
-}
-
-void TFormMain::ImgGraphMouseMove() {
-  // The pointer's position now, not the one the event carried: the readout
-  // names the bar the pointer is over when it is shown.
-  const QPoint global = QCursor::pos();
-  const int v = imgGraph_->mapFromGlobal(global).x() / settings_.BarWidth;
-  const QString text = HoverText(histogram_, v).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  imgGraph_->setToolTip(text);
-  QToolTip::showText(global, text, imgGraph_);
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
@@ -349,7 +318,7 @@ void TFormMain::dropEvent(QDropEvent* event) {
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
-  // Every resize of the window reaches the client area; the graph follows it.
+  // Every resize of the window reaches the graph; the layout follows it.
   if (watched == centralWidget() && event->type() == QEvent::Resize) UpdateLayout();
   return QMainWindow::eventFilter(watched, event);
 }

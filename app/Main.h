@@ -12,7 +12,7 @@
 class QAction;
 class QFileDialog;
 class QMenu;
-class TGraphImage;
+class GraphView;
 class TStatusPanels;
 
 // Where the window finds its data, and what it shows first.
@@ -43,15 +43,16 @@ class TFormMain : public QMainWindow {
   bool LoadTable(const std::string& path);
 
   void SetStatusText(int index, const QString& text);
-  // Sizes status panel 0, the image and its bitmap to the window, then draws.
+  // Sizes status panel 0 to the window, then draws.
   void UpdateLayout();
-  // Redraws status panels 1 to 4 and the graph from the histogram.
+  // Redraws status panels 1 to 4 and the graph from the histogram and the
+  // settings.
   void DrawGraph();
 
   const ByteHistogram& Histogram() const { return histogram_; }
   const std::string& FileName() const { return fileName_; }
   const TSettings& Settings() const { return settings_; }
-  TGraphImage* Graph() const { return imgGraph_; }
+  GraphView* Graph() const { return imgGraph_; }
   TStatusPanels* Status() const { return statusMain_; }
 
   // How a failed load is reported; a message box unless replaced (tests
@@ -79,7 +80,6 @@ class TFormMain : public QMainWindow {
   void BarwidthChange_Click(QAction* sender);
   void GeneratedTable_Click(QAction* item);
   void FormCloseQuery();
-  void ImgGraphMouseMove();
 
   void ShowLoaded(const ByteHistogram& histogram, const std::string& fileName, const std::string& shownPath);
 
@@ -88,7 +88,7 @@ class TFormMain : public QMainWindow {
   ByteHistogram histogram_;
   std::string fileName_;
 
-  TGraphImage* imgGraph_ = nullptr;
+  GraphView* imgGraph_ = nullptr;
   TStatusPanels* statusMain_ = nullptr;
   QFileDialog* openDialog1_ = nullptr;
   QMenu* generated1_ = nullptr;

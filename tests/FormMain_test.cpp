@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -18,7 +19,7 @@
 #include <fstream>
 #include <memory>
 
-#include "GraphImage.h"
+#include "GraphView.h"
 #include "Main.h"
 #include "StatusPanels.h"
 #include "TempDir.h"
@@ -64,7 +65,8 @@ class FormMainTest : public ::testing::Test {
     return *form_;
   }
 
-  QImage Bitmap() const { return form_->Graph()->Bitmap(); }
+  // The graph's pixels as they are on screen.
+  QImage Bitmap() const { return form_->Graph()->viewport()->grab().toImage(); }
   int ImageHeight() const { return Bitmap().height(); }
 
   // The height of the bar of value v: pixels of its colour up from the bottom.
@@ -106,7 +108,7 @@ TEST_F(FormMainTest, CaptionAndPanelsNameTheLoadedFile) {
   for (int i = 1; i < 5; ++i) EXPECT_EQ(status.PanelWidth(i), (i <= 2 ? 180 : 100));
 }
 
-TEST_F(FormMainTest, ImageIsBarWidthTimes256ByTheClientHeight) {
+TEST_F(FormMainTest, GraphIsBarWidthTimes256ByTheClientHeightAndScrollsWhenWider) {
   struct Case { int barWidth, width, height; };
   for (const Case c : {Case{1, 800, 400}, Case{4, 1280, 720}, Case{64, 600, 300}, Case{7, 300, 200}}) {
     WriteConfig("[General]\nBarWidth=" + std::to_string(c.barWidth) + "\n[Window]\nWidth=" + std::to_string(c.width) +
@@ -115,14 +117,24 @@ TEST_F(FormMainTest, ImageIsBarWidthTimes256ByTheClientHeight) {
     SCOPED_TRACE(c.barWidth);
     const QWidget* client = form_->centralWidget();
     EXPECT_EQ(form_->size(), QSize(c.width, c.height));
-    EXPECT_EQ(form_->Graph()->geometry(), QRect(0, 0, c.barWidth * 256, client->height()));
-    EXPECT_EQ(Bitmap().size(), QSize(c.barWidth * 256, client->height()));
+    GraphView* graph = form_->Graph();
+    EXPECT_EQ(client, graph);
+    EXPECT_EQ(GraphWidth(graph->Picture()), c.barWidth * 256);
+    // A scroll bar exactly when the graph is wider than the window; it
+    // reaches the last bar and takes its height from the bars.
+    const bool wider = c.barWidth * 256 > client->width();
+    QScrollBar* bar = graph->horizontalScrollBar();
+    EXPECT_EQ(bar->isVisible(), wider);
+    EXPECT_EQ(bar->maximum(), std::max(0, c.barWidth * 256 - client->width()));
+    EXPECT_EQ(Bitmap().size(), QSize(client->width(), client->height() - (wider ? bar->height() : 0)));
     EXPECT_EQ(client->height(), c.height - form_->menuBar()->height() - 17);
     EXPECT_EQ(form_->Status()->PanelWidth(0), std::max(0, form_->frameGeometry().width() - 560));
   }
   // A resize follows the new client height at once.
   form_->resize(700, 250);
-  EXPECT_EQ(Bitmap().height(), form_->centralWidget()->height());
+  QScrollBar* bar = form_->Graph()->horizontalScrollBar();
+  EXPECT_EQ(Bitmap().height(), form_->centralWidget()->height() - (bar->isVisible() ? bar->height() : 0));
+  EXPECT_EQ(bar->maximum(), 7 * 256 - form_->centralWidget()->width());
 }
 
 TEST_F(FormMainTest, OneValueDrawsOneFullHeightBarInTheOddColour) {
@@ -132,7 +144,8 @@ TEST_F(FormMainTest, OneValueDrawsOneFullHeightBarInTheOddColour) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < image.width(); ++x) {
       const bool inBar = x >= 65 * 4 && x < 66 * 4;
-      ASSERT_EQ(image.pixel(x, y), inBar ? kOdd : kBack) << x << "," << y;
+      const QRgb beyond = form_->palette().color(QPalette::Window).rgb();
+      ASSERT_EQ(image.pixel(x, y), inBar ? kOdd : x < 256 * 4 ? kBack : beyond) << x << "," << y;
     }
   }
 }
@@ -192,7 +205,7 @@ TEST_F(FormMainTest, BarWidthKeysStepByOneAndStayWithinRange) {
     const int before = width();
     QTest::keyClick(form_.get(), step.key, step.modifiers);
     EXPECT_EQ(width(), before + step.change) << step.key << " " << step.modifiers.toInt();
-    EXPECT_EQ(Bitmap().width(), width() * 256);
+    EXPECT_EQ(GraphWidth(form_->Graph()->Picture()), width() * 256);
   }
 
   // Where the platform's shortcut matching does not see the keypad (X11),
@@ -218,7 +231,7 @@ TEST_F(FormMainTest, BarWidthStaysWithinOneTo64) {
     EXPECT_EQ(form_->Settings().BarWidth, c.loaded);
     Action(c.action)->trigger();
     EXPECT_EQ(form_->Settings().BarWidth, c.after) << c.stored;
-    EXPECT_EQ(Bitmap().width(), c.after * 256);
+    EXPECT_EQ(GraphWidth(form_->Graph()->Picture()), c.after * 256);
     EXPECT_EQ(form_->Status()->Text(3), QStringLiteral("Barwidth: %1").arg(c.after));
   }
 }
@@ -262,7 +275,7 @@ TEST_F(FormMainTest, F1OpensTheAboutBoxAndEscapeReturns) {
 
 TEST_F(FormMainTest, PointerReadoutNamesTheBarUnderThePointer) {
   Open(WriteCounts("A", {{65, 3}, {66, 1}}));
-  TGraphImage* graph = form_->Graph();
+  QWidget* graph = form_->Graph()->viewport();
   QTest::mouseMove(graph, QPoint(263, 10));
   QTRY_VERIFY(QToolTip::isVisible());
   EXPECT_EQ(QToolTip::text(), QStringLiteral("Count: 3\nNum: 065\nHex: $41\nChr: A\nPercent: 75.00%"));
@@ -335,7 +348,7 @@ TEST_F(FormMainTest, EmptyFileShowsAnEmptyGraphAndZeroFigures) {
   ASSERT_TRUE(form_->LoadFile(WriteFile("empty", "")));
   EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vistrel  <empty>"));
   const QImage image = Bitmap();
-  for (int x = 0; x < image.width(); x += 3) ASSERT_EQ(image.pixel(x, image.height() - 1), kBack) << x;
+  for (int x = 0; x < 256 * 4; x += 3) ASSERT_EQ(image.pixel(x, image.height() - 1), kBack) << x;
   EXPECT_EQ(form_->Status()->Text(1), QStringLiteral("Data Size: 0"));
   EXPECT_EQ(form_->Status()->Text(2), QStringLiteral("Data Density: 0.00%"));
   EXPECT_EQ(form_->Status()->Text(4), QStringLiteral("Y: 0.00%"));

@@ -1,0 +1,58 @@
+// The graph control: draws a GraphPicture straight from the painter library,
+// only the part that is visible, with a horizontal scroll bar whenever 256
+// bars are wider than the control. The pointer readout (the value under the
+// pointer as a tooltip) lives here too and follows every change of what lies
+// under a resting pointer: a new picture, a scroll or a resize.
+#pragma once
+
+#include <QAbstractScrollArea>
+
+#include "GraphPicture.h"
+
+class GraphView : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  explicit GraphView(QWidget* parent = nullptr);
+
+  // Shows picture. A new bar width keeps the value at the left edge in place.
+  void SetPicture(const GraphPicture& picture);
+  const GraphPicture& Picture() const { return picture_; }
+
+  // Highlights value v (0..255) in the graph; -1 removes the mark.
+  void SetMarkedValue(int v);
+
+  // The widest bar width (1..64) at which 256 bars fit the control's width.
+  int FitBarWidth() const;
+
+  // The first picture column shown at the left edge.
+  int ScrollX() const;
+
+  // The value under the pointer, -1 when the pointer is not over a bar.
+  int HoveredValue() const { return hovered_; }
+
+ signals:
+  // The value under the pointer changed; -1 when it left the bars.
+  void HoveredValueChanged(int v);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void UpdateScrollRange();
+  // Shows the readout of the value under the pointer's current position.
+  void ShowReadout();
+  // After a change under a pointer that has not moved: a readout on screen
+  // is redone, and the hovered value follows.
+  void RefreshReadout();
+  void SetHovered(int v);
+  // The value the graph has under viewport position x, as the readout maps
+  // it: outside 0..255 when beyond the bars.
+  int ReadoutValue(int x) const;
+
+  GraphPicture picture_;
+  int hovered_ = -1;
+};

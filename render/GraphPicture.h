@@ -1,0 +1,54 @@
+// What the graph shows: a histogram and the options that decide its look.
+// A plain value: the window, picture files and the command-line tool each
+// fill one and hand it to the painter (GraphPainter.h).
+#pragma once
+
+#include <QColor>
+
+#include "ByteHistogram.h"
+
+// How a count becomes a bar height. The numbers are the ones config.ini
+// stores.
+enum class GraphScale : int { Linear = 0, SquareRoot = 1, Logarithmic = 2 };
+inline constexpr int kGraphScales = 3;
+
+struct GraphPicture {
+  ByteHistogram Histogram;
+  bool IgnoreZero = false;  // value 0 takes no part in finding the peak
+  int BarWidth = 4;         // pixels per bar, 1..64
+  GraphScale Scale = GraphScale::Linear;
+  bool Ruler = false;       // a strip of ticks and hex labels under the bars
+
+  QColor Back{127, 191, 223};
+  QColor Bars[2] = {QColor(128, 64, 32), QColor(135, 75, 45)};  // even, odd values
+  // Drawn beyond the last bar when the picture is wider than 256 bars.
+  QColor Outside{127, 191, 223};
+
+  int MarkedValue = -1;  // a value 0..255 drawn highlighted, -1 for none
+  QColor Mark{0, 120, 215};
+
+  // Later layers (an entropy strip, a reference outline) add their data
+  // here; a default-constructed member must draw nothing.
+
+  friend bool operator==(const GraphPicture&, const GraphPicture&) = default;
+};
+
+// The height in pixels of the ruler strip, when shown.
+inline constexpr int kRulerHeight = 16;
+
+// 256 bars of the picture's width.
+int GraphWidth(const GraphPicture& picture);
+
+// The height left for the bars in a picture of the given total height.
+int BarsHeight(const GraphPicture& picture, int height);
+
+// The height of value v's bar (0..255) when the bars have barsHeight pixels.
+// Linear: count / peak of barsHeight, truncated; square root and logarithmic
+// scale sqrt(count) and log(1 + count) against those of the peak, and any
+// count above 0 is at least 1 pixel high there. In every scale a bar is at
+// most barsHeight (a value above the peak, possible with IgnoreZero, stands
+// full height) and with no peak every count above 0 stands full height.
+int BarHeight(const GraphPicture& picture, int v, int barsHeight);
+
+// The byte value under picture column x; -1 outside 0..255.
+int ValueAt(const GraphPicture& picture, int x);
