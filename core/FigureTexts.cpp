@@ -1,0 +1,37 @@
+#include "FigureTexts.h"
+
+#include "UserLocale.h"
+
+namespace {
+
+QString Decimal(double value, int decimals) {
+  QLocale locale = UserLocale();
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return locale.toString(value, 'f', decimals);
+}
+
+QString Grouped(std::uint64_t value) { return UserLocale().toString(static_cast<qulonglong>(value)); }
+
+}  // namespace
+
+QString FormatShare(double share) { return Decimal(share * 100, 2) + u'%'; }
+
+std::vector<FigureText> FigureTexts(const ByteFigures& f) {
+  const QString na = QStringLiteral("n/a");
+  std::vector<FigureText> rows;
+  rows.push_back({QStringLiteral("Size"), UserLocale().toString(static_cast<qlonglong>(f.Size)) + QStringLiteral(" bytes")});
+  rows.push_back({QStringLiteral("Distinct values"), QString::number(f.Distinct)});
+  rows.push_back({QStringLiteral("Entropy"), Decimal(f.Entropy, 6) + QStringLiteral(" bits per byte")});
+  rows.push_back({QStringLiteral("Order-0 saving"), FormatShare(f.SavingShare)});
+  rows.push_back({QStringLiteral("Chi-square"),
+                  f.Empty() ? na : Decimal(f.ChiSquare, 2) + QStringLiteral(" (p = ") + Decimal(f.ChiSquareP, 4) + u')'});
+  rows.push_back({QStringLiteral("Mean value"), f.Empty() ? na : Decimal(f.Mean, 4)});
+  const QString hex = QString::number(f.PeakValue, 16).toUpper().rightJustified(2, u'0');
+  rows.push_back({QStringLiteral("Peak"), f.Empty() ? na
+                                                    : QStringLiteral("%1 ($%2), %3 times, %4")
+                                                          .arg(QString::number(f.PeakValue), hex, Grouped(f.PeakCount),
+                                                               FormatShare(f.PeakShare))});
+  rows.push_back({QStringLiteral("Printable ASCII"), FormatShare(f.PrintableShare)});
+  rows.push_back({QStringLiteral("Zero bytes"), FormatShare(f.ZeroShare)});
+  return rows;
+}
