@@ -174,8 +174,9 @@ void TFormMain::ApplySettings() {
 
 void TFormMain::FillGeneratedMenu() {
   // The wrapped mask finds every name that contains ".vtb"; only regular
-  // files whose names end in it are tables.
-  for (const std::string& path : FindFiles(startup_.TableFolder, "*.vtb", kFaAnyFile, false)) {
+  // files whose names end in it are tables. The folder is one folder, however
+  // its path reads, and the mask is a mask.
+  for (const std::string& path : FindFilesIn(startup_.TableFolder, {"*.vtb"}, kFaAnyFile, false)) {
     if (!IsFile(path) || !QByteArray::fromStdString(path).toLower().endsWith(".vtb")) continue;
     // The caption shows the title as it is: a '&' is no accelerator here.
     QAction* item = generated1_->addAction(FromLocal(FileTitle(path)).replace(u'&', QStringLiteral("&&")));

@@ -1,15 +1,21 @@
 #include "ZvFile.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -123,26 +129,110 @@ mode_t NewFileMode() {
   return 0644;
 }
 
-// The file a rename must replace: a symbolic link keeps pointing at its
-// target instead of being replaced by a plain file.
-std::string RenameTarget(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_symlink(path, ec)) return path;
-  const auto target = std::filesystem::canonical(path, ec);
-  return ec ? path : target.string();
+// The file a replacement must write: a symbolic link keeps pointing at its
+// target instead of being replaced by a plain file, also when that target
+// does not exist yet. Only the links of the last component are followed;
+// rename goes through linked folders by itself. Empty, with error set, for a
+// chain of links that does not end.
+std::string ReplaceTarget(std::string path, int& error) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(path, ec).string();
+    if (ec || target.empty()) return path;
+    path = target.front() == '/' ? target : ExtractFilePath(path) + target;
+  }
+  error = ELOOP;
+  return {};
 }
 
-// A temporary file that is removed unless it was renamed into place. Each
-// step that fails keeps the system's reason.
+std::atomic<bool> unnamedTempFiles{true};
+
+// Temporary files that are given a name carry this mark, so that one left by
+// a process killed while saving is known as ours and removed by the next
+// save of the same file: "/folder/.config.ini.save-XXXXXX".
+std::string TempPrefix(const std::string& target) {
+  std::string prefix = ExtractFilePath(target);
+  prefix += '.';
+  prefix += ExtractFileName(target);
+  prefix += ".save-";
+  return prefix;
+}
+
+// Six characters of the kind mkstemp uses, for the name an unnamed file gets
+// just before it is renamed into place.
+std::string RandomSuffix() {
+  static constexpr std::string_view kChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::array<unsigned char, 6> bytes{};
+  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    std::random_device device;
+    for (auto& b : bytes) b = static_cast<unsigned char>(device());
+  }
+  std::string suffix;
+  for (const unsigned char b : bytes) suffix += kChars[b % kChars.size()];
+  return suffix;
+}
+
+// Removes the temporary files of earlier saves of target that were never
+// renamed into place: those of a process that died while saving. A save in
+// progress holds a lock on its file and is left alone.
+void RemoveStaleTempFiles(const std::string& target) {
+  const std::string prefix = ExtractFileName(TempPrefix(target));
+  const std::string folder = ExtractFilePath(target);
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return;
+  DIR* const listing = ::fdopendir(dir);
+  if (listing == nullptr) {
+    ::close(dir);
+    return;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
+    const int fd = ::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlinkat(dir, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(listing);  // closes dir as well
+}
+
+// The new content of a file until it replaces the old one. Where the system
+// offers it, the file has no name until it is complete (O_TMPFILE), so a
+// crash while writing leaves nothing behind; it is then linked under a
+// marked name and renamed over the old file at once. Elsewhere it is created
+// under the marked name. Either way it is removed unless it was renamed into
+// place, and each step that fails keeps the system's reason.
 class TTempFile {
  public:
-  explicit TTempFile(const std::string& beside) : name_(beside + ".XXXXXX") {
-    fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
-    if (fd_ < 0) Failed(), name_.clear();
+  explicit TTempFile(const std::string& target) : prefix_(TempPrefix(target)) {
+    const std::string folder = ExtractFilePath(target);
+    if (unnamedTempFiles) {
+      fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    }
+    if (fd_ < 0) {
+      // No unnamed files here (an old kernel, a file system without them) or
+      // no folder: a named file, which fails for the same reason in the
+      // latter case.
+      name_ = prefix_ + "XXXXXX";
+      fd_ = ::mkostemp(name_.data(), O_CLOEXEC);
+      if (fd_ < 0) {
+        Failed();
+        name_.clear();
+        return;
+      }
+    }
+    // Held until the file is renamed into place or removed: tells another
+    // save's clean-up that this file is not left over.
+    (void)::flock(fd_, LOCK_EX);
   }
   ~TTempFile() {
-    CloseFd();
     if (!name_.empty()) ::unlink(name_.c_str());
+    CloseFd();
   }
   TTempFile(const TTempFile&) = delete;
   TTempFile& operator=(const TTempFile&) = delete;
@@ -165,46 +255,64 @@ class TTempFile {
     return true;
   }
 
-  bool SyncAndClose() {
-    if (::fsync(fd_) != 0) {
-      Failed();
-      CloseFd();
-      return false;
-    }
-    return CloseFd();
-  }
+  bool Sync() { return ::fsync(fd_) == 0 || Failed(); }
 
+  // Gives the file its name in place of path's old file. The descriptor is
+  // closed only afterwards, as the lock goes with it; fsync has already
+  // reported any deferred write error.
   bool RenameTo(const std::string& path) {
+    if (name_.empty() && !Link()) return false;
     if (::rename(name_.c_str(), path.c_str()) != 0) return Failed();
     name_.clear();
+    CloseFd();
     return true;
   }
 
  private:
+  // Links the unnamed file under a fresh marked name.
+  bool Link() {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = prefix_ + RandomSuffix();
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        name_ = std::move(name);
+        return true;
+      }
+      if (errno != EEXIST) return Failed();
+    }
+    return Failed(EEXIST);
+  }
+
   bool Failed(int error = errno) {
     error_ = error;
     return false;
   }
 
-  bool CloseFd() {
-    if (fd_ < 0) return true;
-    // close reports write errors some file systems defer until then.
-    return ::close(std::exchange(fd_, -1)) == 0 || Failed();
+  void CloseFd() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   }
 
-  std::string name_;
+  std::string prefix_;
+  std::string name_;  // empty while the file has no name
   int fd_ = -1;
   int error_ = 0;
 };
 
 }  // namespace
 
+void UseUnnamedTempFiles(bool use) { unnamedTempFiles = use; }
+
 bool ReplaceFile(const std::string& path, std::string_view data, std::string* error) {
-  const std::string target = RenameTarget(path);
+  int linkError = 0;
+  const std::string target = ReplaceTarget(path, linkError);
+  if (target.empty()) {
+    if (error) *error = std::strerror(linkError);
+    return false;
+  }
   TTempFile temp(target);
   struct stat old {};
   if (temp.IsOpen()) temp.SetMode(::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode());
-  if (!temp.IsOpen() || !temp.WriteAll(data) || !temp.SyncAndClose() || !temp.RenameTo(target)) {
+  if (!temp.IsOpen() || !temp.WriteAll(data) || !temp.Sync() || !temp.RenameTo(target)) {
     if (error) *error = std::strerror(temp.Error());
     return false;
   }
@@ -217,6 +325,7 @@ bool ReplaceFile(const std::string& path, std::string_view data, std::string* er
     ::fsync(dir);
     ::close(dir);
   }
+  RemoveStaleTempFiles(target);
   return true;
 }
 

@@ -78,13 +78,22 @@ bool OpenForRead(const std::string& path, ZvFile& file, std::uint8_t mode);
 // file.Error() is set) or a file that is not open. Never negative.
 long ReadBlock(ZvFile& file, std::size_t maxCount, void* buffer);
 
-// Replaces the content of the file at path (through a symbolic link, its
-// target) by data, as a whole or not at all: data goes to a temporary file
-// in the same folder, is synced, and renamed over the old file, which keeps
-// its permissions; a new file gets 0666 less the umask. On failure the old
-// file is unchanged, no temporary file is left, and error (when given) holds
-// the system's reason.
+// Replaces the content of the file at path (through symbolic links, the file
+// they name, which is created when it does not exist) by data, as a whole or
+// not at all: data goes to a temporary file in the same folder, is synced,
+// and renamed over the old file, which keeps its permissions; a new file gets
+// 0666 less the umask. On failure the old file is unchanged, no temporary
+// file is left, and error (when given) holds the system's reason.
+//
+// A process killed while saving leaves no temporary file where the system
+// offers unnamed ones (O_TMPFILE). Elsewhere it may leave one named
+// ".NAME.save-XXXXXX" beside the file; the next successful replacement of the
+// same file removes it.
 bool ReplaceFile(const std::string& path, std::string_view data, std::string* error = nullptr);
+
+// Whether ReplaceFile may use unnamed temporary files (the default). Tests
+// turn it off to see the named files that other systems get.
+void UseUnnamedTempFiles(bool use);
 
 // The name part of path (after its last '/').
 std::string ExtractFileName(const std::string& path);

@@ -18,6 +18,8 @@ constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
 
 constexpr std::size_t npos = std::string::npos;
 
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
 // Blanks around names and values. A stray '\r' counts as one, so a file
 // whose line ends were converted twice ("\r\r\n") still reads.
 constexpr std::string_view kBlanks = " \t\r";
@@ -172,6 +174,13 @@ TZvIni::TZvIni(std::string fileName) : fileName_(std::move(fileName)) {
   }
   file.Close();
 
+  // Editors that save "UTF-8 with BOM" put one before the first section; it
+  // is no part of the first line, and it is written back as found.
+  if (data.starts_with(kBom)) {
+    bom_ = true;
+    data.erase(0, kBom.size());
+  }
+
   bool eolSeen = false;
   std::size_t pos = 0;
   while (pos < data.size()) {
@@ -237,7 +246,7 @@ void TZvIni::InsertLine(std::size_t index, std::string text) {
 }
 
 std::string TZvIni::Contents() const {
-  std::string data;
+  std::string data(bom_ ? kBom : std::string_view());
   for (const TLine& line : lines_) {
     data += line.text;
     if (line.eol == TEol::CrLf) data += "\r\n";

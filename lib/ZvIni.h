@@ -27,7 +27,8 @@
 // A write changes exactly one line (or adds the lines it needs) and keeps
 // every other byte of the file: comments, blank lines, unknown sections and
 // keys, the spelling and spacing of existing names, their order, and the
-// file's own line ends ("\r\n" or "\n"; a new file gets "\n").
+// file's own line ends ("\r\n" or "\n"; a new file gets "\n") and a UTF-8
+// byte order mark at its start, which reads as nothing.
 //
 // Nothing here throws or crashes on bad input: binary garbage, very long
 // lines or a missing final line end read as well as they can, and a file
@@ -129,6 +130,7 @@ class TZvIni {
   std::string fileName_;
   std::vector<TLine> lines_;
   TEol newEol_ = TEol::Lf;  // the line end for lines this store adds
+  bool bom_ = false;  // the file begins with a UTF-8 byte order mark
   bool unreadable_ = false;  // the file exists but could not be read in full
   bool dirty_ = false;
 };

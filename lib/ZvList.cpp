@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -197,23 +198,32 @@ TStrList ParseList(std::string_view text, bool strip, bool join, const TCharSet&
   return items;
 }
 
+TStrList FindFilesIn(const std::string& folder, const TStrList& masks, std::uint32_t attrMask,
+                     bool includeDots) {
+  TStrList found;
+  if (masks.empty()) return found;
+  // Every mask is searched as a part of the name, as "*mask*".
+  TStrList patterns;
+  for (const auto& mask : masks) patterns.push_back('*' + mask + '*');
+
+  const std::string prefix = FixTrailingBackslash(folder, true);
+  const std::vector<Entry> entries = ListFolder(prefix, patterns, attrMask, includeDots);
+  for (const auto& pattern : patterns) {
+    for (const auto& entry : entries) {
+      if (MatchesMask(entry.name, pattern)) found.push_back(prefix + entry.name);
+    }
+  }
+  return found;
+}
+
 TStrList FindFiles(std::string_view folders, std::string_view masks, std::uint32_t attrMask,
                    bool includeDots) {
   TStrList found;
   const TStrList maskList = ParseList(masks, true, false, kMaskSeparators);
   if (maskList.empty()) return found;
-  // Every mask is searched as a part of the name, as "*mask*".
-  TStrList patterns;
-  for (const auto& mask : maskList) patterns.push_back('*' + mask + '*');
-
-  for (const auto& folderItem : SplitBySet(folders, kFolderSeparators)) {
-    const std::string folder = FixTrailingBackslash(folderItem, true);
-    const std::vector<Entry> entries = ListFolder(folder, patterns, attrMask, includeDots);
-    for (const auto& pattern : patterns) {
-      for (const auto& entry : entries) {
-        if (MatchesMask(entry.name, pattern)) found.push_back(folder + entry.name);
-      }
-    }
+  for (const auto& folder : SplitBySet(folders, kFolderSeparators)) {
+    TStrList inFolder = FindFilesIn(folder, maskList, attrMask, includeDots);
+    std::ranges::move(inFolder, std::back_inserter(found));
   }
   return found;
 }

@@ -115,6 +115,15 @@ TStrList ParseList(std::string_view text, bool strip, bool join, const TCharSet&
 TStrList FindFiles(std::string_view folders, std::string_view masks, std::uint32_t attrMask,
                    bool includeDots);
 
+// FindFiles for exactly one folder and masks already parsed: the folder is
+// taken as it is, whatever separators its name holds, and each mask is a
+// mask, never an existing path. For a caller that knows its folder and masks
+// rather than reading them from the user, such as the program's own table
+// folder, where a ';' in the path or a file named like the mask in the
+// working directory must change nothing.
+TStrList FindFilesIn(const std::string& folder, const TStrList& masks, std::uint32_t attrMask,
+                     bool includeDots);
+
 // Whether name matches the wildcard pattern: '*' matches any run of
 // characters, also none; '?' exactly one UTF-8 character; everything else
 // matches itself, ASCII letters without regard to case.

@@ -52,11 +52,12 @@ class FormMainTest : public ::testing::Test {
 
   void WriteConfig(const std::string& text) const { WriteFile("config.ini", text); }
 
-  // Opens the window on firstArgument, with the test's own settings file.
-  TFormMain& Open(const std::string& firstArgument = {}) {
+  // Opens the window on firstArgument, with the test's own settings file and
+  // table folder.
+  TFormMain& Open(const std::string& firstArgument = {}, const std::string& tableFolder = "Generated/") {
     TStartup startup;
     startup.SettingsPath = ConfigPath();
-    startup.TableFolder = Path("Generated/");
+    startup.TableFolder = Path(tableFolder);
     startup.FirstArgument = firstArgument;
     startup.SelfPath = WriteFile("self", "self program");
     form_ = std::make_unique<TFormMain>(startup);
@@ -498,6 +499,36 @@ TEST_F(GeneratedMenuTest, SumsPastTwoToThe32ShowTheTrueSize) {
   Item(QStringLiteral("big"))->trigger();
   EXPECT_EQ(form_->Histogram().Total, 2 * 4294967295LL + 2);
   EXPECT_EQ(form_->Status()->Text(1), QStringLiteral("Data Size: 8,589,934,592"));
+}
+
+// The program may be installed anywhere, and started from anywhere.
+TEST_F(GeneratedMenuTest, ListsTheTablesWhateverTheFolderPathHolds) {
+  for (const std::string folder : {"semi;colon/", "quote\"d/", "star*/", "angles<>/", "ask?/", "bar|/",
+                                   "all of ;\"*<>?|/"}) {
+    SCOPED_TRACE(folder);
+    std::filesystem::create_directories(Path(folder + "Generated"));
+    WriteFile(folder + "Generated/one.vtb", std::string(1024, '\0'));
+    WriteFile(folder + "Generated/two.vtb", std::string(1024, '\0'));
+    Open({}, folder + "Generated/");
+    EXPECT_EQ(Captions(), QStringList({QStringLiteral("one"), QStringLiteral("two")}));
+    ASSERT_NE(Item(QStringLiteral("two")), nullptr);
+    Item(QStringLiteral("two"))->trigger();
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_EQ(form_->Status()->Text(0), QString::fromStdString(Path(folder + "Generated/two.vtb")));
+  }
+}
+
+TEST_F(GeneratedMenuTest, AFileNamedLikeTheMaskInTheWorkingDirectoryChangesNothing) {
+  std::filesystem::create_directory(Path("Generated"));
+  WriteTable("one.vtb", {{1, 1}});
+  WriteTable("two.vtb", {{2, 1}});
+  std::filesystem::create_directory(Path("cwd"));
+  WriteFile("cwd/*.vtb", "");
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(Path("cwd"));
+  Open();
+  std::filesystem::current_path(saved);
+  EXPECT_EQ(Captions(), QStringList({QStringLiteral("one"), QStringLiteral("two")}));
 }
 
 }  // namespace

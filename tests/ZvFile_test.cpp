@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
 
 #include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <future>
 #include <string>
@@ -316,6 +323,93 @@ TEST(PathParts, ExecutablePathNamesThisTestProgram) {
   EXPECT_EQ(ExtractFileName(self), "zvfile_test");
   EXPECT_EQ(ExecutableFolder(), ExtractFilePath(self));
   EXPECT_TRUE(ExecutableFolder().ends_with('/'));
+}
+
+// ---------------------------------------------------------------- ReplaceFile
+
+class ReplaceFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override { UseUnnamedTempFiles(true); }
+
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.insert(entry.path().filename());
+    return names;
+  }
+
+  // Replaces file by a megabyte in a child process that the system kills
+  // half-way, as it kills a process that writes past its file size limit.
+  static void SaveKilledHalfWay(const std::string& file, bool unnamed) {
+    EXPECT_EXIT(SaveUnderASmallSizeLimit(file, unnamed), ::testing::KilledBySignal(SIGXFSZ), "");
+  }
+
+  static void SaveUnderASmallSizeLimit(const std::string& file, bool unnamed) {
+    UseUnnamedTempFiles(unnamed);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit small{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    std::signal(SIGXFSZ, SIG_DFL);
+    ReplaceFile(file, std::string(1 << 20, 'n'));
+    std::_Exit(0);
+  }
+
+  TempDir dir;
+};
+
+TEST_F(ReplaceFileTest, KillDuringASaveLeavesNothingBehind) {
+  const std::string file = dir.Write("config.ini", "old");
+  SaveKilledHalfWay(file, true);
+  EXPECT_EQ(Entries(), std::set<std::string>{"config.ini"});
+  EXPECT_EQ(dir.Read("config.ini"), "old");
+}
+
+TEST_F(ReplaceFileTest, LeftoverOfAKilledSaveIsRemovedByTheNextOne) {
+  // Where unnamed files are missing, the leftover carries a name that says
+  // whose it is.
+  const std::string file = dir.Write("config.ini", "old");
+  dir.Write("other.ini", "");
+  SaveKilledHalfWay(file, false);
+  const std::set<std::string> left = Entries();
+  ASSERT_EQ(left.size(), 3u);
+  const std::string leftover = *left.begin();
+  EXPECT_TRUE(leftover.starts_with(".config.ini.save-")) << leftover;
+  EXPECT_EQ(dir.Read("config.ini"), "old");
+
+  // A temporary file that another save holds is in use, not left over; the
+  // files of other names are no business of this save.
+  const std::string busy = dir.Write(".config.ini.save-InUse1", "");
+  const std::string otherLeftover = dir.Write(".other.ini.save-abcdef", "");
+  const int held = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  UseUnnamedTempFiles(false);
+  EXPECT_TRUE(ReplaceFile(file, "new"));
+  ::close(held);
+  EXPECT_EQ(dir.Read("config.ini"), "new");
+  EXPECT_EQ(Entries(),
+            (std::set<std::string>{".config.ini.save-InUse1", ".other.ini.save-abcdef", "config.ini", "other.ini"}));
+}
+
+TEST_F(ReplaceFileTest, FailuresKeepTheOldFileWithBothKindsOfTemporaryFile) {
+  // The target is a non-empty folder: the rename fails after the data was
+  // written and named.
+  std::filesystem::create_directories(dir / "taken/inside");
+  std::filesystem::create_symlink("loop-b", dir / "loop-a");
+  std::filesystem::create_symlink("loop-a", dir / "loop-b");
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    UseUnnamedTempFiles(unnamed);
+    std::string error;
+    EXPECT_FALSE(ReplaceFile(dir / "taken", "data", &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(ReplaceFile(dir / "loop-a", "data", &error));
+    EXPECT_EQ(error, std::strerror(ELOOP));
+    EXPECT_FALSE(ReplaceFile(dir / "missing/file", "data", &error));
+    EXPECT_EQ(error, std::strerror(ENOENT));
+    EXPECT_EQ(Entries(), (std::set<std::string>{"loop-a", "loop-b", "taken"}));
+  }
 }
 
 }  // namespace

@@ -472,6 +472,58 @@ TEST_F(IniFileTest, RewriteKeepsPermissionsAndSymbolicLinks) {
   EXPECT_EQ(Entries(), (std::set<std::string>{"link.ini", "real.ini"}));
 }
 
+TEST_F(IniFileTest, DanglingLinkIsWrittenThroughToItsTarget) {
+  // Relative targets are taken from the link's folder, also through a chain.
+  fs::create_directory(dir_ / "real");
+  fs::create_symlink("real/settings.ini", PathOf("middle.ini"));
+  fs::create_symlink("middle.ini", PathOf("link.ini"));
+  {
+    TZvIni ini(PathOf("link.ini"));
+    EXPECT_EQ(ini.ReadString("S", "K", "default"), "default");
+    ASSERT_TRUE(ini.WriteString("S", "K", "v"));
+    ASSERT_TRUE(ini.Flush());
+  }
+  EXPECT_TRUE(fs::is_symlink(PathOf("link.ini")));
+  EXPECT_TRUE(fs::is_symlink(PathOf("middle.ini")));
+  EXPECT_EQ(Contents("real/settings.ini"), "[S]\nK=v\n");
+  EXPECT_EQ(TZvIni(PathOf("link.ini")).ReadString("S", "K", ""), "v");
+
+  // A loop of links is no file to write: the links stay as they are.
+  fs::create_symlink("loop-b.ini", PathOf("loop-a.ini"));
+  fs::create_symlink("loop-a.ini", PathOf("loop-b.ini"));
+  TZvIni loop(PathOf("loop-a.ini"));
+  ASSERT_TRUE(loop.WriteString("S", "K", "v"));
+  EXPECT_FALSE(loop.Flush());
+  EXPECT_TRUE(fs::is_symlink(PathOf("loop-a.ini")));
+  EXPECT_EQ(Entries(), (std::set<std::string>{"link.ini", "loop-a.ini", "loop-b.ini", "middle.ini", "real"}));
+}
+
+TEST_F(IniFileTest, ByteOrderMarkIsSkippedAndKept) {
+  const std::string bom = "\xEF\xBB\xBF";
+  for (const std::string eol : {"\n", "\r\n"}) {
+    SCOPED_TRACE(eol == "\n" ? "LF" : "CRLF");
+    Put(bom + "[General]" + eol + "BarWidth=5" + eol + "[Colors]" + eol + "Back=$FF" + eol);
+    {
+      TZvIni ini(Path());
+      EXPECT_EQ(ini.ReadInteger("General", "BarWidth", 4), 5);
+      ASSERT_TRUE(ini.WriteInteger("General", "BarWidth", 6, false));
+      ASSERT_TRUE(ini.WriteBool("General", "IgnoreZero", true));
+    }
+    EXPECT_EQ(Contents(), bom + "[General]" + eol + "BarWidth=6" + eol + "IgnoreZero=1" + eol + "[Colors]" + eol +
+                              "Back=$FF" + eol);
+  }
+  // Only at the very start: anywhere else it is part of the text.
+  Put("[S]\n" + bom + "K=1\n");
+  EXPECT_EQ(TZvIni(Path()).ReadString("S", "K", "none"), "none");
+  // A file that is only a mark is an empty one.
+  Put(bom);
+  {
+    TZvIni ini(Path());
+    ASSERT_TRUE(ini.WriteString("S", "K", "v"));
+  }
+  EXPECT_EQ(Contents(), bom + "[S]\nK=v\n");
+}
+
 TEST_F(IniFileTest, FailedFlushLeavesNothingBehindAndReportsFalse) {
   Put("not a folder", "plain");
   fs::create_directory(dir_ / "folder");

@@ -503,6 +503,38 @@ TEST_F(FindFilesTest, EmptyFolderItemIsTheWorkingDirectory) {
               ElementsAreArray(At(R(), kAllTables)));
 }
 
+// The program's own folder and mask: never split, never taken as a path.
+TEST_F(FindFilesTest, OneFolderWhateverItsNameHolds) {
+  for (const char* name : {"semi;colon", "quote\"d", "star*", "less<", "greater>", "question?", "bar|", "all ;\"*<>?|"}) {
+    SCOPED_TRACE(name);
+    const fs::path folder = root_.Path() / name;
+    fs::create_directory(folder);
+    Touch(folder / "t.vtb");
+    Touch(folder / "u.txt");
+    const std::string expected = folder.string() + "/t.vtb";
+    EXPECT_THAT(FindFilesIn(folder.string(), {"*.vtb"}, kFaAnyFile, false), ElementsAreArray({expected}));
+    EXPECT_THAT(FindFilesIn(folder.string() + "/", {"*.vtb"}, kFaAnyFile, false), ElementsAreArray({expected}));
+  }
+}
+
+TEST_F(FindFilesTest, MaskIsAMaskEvenWhenAFileHasItsName) {
+  // Here the masks text "*.vtb" also names a file of the working directory.
+  const CwdGuard guard(root_.Path() / "my tables");
+  Touch("*.vtb");
+  EXPECT_THAT(FindFilesIn(R() + "/tables", {"*.vtb"}, kFaArchive, false),
+              ElementsAreArray(At(R(), std::vector<std::string>{"{R}/tables/.hidden.vtb", "{R}/tables/a.vtb",
+                                                                "{R}/tables/B.VTB", "{R}/tables/b.vtb",
+                                                                "{R}/tables/b.vtb.old", "{R}/tables/x.y.vtb",
+                                                                "{R}/tables/_u.vtb"})));
+  // Masks in order, an entry once per mask that matches; no mask, no result.
+  EXPECT_THAT(FindFilesIn(R() + "/tables", {"old", "x.y"}, kFaAnyFile, false),
+              ElementsAreArray(At(R(), std::vector<std::string>{"{R}/tables/b.vtb.old", "{R}/tables/x.y.vtb"})));
+  EXPECT_THAT(FindFilesIn(R() + "/tables", {}, kFaAnyFile, true), IsEmpty());
+  // FindFiles, given a list by its user, still reads it as the existing path
+  // and an empty mask: the 7 tables, then all 8 files.
+  EXPECT_EQ(FindFiles(R() + "/tables", "*.vtb", kFaArchive, false).size(), 7u + 8u);
+}
+
 TEST(FindFilesAttributes, PermissionsAndLinks) {
   TempDir root;
   const fs::path& dir = root.Path();
