@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "ByteFigures.h"
 #include "CountFileBytes.h"
 #include "TableFile.h"
 #include "TempDir.h"
@@ -226,6 +231,135 @@ TEST_F(VistrelStat, HelpAndVersionExitWithZero) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "vistrel-stat 12.01.14\n");
   EXPECT_EQ(version.err, "");
+}
+
+}  // namespace
+
+namespace {
+
+// "hello\n" worked by hand: entropy (4/6) log2 6 + (1/3) log2 3; chi-square
+// 256 * 8 / 6 - 6; p = Q(127.5, chi / 2) (mpmath); mean 542 / 6.
+TEST_F(VistrelStat, StatsAddTheFiguresAfterTheStatusTexts) {
+  const Result r = RunStat({"--stats", hello, "--readout", "108"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, HelloRecord() +
+                       "Size: 6 bytes\nDistinct values: 5\nEntropy: 2.251629 bits per byte\nOrder-0 saving: 71.85%\n"
+                       "Chi-square: 335.33 (p = 0.0005)\nMean value: 90.3333\nPeak: 108 ($6C), 2 times, 33.33%\n"
+                       "Printable ASCII: 100.00%\nZero bytes: 0.00%\n"
+                       "Count: 2\nNum: 108\nHex: $6C\nChr: l\nPercent: 33.33%\n");
+
+  const Result empty = RunStat({"--stats", dir.Write("empty", "")});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_NE(empty.out.find("Size: 0 bytes\nDistinct values: 0\nEntropy: 0.000000 bits per byte\nOrder-0 saving: 0.00%\n"
+                           "Chi-square: n/a\nMean value: n/a\nPeak: n/a\nPrintable ASCII: 0.00%\nZero bytes: 0.00%\n"),
+            std::string::npos)
+      << empty.out;
+}
+
+std::vector<QJsonObject> JsonLines(const std::string& out) {
+  std::vector<QJsonObject> records;
+  std::size_t start = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out.substr(start, end - start)), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_TRUE(doc.isObject());
+    records.push_back(doc.object());
+  }
+  EXPECT_EQ(start, out.size()) << "the last line must end in a line feed";
+  return records;
+}
+
+TEST_F(VistrelStat, JsonHasOneParsableObjectPerFile) {
+  const std::string empty = dir.Write("empty", "");
+  const Result r = RunStat({"--format", "json", hello, dir / "missing", zeros, empty});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vistrel-stat: cannot read '" + (dir / "missing") + "': No such file or directory\n");
+  const std::vector<QJsonObject> records = JsonLines(r.out);
+  ASSERT_EQ(records.size(), 3u);
+
+  const std::vector<std::string> paths = {hello, zeros, empty};
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(paths[i]);
+    const QJsonObject& o = records[i];
+    ByteHistogram h;
+    ASSERT_TRUE(CountFileBytes(paths[i], h));
+    const ByteFigures f = ComputeByteFigures(h);
+    EXPECT_EQ(o.value("path").toString().toStdString(), paths[i]);
+    EXPECT_EQ(o.value("size").toInteger(), h.Total);
+    const QJsonArray counts = o.value("counts").toArray();
+    ASSERT_EQ(counts.size(), 256);
+    for (int v = 0; v < 256; ++v) EXPECT_EQ(counts[v].toInteger(), static_cast<qint64>(h.Counts[v])) << v;
+    // Full precision: every double reads back as the same double.
+    EXPECT_EQ(o.value("entropy").toDouble(), f.Entropy);
+    EXPECT_EQ(o.value("chi_square").toDouble(), f.ChiSquare);
+    EXPECT_EQ(o.value("chi_square_p").toDouble(), f.ChiSquareP);
+    EXPECT_EQ(o.value("mean").toDouble(), f.Mean);
+    EXPECT_EQ(o.value("distinct").toInt(-1), f.Distinct);
+    EXPECT_EQ(o.value("peak_value").toInt(-1), f.PeakValue);
+    EXPECT_EQ(o.value("peak_count").toInteger(-1), static_cast<qint64>(f.PeakCount));
+    EXPECT_EQ(o.value("printable_share").toDouble(), f.PrintableShare);
+    EXPECT_EQ(o.value("zero_share").toDouble(), f.ZeroShare);
+    EXPECT_FALSE(o.contains("compare"));
+    EXPECT_FALSE(o.contains("closest"));
+  }
+  EXPECT_DOUBLE_EQ(records[0].value("entropy").toDouble(), 2.2516291673878228);
+  EXPECT_DOUBLE_EQ(records[1].value("chi_square").toDouble(), 256.0 * (2000 * 2000 + 1000 * 1000) / 3000 - 3000);
+  EXPECT_EQ(records[1].value("mean").toDouble(), 40.0);
+  EXPECT_EQ(records[2].value("chi_square_p").toDouble(), 1.0);
+}
+
+// A name that is not UTF-8 is kept byte for byte: each stray byte becomes
+// the lone surrogate U+DC00 + byte.
+TEST_F(VistrelStat, JsonEscapesPathsThatAreNotUtf8) {
+  const std::string latin1 = dir.Write("caf\xE9", "x");
+  const std::string utf8 = dir.Write("caf\xC3\xA9 \"q\"", "x");
+  const Result r = RunStat({"--format=json", latin1, utf8});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("caf\\udce9\""), std::string::npos) << r.out;
+  const std::vector<QJsonObject> records = JsonLines(r.out);
+  ASSERT_EQ(records.size(), 2u);
+  const QString escaped = records[0].value("path").toString();
+  ASSERT_EQ(escaped.size(), static_cast<qsizetype>(latin1.size()));
+  EXPECT_EQ(escaped.back().unicode(), 0xDCE9);
+  EXPECT_EQ(escaped.chopped(1).toStdString(), latin1.substr(0, latin1.size() - 1));
+  EXPECT_EQ(records[1].value("path").toString().toStdString(), utf8);
+}
+
+TEST_F(VistrelStat, CsvHasAHeaderAnd256RowsPerFile) {
+  const std::string comma = dir.Write("a,\"b\"", "hello\n");
+  const Result r = RunStat({"--format", "csv", dir / "missing", hello, comma});
+  EXPECT_EQ(r.status, 1);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(r.out.substr(start, end - start));
+  }
+  ASSERT_EQ(lines.size(), 1u + 2 * 256);
+  EXPECT_EQ(lines[0], "path,value,count,share");
+  EXPECT_EQ(lines[1], hello + ",0,0,0");
+  EXPECT_EQ(lines[1 + 'l'], hello + ",108,2,0.3333333333333333");
+  EXPECT_EQ(lines[1 + 'h'], hello + ",104,1,0.16666666666666666");
+  EXPECT_EQ(lines[256], hello + ",255,0,0");
+  // A field with a comma or a quote is quoted, its quotes doubled.
+  const std::string quoted = "\"" + dir.Path() + "/a,\"\"b\"\"\"";
+  EXPECT_EQ(lines[257], quoted + ",0,0,0");
+  EXPECT_EQ(lines[257 + 'l'], quoted + ",108,2,0.3333333333333333");
+}
+
+TEST_F(VistrelStat, FormatOptionsRefuseBadUse) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--format", "xml", hello}, {"--format=", hello},          {"--format", "json", "--stats", hello},
+      {"--stats=1", hello},       {"--format=csv", "--readout", "1", hello},
+  };
+  for (const auto& args : cases) {
+    const Result r = RunStat(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Usage: vistrel-stat"), std::string::npos) << r.err;
+  }
+  // text is today's output.
+  EXPECT_EQ(RunStat({"--format", "text", hello}).out, HelloRecord());
 }
 
 }  // namespace

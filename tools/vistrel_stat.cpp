@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "BuildStamp.h"
+#include "ByteFigures.h"
 #include "CountFileBytes.h"
+#include "FigureTexts.h"
 #include "ReadoutTexts.h"
+#include "RecordFormat.h"
 #include "TableFile.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: vistrel-stat [--ignore-zero] [--bar-width N] [--readout V] FILE...\n"
+    "       vistrel-stat [--stats] [--format text|json|csv] FILE...\n"
     "       vistrel-stat --table OUT.vtb FILE\n"
     "Counts the bytes of each FILE and prints its path and the four status texts\n"
     "of the Vistrel window, one a line; records are separated by an empty line.\n"
@@ -25,11 +29,18 @@ constexpr const char* kUsage =
     "  --ignore-zero    leave byte value 0 out when finding the tallest bar\n"
     "  --bar-width N    the bar width shown, 1 to 64 (default 4)\n"
     "  --readout V      add the five-line readout of byte value V\n"
+    "  --stats          add the statistics figures, one a line\n"
+    "  --format F       text (the default), json (one JSON object per file and\n"
+    "                   line) or csv (path,value,count,share; 256 rows a file)\n"
     "  --table OUT.vtb  also write the counts of FILE as a 1024-byte table\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n";
 
+enum class Format { Text, Json, Csv };
+
 struct Options {
+  Format format = Format::Text;
+  bool stats = false;
   bool ignoreZero = false;
   int barWidth = 4;
   std::optional<int> readout;
@@ -91,6 +102,19 @@ Options ParseArguments(int argc, char** argv) {
       const auto width = ParseInt(value());
       if (!width || *width < 1 || *width > 64) UsageError("the bar width must be a number from 1 to 64");
       options.barWidth = *width;
+    } else if (arg == "--stats" && !inlineValue) {
+      options.stats = true;
+    } else if (arg == "--format") {
+      const std::string format = value();
+      if (format == "text") {
+        options.format = Format::Text;
+      } else if (format == "json") {
+        options.format = Format::Json;
+      } else if (format == "csv") {
+        options.format = Format::Csv;
+      } else {
+        UsageError("the format must be text, json or csv");
+      }
     } else if (arg == "--readout") {
       const auto v = ParseInt(value());
       if (!v) UsageError("the readout value must be a whole number");
@@ -104,6 +128,9 @@ Options ParseArguments(int argc, char** argv) {
   }
   if (options.files.empty()) UsageError("no FILE given");
   if (options.table && options.files.size() != 1) UsageError("--table takes exactly one FILE");
+  if (options.format != Format::Text && (options.stats || options.readout)) {
+    UsageError("--stats and --readout belong to the text format");
+  }
   return options;
 }
 
@@ -121,10 +148,28 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    if (!first) std::fputc('\n', stdout);
+    switch (options.format) {
+      case Format::Json: {
+        const QByteArray record = JsonRecord(path, histogram);
+        std::fwrite(record.constData(), 1, static_cast<std::size_t>(record.size()), stdout);
+        break;
+      }
+      case Format::Csv:
+        if (first) std::fputs(CsvHeader().c_str(), stdout);
+        std::fputs(CsvRows(path, histogram).c_str(), stdout);
+        break;
+      case Format::Text:
+        if (!first) std::fputc('\n', stdout);
+        PrintLine(path);  // the path exactly as given, whatever its encoding
+        for (const QString& text : StatusTexts(histogram, options.ignoreZero, options.barWidth)) Print(text);
+        if (options.stats) {
+          for (const FigureText& figure : FigureTexts(ComputeByteFigures(histogram))) {
+            Print(figure.Label + QStringLiteral(": ") + figure.Text);
+          }
+        }
+        break;
+    }
     first = false;
-    PrintLine(path);  // the path exactly as given, whatever its encoding
-    for (const QString& text : StatusTexts(histogram, options.ignoreZero, options.barWidth)) Print(text);
     if (options.table && !WriteTableFile(*options.table, histogram, &error)) {
       std::fprintf(stderr, "vistrel-stat: cannot write table '%s': %s\n", options.table->c_str(), error.c_str());
       status = 1;

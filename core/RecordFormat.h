@@ -1,0 +1,43 @@
+// The machine-readable records of a histogram: one JSON object per file (JSON
+// Lines) and CSV rows. vistrel-stat --format and the window's export write
+// exactly these bytes.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "ByteHistogram.h"
+
+// Comparison figures a JSON record can carry besides the counts.
+struct RecordComparison {
+  // "compare": {"reference": Reference, "divergence": Divergence}
+  std::optional<std::string> Reference;
+  double ReferenceDivergence = 0;
+  // "closest": {"name": Closest, "divergence": ClosestDivergence}
+  std::optional<QString> Closest;
+  double ClosestDivergence = 0;
+};
+
+// One JSON object on one line, ending in a line feed, with the members path,
+// size, counts (256 numbers), entropy, chi_square, chi_square_p, mean,
+// distinct, peak_value, peak_count, printable_share and zero_share (shares
+// are fractions 0..1), plus compare and closest when given. Doubles are
+// written with as many digits as it takes to read back the same double.
+// path is taken as bytes: UTF-8 is kept, and each byte that is not part of
+// valid UTF-8 becomes the lone surrogate U+DC00 + byte (written \udcXX), the
+// convention Python's surrogateescape reads back into the same bytes.
+QByteArray JsonRecord(const std::string& path, const ByteHistogram& histogram, const RecordComparison& comparison = {});
+
+// The header line of the CSV format, ending in a line feed.
+std::string CsvHeader();
+
+// 256 CSV rows "path,value,count,share", one for each byte value in order,
+// each ending in a line feed; share is the fraction 0..1 of the sum of the
+// counts, as short as reads back exactly. The path is quoted when it holds a
+// comma, a quote or a line break, with quotes doubled; its bytes are kept.
+std::string CsvRows(const std::string& path, const ByteHistogram& histogram);
+
+// path's bytes as a string that JSON can carry, as JsonRecord describes.
+QString PathForJson(const std::string& path);
