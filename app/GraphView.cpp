@@ -39,13 +39,15 @@ void GraphView::SetMarkedValue(int v) {
   SetPicture(picture);
 }
 
-int GraphView::FitBarWidth() const { return std::clamp(viewport()->width() / 256, 1, 64); }
+// The control's width is the viewport's (no frame, no vertical bar), and is
+// up to date while a resize is still on its way to the viewport.
+int GraphView::FitBarWidth() const { return std::clamp(width() / 256, 1, 64); }
 
 int GraphView::ScrollX() const { return horizontalScrollBar()->value(); }
 
 void GraphView::UpdateScrollRange() {
   QScrollBar* bar = horizontalScrollBar();
-  const int page = viewport()->width();
+  const int page = width();  // the viewport's width, also while a resize is on its way
   bar->setRange(0, std::max(0, GraphWidth(picture_) - page));
   bar->setPageStep(std::max(1, page));
   bar->setSingleStep(std::max(1, picture_.BarWidth) * 4);

@@ -18,12 +18,12 @@
 #include "BuildStamp.h"
 #include "ByteStats.h"
 #include "CountFileBytes.h"
+#include "GraphOptions.h"
 #include "GraphView.h"
 #include "ProgramIcon.h"
 #include "ReadoutTexts.h"
 #include "StatusPanels.h"
 #include "TableFile.h"
-#include "SystemColor.h"
 #include "ZvFile.h"
 #include "ZvList.h"
 
@@ -102,6 +102,7 @@ void TFormMain::FormCreate() {
   ApplySettings();
   // 5.
   ignoreZero1_->setChecked(settings_.IgnoreZero);
+  graphOptions_->Show(settings_);
   // 6.
   FillGeneratedMenu();
   // 7. A start without a file to show shows the program itself.
@@ -152,6 +153,12 @@ void TFormMain::CreateMenus() {
   for (QAction* action : {increaseBarwidth1_, decreaseBarwidth1_}) {
     connect(action, &QAction::triggered, this, [this, action] { BarwidthChange_Click(action); });
   }
+
+  graphOptions_ = new TGraphOptions(options1, this);
+  connect(graphOptions_, &TGraphOptions::Changed, this, [this] {
+    graphOptions_->Store(settings_);
+    UpdateLayout();
+  });
 
   generated1_ = mainMenu1->addMenu(QStringLiteral("&Generated"));
   generated1_->setObjectName(QStringLiteral("Generated1"));
@@ -225,6 +232,7 @@ void TFormMain::SetStatusText(int index, const QString& text) { statusMain_->Set
 
 void TFormMain::UpdateLayout() {
   statusMain_->SetPanelWidth(0, frameGeometry().width() - kFixedPanelsWidth);
+  if (settings_.FitToWindow) settings_.BarWidth = imgGraph_->FitBarWidth();
   DrawGraph();
 }
 
@@ -232,16 +240,7 @@ void TFormMain::DrawGraph() {
   const auto texts = StatusTexts(histogram_, settings_.IgnoreZero, settings_.BarWidth);
   for (int panel = 1; panel <= 4; ++panel) SetStatusText(panel, texts[panel - 1]);
 
-  GraphPicture picture = imgGraph_->Picture();
-  picture.Histogram = histogram_;
-  picture.IgnoreZero = settings_.IgnoreZero;
-  picture.BarWidth = settings_.BarWidth;
-  picture.Back = ColorFromSetting(settings_.BackColor, palette());
-  picture.Bars[0] = ColorFromSetting(settings_.BarColors[0], palette());
-  picture.Bars[1] = ColorFromSetting(settings_.BarColors[1], palette());
-  picture.Outside = palette().color(QPalette::Window);
-  picture.Mark = palette().color(QPalette::Highlight);
-  imgGraph_->SetPicture(picture);
+  imgGraph_->SetPicture(WithSettings(imgGraph_->Picture(), histogram_, settings_, palette()));
 }
 
 void TFormMain::OpenFile_Click() {
@@ -261,6 +260,9 @@ void TFormMain::IgnoreZero_Click() {
 }
 
 void TFormMain::BarwidthChange_Click(QAction* sender) {
+  // A step of its own ends fitting, from the width fitting chose.
+  settings_.FitToWindow = false;
+  graphOptions_->Show(settings_);
   settings_.BarWidth = std::clamp(settings_.BarWidth + sender->data().toInt(), kMinBarWidth, kMaxBarWidth);
   UpdateLayout();
 }

@@ -13,6 +13,7 @@ class QAction;
 class QFileDialog;
 class QMenu;
 class GraphView;
+class TGraphOptions;
 class TStatusPanels;
 
 // Where the window finds its data, and what it shows first.
@@ -92,6 +93,7 @@ class TFormMain : public QMainWindow {
   TStatusPanels* statusMain_ = nullptr;
   QFileDialog* openDialog1_ = nullptr;
   QMenu* generated1_ = nullptr;
+  TGraphOptions* graphOptions_ = nullptr;
   QAction* ignoreZero1_ = nullptr;
   QAction* increaseBarwidth1_ = nullptr;
   QAction* decreaseBarwidth1_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -27,6 +28,20 @@ int WindowState(std::int32_t stored) {
   return state <= 2 ? state : 0;
 }
 
+// A view option read as one of count choices 0, 1, ...; anything else is
+// the default.
+int ReadChoice(const TZvIni& ini, const char* key, int count, int def) {
+  const std::int32_t value = ini.ReadInteger(kGeneral, key, def);
+  return value >= 0 && value < count ? value : def;
+}
+
+// Writes a view option when it is not its default or is in the file already.
+bool WriteChoice(TZvIni& ini, const char* key, int value, int def) {
+  constexpr std::string_view kAbsent = "\n";  // no stored value holds a line break
+  if (value == def && ini.ReadString(kGeneral, key, kAbsent) == kAbsent) return true;
+  return ini.WriteInteger(kGeneral, key, value, false);
+}
+
 }  // namespace
 
 std::string SettingsPath() { return ExecutableFolder() + "config.ini"; }
@@ -41,6 +56,9 @@ TSettings LoadSettings(const std::string& iniPath, int screenWidth, int screenHe
   s.BarWidth = std::clamp(ini.ReadInteger(kGeneral, "BarWidth", defaults.BarWidth),
                           kMinBarWidth, kMaxBarWidth);
   s.IgnoreZero = ini.ReadBool(kGeneral, "IgnoreZero", defaults.IgnoreZero);
+  s.FitToWindow = ReadChoice(ini, "FitToWindow", 2, defaults.FitToWindow) != 0;
+  s.Scale = ReadChoice(ini, "Scale", 3, defaults.Scale);
+  s.Ruler = ReadChoice(ini, "Ruler", 2, defaults.Ruler) != 0;
 
   s.BackColor = AsColor(ini.ReadInteger(kColors, "Back", AsInteger(defaults.BackColor)));
   s.BarColors[0] = AsColor(ini.ReadInteger(kColors, "EvenBar", AsInteger(defaults.BarColors[0])));
@@ -56,11 +74,15 @@ TSettings LoadSettings(const std::string& iniPath, int screenWidth, int screenHe
 }
 
 bool SaveSettings(const std::string& iniPath, const TSettings& s) {
+  const TSettings defaults;
   TZvIni ini(iniPath);
   // Every write is attempted even after one fails; the order of the writes
   // is the order of the keys in a new file.
   bool ok = ini.WriteInteger(kGeneral, "BarWidth", s.BarWidth, false);
   ok &= ini.WriteBool(kGeneral, "IgnoreZero", s.IgnoreZero);
+  ok &= WriteChoice(ini, "FitToWindow", s.FitToWindow, defaults.FitToWindow);
+  ok &= WriteChoice(ini, "Scale", s.Scale, defaults.Scale);
+  ok &= WriteChoice(ini, "Ruler", s.Ruler, defaults.Ruler);
 
   ok &= ini.WriteInteger(kColors, "Back", AsInteger(s.BackColor), true);
   ok &= ini.WriteInteger(kColors, "EvenBar", AsInteger(s.BarColors[0]), true);

@@ -17,6 +17,11 @@ struct TSettings {
   std::uint32_t BackColor = 0xDFBF7F;
   std::array<std::uint32_t, 2> BarColors{0x204080, 0x2D4B87};  // even, odd byte values
 
+  // The graph's view options, all off at first.
+  bool FitToWindow = false;  // the bar width follows the window
+  int Scale = 0;             // 0 linear, 1 square root, 2 logarithmic
+  bool Ruler = false;        // ticks and hex labels under the bars
+
   // The outer window in screen pixels. Left and Top have no fixed default:
   // LoadSettings centres the window on the screen it is given.
   int Width = 1280;
@@ -39,12 +44,15 @@ std::string SettingsPath();
 // window of the Width and Height read on a screen of the given size
 // (halving toward zero). A BarWidth outside 1..64 is moved to the nearer
 // end of that range, and a State whose lowest 8 bits are not 0, 1 or 2 is
-// normal (0). Never creates or changes the file.
+// normal (0). FitToWindow and Ruler are 0 or 1 and Scale 0, 1 or 2; any
+// other value is the default. Never creates or changes the file.
 TSettings LoadSettings(const std::string& iniPath, int screenWidth, int screenHeight);
 
 // Writes the settings to iniPath, keeping everything else in the file. The
 // placement (Left, Top, Width, Height) is written only for a normal window,
 // so that a window closed maximised or minimised keeps its last normal
 // placement in the file. True when the file now holds the settings; on
-// false the old file is unchanged.
+// false the old file is unchanged. FitToWindow, Scale and Ruler are written
+// only once they differ from their defaults or are in the file already, so a
+// first file holds the ten keys it always held.
 bool SaveSettings(const std::string& iniPath, const TSettings& settings);

@@ -19,6 +19,8 @@
 #include <fstream>
 #include <memory>
 
+#include "GraphOptions.h"
+#include "GraphPicture.h"
 #include "GraphView.h"
 #include "Main.h"
 #include "StatusPanels.h"
@@ -401,6 +403,151 @@ TEST_F(FormMainTest, MaximisedCloseKeepsTheEarlierPlacement) {
   EXPECT_EQ(ini.ReadInteger("Window", "Left", -1), 11);
   EXPECT_EQ(ini.ReadInteger("Window", "Top", -1), 12);
   EXPECT_EQ(ini.ReadInteger("General", "BarWidth", -1), 5);
+}
+
+// The graph's view options: Fit to Window, the scales, the ruler.
+class GraphOptionsTest : public FormMainTest {
+ protected:
+  // Opens the window of the given outer size on a file of the given counts.
+  void OpenSized(int width, int height, const std::string& options,
+                 std::initializer_list<std::pair<int, int>> counts = {{1, 1}}) {
+    WriteConfig("[General]\n" + options + "[Window]\nWidth=" + std::to_string(width) +
+                "\nHeight=" + std::to_string(height) + "\nLeft=0\nTop=0\n");
+    Open(WriteCounts("f", counts));
+  }
+  GraphView& View() const { return *form_->Graph(); }
+  QScrollBar& Bar() const { return *View().horizontalScrollBar(); }
+  int Width() const { return form_->Settings().BarWidth; }
+};
+
+TEST_F(GraphOptionsTest, FitPicksTheWidestBarsThatFitAndFollowsResizes) {
+  OpenSized(800, 400, "FitToWindow=1\n");
+  EXPECT_TRUE(Action("FitToWindow1")->isChecked());
+  struct Case { int window, barWidth; };
+  for (const Case c : {Case{256, 1}, Case{511, 1}, Case{512, 2}, Case{1100, 4}, Case{1280, 5}, Case{1663, 6},
+                       Case{800, 3}}) {
+    form_->resize(c.window, 400);
+    SCOPED_TRACE(c.window);
+    ASSERT_EQ(View().width(), c.window);
+    EXPECT_EQ(Width(), c.barWidth);
+    EXPECT_EQ(form_->Status()->Text(3), QStringLiteral("Barwidth: %1").arg(c.barWidth));
+    EXPECT_FALSE(Bar().isVisible());
+  }
+  // A step of the width turns fitting off, from the fitted width.
+  QTest::keyClick(form_.get(), Qt::Key_Equal);
+  EXPECT_EQ(Width(), 4);
+  EXPECT_FALSE(Action("FitToWindow1")->isChecked());
+  form_->resize(1600, 400);
+  EXPECT_EQ(Width(), 4);
+  // F turns it on again.
+  QTest::keyClick(form_.get(), Qt::Key_F);
+  EXPECT_TRUE(form_->Settings().FitToWindow);
+  EXPECT_EQ(Width(), 6);
+}
+
+TEST_F(GraphOptionsTest, ScrollBarExactlyWhenTheGraphIsWider) {
+  struct Case { int barWidth, window; bool bar; };
+  for (const Case c : {Case{4, 1024, false}, Case{4, 1023, true}, Case{5, 1280, false}, Case{5, 1279, true},
+                       Case{64, 1600, true}, Case{1, 256, false}}) {
+    SCOPED_TRACE(testing::Message() << c.barWidth << " in " << c.window);
+    OpenSized(c.window, 400, "BarWidth=" + std::to_string(c.barWidth) + "\n", {{255, 7}});
+    ASSERT_EQ(View().width(), c.window);
+    EXPECT_EQ(Bar().isVisible(), c.bar);
+    if (!c.bar) continue;
+    // Scrolled to the end, value 255's bar ends at the right edge.
+    Bar().setValue(Bar().maximum());
+    const QImage image = Bitmap();
+    EXPECT_EQ(image.pixel(image.width() - 1, image.height() - 1), kOdd);
+    EXPECT_EQ(image.pixel(image.width() - 1 - c.barWidth, image.height() - 1), kBack);
+  }
+}
+
+TEST_F(GraphOptionsTest, EachScaleGivesItsBarHeights) {
+  // Fixtures whose ratios are exact: square roots of 1/4 and 1/100, and
+  // logarithms log 100 / log 10000 and log 10 / log 10000.
+  OpenSized(1100, 500, "", {{1, 10000}, {2, 2500}, {3, 100}});
+  const int h = ImageHeight();
+  EXPECT_TRUE(Action("Linear1")->isChecked());
+  EXPECT_EQ(BarHeight(1), h);
+  EXPECT_EQ(BarHeight(2), h / 4);
+  EXPECT_EQ(BarHeight(3), h / 100);
+
+  QTest::keyClick(form_.get(), Qt::Key_L);
+  EXPECT_TRUE(Action("SquareRoot1")->isChecked());
+  EXPECT_EQ(form_->Settings().Scale, 1);
+  EXPECT_EQ(BarHeight(1), h);
+  EXPECT_EQ(BarHeight(2), h / 2);
+  EXPECT_EQ(BarHeight(3), h / 10);
+  EXPECT_EQ(BarHeight(4), 0);
+
+  ASSERT_TRUE(form_->LoadFile(WriteCounts("log", {{1, 9999}, {2, 99}, {3, 9}})));
+  QTest::keyClick(form_.get(), Qt::Key_L);
+  EXPECT_TRUE(Action("Logarithmic1")->isChecked());
+  EXPECT_EQ(BarHeight(1), h);
+  EXPECT_EQ(BarHeight(2), h / 2);
+  EXPECT_EQ(BarHeight(3), h / 4);
+  // The figures stay counts.
+  EXPECT_EQ(form_->Status()->Text(4), QStringLiteral("Y: 98.93%"));
+
+  QTest::keyClick(form_.get(), Qt::Key_L);
+  EXPECT_TRUE(Action("Linear1")->isChecked());
+  Action("Logarithmic1")->trigger();
+  EXPECT_EQ(form_->Settings().Scale, 2);
+  EXPECT_EQ(BarHeight(2), h / 2);
+}
+
+TEST_F(GraphOptionsTest, RulerTicksLineUpWithTheBarsAtEveryWidthAndScroll) {
+  for (const int barWidth : {1, 4, 64}) {
+    OpenSized(1100, 400, "BarWidth=" + std::to_string(barWidth) + "\n", {{16, 5}, {17, 5}});
+    const int full = ImageHeight();
+    QTest::keyClick(form_.get(), Qt::Key_R);
+    ASSERT_TRUE(Action("Ruler1")->isChecked());
+    const int h = ImageHeight();
+    const int top = h - kRulerHeight;
+    // Bars shrink to make room for the strip: value 16 fills the rows above it.
+    EXPECT_EQ(h, full);
+    const QImage bars = Bitmap();
+    EXPECT_EQ(bars.pixel(16 * barWidth, 0), kEven) << barWidth;
+    EXPECT_EQ(bars.pixel(16 * barWidth, top - 1), kEven) << barWidth;
+    for (const int scroll : {0, 3000, 100000}) {
+      Bar().setValue(scroll);
+      const int x0 = Bar().value();
+      const QImage image = Bitmap();
+      for (int x = 0; x < std::min(image.width(), GraphWidth(View().Picture()) - x0); ++x) {
+        const bool tick = (x + x0) % (16 * barWidth) == 0;
+        ASSERT_EQ(image.pixel(x, top + 2), tick ? kEven : kBack) << barWidth << " scrolled " << x0 << " at " << x;
+        // The tick of value 16 touches its bar's left edge.
+        if ((x + x0) == 16 * barWidth) {
+          ASSERT_EQ(image.pixel(x, top - 1), kEven);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(GraphOptionsTest, OptionsRoundTripThroughConfigIniAndBadValuesGiveTheDefault) {
+  OpenSized(1100, 400, "");
+  for (const Qt::Key key : {Qt::Key_F, Qt::Key_L, Qt::Key_L, Qt::Key_R}) QTest::keyClick(form_.get(), key);
+  form_->close();
+  TZvIni ini(ConfigPath());
+  EXPECT_EQ(ini.ReadInteger("General", "FitToWindow", -1), 1);
+  EXPECT_EQ(ini.ReadInteger("General", "Scale", -1), 2);
+  EXPECT_EQ(ini.ReadInteger("General", "Ruler", -1), 1);
+  EXPECT_EQ(ini.ReadInteger("General", "BarWidth", -1), 4);
+
+  Open(WriteCounts("g", {{1, 1}}));
+  EXPECT_TRUE(Action("FitToWindow1")->isChecked());
+  EXPECT_TRUE(Action("Logarithmic1")->isChecked());
+  EXPECT_TRUE(Action("Ruler1")->isChecked());
+  EXPECT_EQ(View().Picture().Scale, GraphScale::Logarithmic);
+  EXPECT_TRUE(View().Picture().Ruler);
+
+  OpenSized(1100, 400, "FitToWindow=on\nScale=3\nRuler=2\nBarWidth=7\n");
+  EXPECT_FALSE(Action("FitToWindow1")->isChecked());
+  EXPECT_TRUE(Action("Linear1")->isChecked());
+  EXPECT_FALSE(Action("Ruler1")->isChecked());
+  EXPECT_EQ(Width(), 7);
+  EXPECT_EQ(View().Picture(), WithSettings(GraphPicture{}, form_->Histogram(), form_->Settings(), form_->palette()));
 }
 
 class GeneratedMenuTest : public FormMainTest {

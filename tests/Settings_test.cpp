@@ -192,6 +192,45 @@ TEST_F(SettingsFileTest, SaveKeepsWhatAPersonAddedToTheFile) {
   EXPECT_EQ(text.find("\n"), text.find("\r\n") + 1) << "the file must keep its CRLF line ends";
 }
 
+TEST_F(SettingsFileTest, GraphOptionsRoundTripAndBadValuesGiveTheDefault) {
+  for (const bool fit : {false, true}) {
+    for (int scale = 0; scale < 3; ++scale) {
+      TSettings s;
+      s.FitToWindow = fit;
+      s.Scale = scale;
+      s.Ruler = !fit;
+      ASSERT_TRUE(SaveSettings(path_, s));
+      EXPECT_EQ(LoadSettings(path_, 1280, 1024), s) << Contents();
+    }
+  }
+  struct Case { const char* text; bool fit; int scale; bool ruler; };
+  const Case cases[] = {
+      {"FitToWindow=1\nScale=2\nRuler=1\n", true, 2, true},
+      {"FitToWindow=2\nScale=3\nRuler=-1\n", false, 0, false},
+      {"FitToWindow=yes\nScale=log\nRuler=\n", false, 0, false},
+      {"Scale=$1\nRuler=257\n", false, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Put(std::string("[General]\n") + c.text);
+    const TSettings s = LoadSettings(path_, 1280, 1024);
+    EXPECT_EQ(s.FitToWindow, c.fit);
+    EXPECT_EQ(s.Scale, c.scale);
+    EXPECT_EQ(s.Ruler, c.ruler);
+  }
+}
+
+TEST_F(SettingsFileTest, GraphOptionsAreWrittenOnceTheyLeaveTheirDefaults) {
+  TSettings s;
+  s.Scale = 2;
+  ASSERT_TRUE(SaveSettings(path_, s));
+  EXPECT_EQ(Contents().rfind("[General]\nBarWidth=4\nIgnoreZero=0\nScale=2\n[Colors]\n", 0), 0u) << Contents();
+  // Back to the default, the key stays and says so.
+  s.Scale = 0;
+  ASSERT_TRUE(SaveSettings(path_, s));
+  EXPECT_EQ(Contents().rfind("[General]\nBarWidth=4\nIgnoreZero=0\nScale=0\n[Colors]\n", 0), 0u) << Contents();
+}
+
 TEST_F(SettingsFileTest, SaveThatCannotBeCompletedReportsFalse) {
   EXPECT_FALSE(SaveSettings(dir_ / "missing/config.ini", TSettings{}));
   EXPECT_TRUE(fs::is_empty(dir_.Path()));
