@@ -1,16 +1,17 @@
-// Counting a file into a histogram.
+// Counting a whole file into a histogram.
 #pragma once
 
 #include <string>
 
 #include "ByteHistogram.h"
 
-// The size of each read, one less than 64 KiB.
+// The size of each read of a sequential pass, one less than 64 KiB.
 inline constexpr std::size_t kReadBlockSize = 65535;
 
-// Counts every byte of the regular file at path in one sequential pass.
-// On success replaces histogram with the counts and sets its Total to the
-// number of bytes read. On failure (missing path, not a regular file, open
-// or read error) returns false, leaves histogram exactly as it was and, when
-// error is given, stores the system's reason there.
+// Counts every byte of the regular file at path (CountFile with the threads
+// it chooses and no map). On success replaces histogram with the counts and
+// sets its Total to the number of bytes read. On failure (missing path, not
+// a regular file, open or read error) returns false, leaves histogram
+// exactly as it was and, when error is given, stores the system's reason
+// there.
 bool CountFileBytes(const std::string& path, ByteHistogram& histogram, std::string* error = nullptr);

@@ -31,6 +31,9 @@ class ZvFile {
   int Error() const { return error_; }
   // Error() as a text for the user: the system's reason.
   std::string ErrorText() const;
+  // The open descriptor, for positioned reads that several threads make at
+  // once; -1 when closed. The file still owns it.
+  int Descriptor() const { return fd_; }
 
  private:
   friend bool OpenForRead(const std::string& path, ZvFile& file, std::uint8_t mode);

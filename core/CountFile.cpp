@@ -1,0 +1,350 @@
+#include "CountFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "ByteCounter.h"
+#include "Entropy.h"
+#include "ZvFile.h"
+
+namespace {
+
+// A request for more threads than this is taken as this many.
+constexpr int kMaxThreads = 64;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+// Counts of one map block: four tables, so that neighbouring bytes of equal
+// value do not make each increment wait for the one before. 8 KiB, which
+// stays in the first-level cache and is cheap to clear for every block,
+// unlike the pair tables of ByteCounter.
+using BlockTables = std::array<std::array<std::uint64_t, 256>, 4>;
+
+void CountPlain(const std::uint8_t* p, std::size_t n, BlockTables& t) {
+  for (; n >= 8; n -= 8, p += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if (w == (w & 0xFF) * kOnes) {
+      // Runs of one value (padding, holes) cost one add per word.
+      t[0][w & 0xFF] += 8;
+      continue;
+    }
+    ++t[0][w & 0xFF];
+    ++t[1][(w >> 8) & 0xFF];
+    ++t[2][(w >> 16) & 0xFF];
+    ++t[3][(w >> 24) & 0xFF];
+    ++t[0][(w >> 32) & 0xFF];
+    ++t[1][(w >> 40) & 0xFF];
+    ++t[2][(w >> 48) & 0xFF];
+    ++t[3][w >> 56];
+  }
+  for (; n > 0; --n) ++t[0][*p++];
+}
+
+// What the counting threads share. Every thread writes only its own Part and
+// its own map entries; the rest is atomic or guarded by the mutex.
+struct Shared {
+  int Fd = -1;
+  ReadAtFunction ReadAt = nullptr;
+  const std::atomic<bool>* Stop = nullptr;
+  std::uint64_t RangeBegin = 0;
+  std::uint64_t RangeEnd = 0;
+  std::uint64_t BlockSize = 0;  // 0 without a map
+  std::vector<double>* Map = nullptr;
+
+  std::atomic<std::uint64_t> Counted{0};
+  // Set by the first failure or stop seen; every thread ends at its next read.
+  std::atomic<bool> Abort{false};
+
+  std::mutex Mutex;
+  std::condition_variable Finished;
+  int Running = 0;    // helper threads not yet finished
+  int Error = 0;      // errno of the first failed read
+  bool Stopped = false;
+
+  // False when the count must end: a failure elsewhere or a stop request.
+  bool Continue() {
+    if (Abort.load(std::memory_order_relaxed)) return false;
+    if (Stop && Stop->load(std::memory_order_relaxed)) {
+      {
+        const std::lock_guard lock(Mutex);
+        Stopped = true;
+      }
+      Abort = true;
+      return false;
+    }
+    return true;
+  }
+
+  // Reads up to count bytes at pos; the number read, 0 at the end of the
+  // file, -1 after a read error (recorded, and every thread told to end).
+  long Read(std::uint8_t* buffer, std::size_t count, std::uint64_t pos) {
+    for (;;) {
+      const ssize_t n = ReadAt(Fd, buffer, count, static_cast<off_t>(pos));
+      if (n >= 0) return static_cast<long>(n);
+      if (errno == EINTR) continue;
+      const int reason = errno;
+      {
+        const std::lock_guard lock(Mutex);
+        if (Error == 0) Error = reason;
+      }
+      Abort = true;
+      return -1;
+    }
+  }
+};
+
+// One thread's share: a contiguous range, read from Begin to End, or on to
+// the end of the file when FollowToEnd is set.
+struct Part {
+  std::uint64_t Begin = 0;
+  std::uint64_t End = 0;
+  bool FollowToEnd = false;
+  std::uint64_t FirstBlock = 0;  // the map blocks the range holds
+  std::uint64_t Blocks = 0;
+
+  std::array<std::uint64_t, 256> Counts{};
+  std::uint64_t Bytes = 0;
+};
+
+// Called after every read of the thread that reports progress.
+using Tick = std::function<void()>;
+
+// Reads [pos, end) (or to the end of the file when end is nullopt) into
+// buffer, handing every piece to add. False when the count must end.
+template <typename Add>
+bool ReadSpan(Shared& shared, std::uint8_t* buffer, std::uint64_t pos, std::optional<std::uint64_t> end,
+              const Tick* tick, bool& atEnd, Add&& add) {
+  atEnd = false;
+  while (!end || pos < *end) {
+    if (!shared.Continue()) return false;
+    const std::size_t want = end ? static_cast<std::size_t>(std::min<std::uint64_t>(kCountReadSize, *end - pos))
+                                 : kCountReadSize;
+    const long n = shared.Read(buffer, want, pos);
+    if (n < 0) return false;
+    if (n == 0) {
+      atEnd = true;  // the file shrank, or this is its end
+      return true;
+    }
+    add(buffer, static_cast<std::size_t>(n));
+    pos += static_cast<std::uint64_t>(n);
+    shared.Counted.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+    if (tick) (*tick)();
+  }
+  return true;
+}
+
+void CountPart(Shared& shared, Part& part, const Tick* tick) {
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
+  bool atEnd = false;
+  if (shared.BlockSize == 0) {
+    const auto counter = std::make_unique<ByteCounter>();
+    auto add = [&](const std::uint8_t* data, std::size_t n) { counter->Add({data, n}); };
+    if (!ReadSpan(shared, buffer.get(), part.Begin, part.End, tick, atEnd, add)) return;
+    if (part.FollowToEnd && !atEnd && !ReadSpan(shared, buffer.get(), part.End, std::nullopt, tick, atEnd, add)) return;
+    part.Counts = counter->Counts();
+    part.Bytes = counter->Size();
+    return;
+  }
+
+  // With a map every block is counted on its own, and its counts are added
+  // to the part's.
+  const auto tables = std::make_unique<BlockTables>();
+  auto add = [&](const std::uint8_t* data, std::size_t n) { CountPlain(data, n, *tables); };
+  auto collect = [&](bool toMap, std::uint64_t index) {
+    std::array<std::uint64_t, 256> counts{};
+    std::uint64_t bytes = 0;
+    for (const auto& table : *tables) {
+      for (std::size_t v = 0; v < 256; ++v) counts[v] += table[v];
+    }
+    for (std::size_t v = 0; v < 256; ++v) {
+      bytes += counts[v];
+      part.Counts[v] += counts[v];
+    }
+    part.Bytes += bytes;
+    if (toMap) (*shared.Map)[index] = ShannonEntropy(counts);
+    *tables = {};
+  };
+  for (std::uint64_t i = part.FirstBlock; i < part.FirstBlock + part.Blocks && !atEnd; ++i) {
+    const std::uint64_t begin = shared.RangeBegin + i * shared.BlockSize;
+    const std::uint64_t end = std::min(begin + shared.BlockSize, shared.RangeEnd);
+    if (!ReadSpan(shared, buffer.get(), begin, end, tick, atEnd, add)) return;
+    collect(true, i);
+  }
+  // What the file grew by is counted, but lies outside the map.
+  if (part.FollowToEnd && !atEnd) {
+    if (!ReadSpan(shared, buffer.get(), part.End, std::nullopt, tick, atEnd, add)) return;
+    collect(false, 0);
+  }
+}
+
+bool SameState(const struct stat& a, const struct stat& b) {
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+CountStatus Fail(std::string* error, std::string reason) {
+  if (error) *error = std::move(reason);
+  return CountStatus::Failed;
+}
+
+}  // namespace
+
+int ChooseThreads(std::uint64_t bytes) {
+  if (bytes < kMinBytesForThreads) return 1;
+  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(hardware, 1, kMaxChosenThreads);
+}
+
+std::uint32_t MapBlocksFor(std::uint64_t bytes) {
+  const std::uint64_t blocks = (bytes + kMinMapBlockSize - 1) / kMinMapBlockSize;
+  return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(blocks, 1, kMaxMapBlocks));
+}
+
+CountStatus CountFile(const CountRequest& request, CountResult& result, std::string* error) {
+  ZvFile file;
+  if (!OpenForRead(request.Path, file, kModeReadShared)) return Fail(error, file.ErrorText());
+  struct stat before {};
+  if (::fstat(file.Descriptor(), &before) != 0) return Fail(error, std::strerror(errno));
+  const auto size = static_cast<std::uint64_t>(before.st_size);
+
+  if (request.Offset > size) {
+    return Fail(error, "The range starts past the end of the file (" + std::to_string(size) + " bytes)");
+  }
+  const std::uint64_t length = request.Length.value_or(size - request.Offset);
+  if (length > size - request.Offset) {
+    return Fail(error, "The range ends past the end of the file (" + std::to_string(size) + " bytes)");
+  }
+
+  Shared shared;
+  shared.Fd = file.Descriptor();
+  shared.ReadAt = request.ReadAt ? request.ReadAt : ::pread;
+  shared.Stop = request.Stop;
+  shared.RangeBegin = request.Offset;
+  shared.RangeEnd = request.Offset + length;
+
+  // The range is cut into units that are never split between threads: the
+  // map's blocks, so that the map does not depend on the thread count, or
+  // else reads.
+  std::vector<double> map;
+  std::uint64_t unit = kCountReadSize;
+  if (request.MapBlocks > 0 && length > 0) {
+    shared.BlockSize = (length + request.MapBlocks - 1) / request.MapBlocks;
+    unit = shared.BlockSize;
+    map.assign((length + unit - 1) / unit, 0.0);
+    shared.Map = &map;
+  }
+  const std::uint64_t units = (length + unit - 1) / unit;
+  const int wanted = request.Threads > 0 ? std::min(request.Threads, kMaxThreads) : ChooseThreads(length);
+  const auto threads = static_cast<std::size_t>(std::clamp<std::uint64_t>(units, 1, static_cast<std::uint64_t>(wanted)));
+
+  std::vector<Part> parts(threads);
+  for (std::size_t t = 0; t < threads; ++t) {
+    Part& part = parts[t];
+    part.FirstBlock = units * t / threads;
+    part.Blocks = units * (t + 1) / threads - part.FirstBlock;
+    part.Begin = shared.RangeBegin + std::min(part.FirstBlock * unit, length);
+    part.End = shared.RangeBegin + std::min((part.FirstBlock + part.Blocks) * unit, length);
+    part.FollowToEnd = !request.Length && t + 1 == threads;
+  }
+
+  auto nextReport = std::chrono::steady_clock::now() + kProgressInterval;
+  const Tick tick = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextReport) return;
+    nextReport = now + kProgressInterval;
+    request.Progress(shared.Counted.load(std::memory_order_relaxed), length);
+  };
+  const Tick* const reporter = request.Progress ? &tick : nullptr;
+
+  {
+    // The calling thread counts the first part and reports progress; helpers
+    // count the others. A helper that cannot be started leaves its part to
+    // the calling thread.
+    std::vector<std::jthread> helpers;
+    std::vector<std::size_t> inline_parts;
+    for (std::size_t t = 1; t < threads; ++t) {
+      try {
+        {
+          const std::lock_guard lock(shared.Mutex);
+          ++shared.Running;
+        }
+        helpers.emplace_back([&shared, &part = parts[t]] {
+          CountPart(shared, part, nullptr);
+          {
+            const std::lock_guard lock(shared.Mutex);
+            --shared.Running;
+          }
+          shared.Finished.notify_one();
+        });
+      } catch (const std::system_error&) {
+        const std::lock_guard lock(shared.Mutex);
+        --shared.Running;
+        inline_parts.push_back(t);
+      }
+    }
+    CountPart(shared, parts[0], reporter);
+    for (const std::size_t t : inline_parts) CountPart(shared, parts[t], reporter);
+    std::unique_lock lock(shared.Mutex);
+    while (shared.Running > 0) {
+      shared.Finished.wait_for(lock, kProgressInterval, [&] { return shared.Running == 0; });
+      if (reporter) {
+        lock.unlock();
+        tick();
+        lock.lock();
+      }
+    }
+  }
+
+  if (shared.Error != 0) return Fail(error, std::strerror(shared.Error));
+  if (shared.Stopped) {
+    if (error) *error = "cancelled";
+    return CountStatus::Cancelled;
+  }
+
+  struct stat after {};
+  const bool changed = ::fstat(file.Descriptor(), &after) != 0 || !SameState(before, after);
+
+  CountResult counted;
+  for (const Part& part : parts) {
+    for (std::size_t v = 0; v < 256; ++v) counted.Histogram.Counts[v] += part.Counts[v];
+    counted.Histogram.Total += static_cast<std::int64_t>(part.Bytes);
+  }
+  counted.Length = length;
+  counted.Changed = changed;
+  counted.MapBlockSize = shared.BlockSize;
+  counted.EntropyMap = std::move(map);
+  if (request.Progress) request.Progress(static_cast<std::uint64_t>(counted.Histogram.Total), length);
+  result = std::move(counted);
+  return CountStatus::Done;
+}
+
+CountStatus CountStream(int fd, const std::atomic<bool>* stop, ByteHistogram& histogram, std::string* error) {
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
+  const auto counter = std::make_unique<ByteCounter>();
+  for (;;) {
+    if (stop && stop->load(std::memory_order_relaxed)) {
+      if (error) *error = "cancelled";
+      return CountStatus::Cancelled;
+    }
+    const ssize_t n = ::read(fd, buffer.get(), kCountReadSize);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(error, std::strerror(errno));
+    }
+    counter->Add({buffer.get(), static_cast<std::size_t>(n)});
+  }
+  histogram.Counts = counter->Counts();
+  histogram.Total = static_cast<std::int64_t>(counter->Size());
+  return CountStatus::Done;
+}

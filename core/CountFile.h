@@ -1,0 +1,99 @@
+// Counting a file, or a range of it, into a histogram on several threads,
+// with progress, a stop request and an entropy map taken in the same pass.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ByteHistogram.h"
+
+// The size of each positioned read.
+inline constexpr std::size_t kCountReadSize = std::size_t{64} << 10;
+
+// Ranges shorter than this are counted on one thread: starting threads
+// would cost more than they gain.
+inline constexpr std::uint64_t kMinBytesForThreads = std::uint64_t{4} << 20;
+
+// The most threads a count chooses by itself.
+inline constexpr int kMaxChosenThreads = 8;
+
+// The entropy map the window asks for: at most this many blocks, none
+// smaller than kMinMapBlockSize (except the last).
+inline constexpr std::uint32_t kMaxMapBlocks = 4096;
+inline constexpr std::uint64_t kMinMapBlockSize = 4096;
+
+// A positioned read with pread's contract.
+using ReadAtFunction = ssize_t (*)(int fd, void* buffer, std::size_t count, off_t offset);
+
+struct CountRequest {
+  std::string Path;
+  // The range to count. Without a Length the range runs to the end of the
+  // file, and a file that grows while it is read is counted up to where it
+  // ended when its last range was read.
+  std::uint64_t Offset = 0;
+  std::optional<std::uint64_t> Length;
+  // 0 chooses: the hardware threads, at most kMaxChosenThreads, and 1 for a
+  // range under kMinBytesForThreads. Every thread count gives the same result.
+  int Threads = 0;
+  // Receives the bytes counted so far and the range's length when the count
+  // started. It is called on the thread that called CountFile, never more
+  // often than every kProgressInterval, with rising values, and once more with
+  // the bytes counted when the count succeeds. Never per read.
+  std::function<void(std::uint64_t counted, std::uint64_t length)> Progress;
+  // Checked by every counting thread between reads; once it reads true the
+  // count stops and fails with CountStatus::Cancelled.
+  const std::atomic<bool>* Stop = nullptr;
+  // 0 for no map; otherwise the range is cut into blocks of
+  // ceil(length / MapBlocks) bytes (the last one shorter) and the entropy of
+  // each is recorded. Block boundaries do not depend on the thread count.
+  std::uint32_t MapBlocks = 0;
+  // The system's pread unless a test puts a failing one in its place.
+  ReadAtFunction ReadAt = ::pread;
+};
+
+inline constexpr auto kProgressInterval = std::chrono::milliseconds(40);
+
+struct CountResult {
+  // Counts of the bytes read; Total is how many were read.
+  ByteHistogram Histogram;
+  // The range's length when the count started.
+  std::uint64_t Length = 0;
+  // The file's size or modification time differed after the count from
+  // before it: the counts are of what was read, which may be of neither.
+  bool Changed = false;
+  // Bytes per map block and each block's Shannon entropy in bits per byte
+  // (0 to 8); empty without a map or for an empty range. A block the file
+  // no longer reached has the entropy of what was read of it (0 for none).
+  std::uint64_t MapBlockSize = 0;
+  std::vector<double> EntropyMap;
+};
+
+enum class CountStatus { Done, Failed, Cancelled };
+
+// Counts the request's range of the regular file at its path. On Done
+// replaces result. On Failed (missing path, not a regular file, a range that
+// starts or ends past the end of the file, an open or read error in any of
+// the ranges) and on Cancelled leaves result exactly as it was and, when
+// error is given, stores the reason there ("cancelled" for a stop).
+CountStatus CountFile(const CountRequest& request, CountResult& result, std::string* error = nullptr);
+
+// Counts what the descriptor reads until its end (a pipe, a terminal,
+// standard input), on the calling thread, checking stop between reads.
+// Same result and failure contract as CountFile, without a map.
+CountStatus CountStream(int fd, const std::atomic<bool>* stop, ByteHistogram& histogram,
+                        std::string* error = nullptr);
+
+// The threads a request with Threads == 0 uses for a range of bytes.
+int ChooseThreads(std::uint64_t bytes);
+
+// The number of map blocks for a range of bytes: kMaxMapBlocks, fewer where
+// the blocks would be smaller than kMinMapBlockSize; at least 1.
+std::uint32_t MapBlocksFor(std::uint64_t bytes);

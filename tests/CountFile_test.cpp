@@ -1,0 +1,373 @@
+#include "CountFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Bytes that depend on their position and on the number of their read, so
+// that a lost, repeated or shifted read changes the counts.
+std::string Pattern(std::size_t size) {
+  std::string data(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    data[i] = static_cast<char>(i * 7 + i / kCountReadSize * 13 + (i % kCountReadSize == 0 ? 101 : 0));
+  }
+  return data;
+}
+
+ByteHistogram Expected(std::string_view data) {
+  ByteHistogram histogram;
+  for (const char c : data) ++histogram.Counts[static_cast<std::uint8_t>(c)];
+  histogram.Total = static_cast<std::int64_t>(data.size());
+  return histogram;
+}
+
+CountResult Sentinel() {
+  CountResult result;
+  for (std::size_t v = 0; v < 256; ++v) result.Histogram.Counts[v] = 1000 + v;
+  result.Histogram.Total = 4242;
+  result.Length = 77;
+  result.EntropyMap = {1.5};
+  return result;
+}
+
+void ExpectUntouched(const CountResult& result) {
+  const CountResult sentinel = Sentinel();
+  EXPECT_EQ(result.Histogram, sentinel.Histogram);
+  EXPECT_EQ(result.Length, sentinel.Length);
+  EXPECT_EQ(result.EntropyMap, sentinel.EntropyMap);
+}
+
+CountResult MustCount(const CountRequest& request) {
+  CountResult result;
+  std::string error;
+  EXPECT_EQ(CountFile(request, result, &error), CountStatus::Done) << error;
+  return result;
+}
+
+// Every thread count, with and without a map, gives the counts of the bytes,
+// whatever the size: empty, one byte, a read +-1, sizes that do not divide
+// by the thread count.
+class CountFileSplits : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(CountFileSplits, EveryThreadCountAndMapGivesTheSameCounts) {
+  TempDir dir;
+  const std::string data = Pattern(GetParam());
+  CountRequest request;
+  request.Path = dir.Write("data", data);
+  std::vector<double> firstMap;
+  for (const std::uint32_t mapBlocks : {0u, 7u}) {
+    for (const int threads : {1, 2, 3, 8}) {
+      SCOPED_TRACE(testing::Message() << "threads " << threads << ", map " << mapBlocks);
+      request.Threads = threads;
+      request.MapBlocks = mapBlocks;
+      const CountResult result = MustCount(request);
+      EXPECT_EQ(result.Histogram, Expected(data));
+      EXPECT_EQ(result.Length, data.size());
+      EXPECT_FALSE(result.Changed);
+      if (mapBlocks == 0 || data.empty()) {
+        EXPECT_TRUE(result.EntropyMap.empty());
+        continue;
+      }
+      EXPECT_EQ(result.MapBlockSize, (data.size() + 6) / 7);
+      EXPECT_EQ(result.EntropyMap.size(), (data.size() + result.MapBlockSize - 1) / result.MapBlockSize);
+      if (threads == 1) firstMap = result.EntropyMap;
+      EXPECT_EQ(result.EntropyMap, firstMap);  // exactly: the same bytes make each block
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AwkwardSizes, CountFileSplits,
+                         ::testing::Values(0, 1, 5, kCountReadSize - 1, kCountReadSize, kCountReadSize + 1,
+                                           3 * kCountReadSize + 1, 1'000'003));
+
+TEST(CountFile, ChoosesOneThreadForSmallRangesAndAFewForLargeOnes) {
+  EXPECT_EQ(ChooseThreads(0), 1);
+  EXPECT_EQ(ChooseThreads(kMinBytesForThreads - 1), 1);
+  EXPECT_GE(ChooseThreads(std::uint64_t{1} << 40), 1);
+  EXPECT_LE(ChooseThreads(std::uint64_t{1} << 40), kMaxChosenThreads);
+  EXPECT_EQ(MapBlocksFor(0), 1u);
+  EXPECT_EQ(MapBlocksFor(kMinMapBlockSize * 10), 10u);
+  EXPECT_EQ(MapBlocksFor(kMinMapBlockSize * 10 + 1), 11u);
+  EXPECT_EQ(MapBlocksFor(std::uint64_t{1} << 40), kMaxMapBlocks);
+}
+
+// A range counts exactly the bytes a copy of it holds.
+TEST(CountFileRange, CountsTheExtractedBytes) {
+  TempDir dir;
+  const std::string data = Pattern(300'001);
+  CountRequest request;
+  request.Path = dir.Write("data", data);
+  const struct {
+    std::uint64_t offset;
+    std::optional<std::uint64_t> length;
+  } cases[] = {
+      {0, 1000},             {0, 0},        {0, std::nullopt}, {12345, 200'000}, {300'000, 1},
+      {300'001, 0},          {300'001, std::nullopt},          {299'000, std::nullopt},
+      {kCountReadSize - 1, 2 * kCountReadSize + 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "offset " << c.offset << ", length " << c.length.value_or(-1));
+    request.Offset = c.offset;
+    request.Length = c.length;
+    const std::string_view expected = std::string_view(data).substr(c.offset, c.length.value_or(std::string::npos));
+    for (const int threads : {1, 2}) {
+      request.Threads = threads;
+      const CountResult result = MustCount(request);
+      EXPECT_EQ(result.Histogram, Expected(expected));
+      EXPECT_EQ(result.Length, expected.size());
+    }
+  }
+}
+
+TEST(CountFileRange, PastTheEndIsAClearErrorThatChangesNothing) {
+  TempDir dir;
+  CountRequest request;
+  request.Path = dir.Write("data", "0123456789");
+  const struct {
+    std::uint64_t offset;
+    std::optional<std::uint64_t> length;
+    const char* reason;
+  } cases[] = {
+      {11, std::nullopt, "The range starts past the end of the file (10 bytes)"},
+      {11, 0, "The range starts past the end of the file (10 bytes)"},
+      {0, 11, "The range ends past the end of the file (10 bytes)"},
+      {9, 2, "The range ends past the end of the file (10 bytes)"},
+      {5, UINT64_MAX, "The range ends past the end of the file (10 bytes)"},
+  };
+  for (const auto& c : cases) {
+    request.Offset = c.offset;
+    request.Length = c.length;
+    CountResult result = Sentinel();
+    std::string error;
+    EXPECT_EQ(CountFile(request, result, &error), CountStatus::Failed);
+    EXPECT_EQ(error, c.reason);
+    ExpectUntouched(result);
+  }
+}
+
+// Makes a sparse file of size bytes, all holes but its last byte.
+std::string SparseFile(const TempDir& dir, std::uint64_t size) {
+  const std::string path = dir / "sparse";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::pwrite(fd, "x", 1, static_cast<off_t>(size - 1)), 1);
+  ::close(fd);
+  return path;
+}
+
+TEST(CountFileStop, EndsALargeCountPromptlyAndChangesNothing) {
+  TempDir dir;
+  CountRequest request;
+  request.Path = SparseFile(dir, std::uint64_t{1} << 40);  // hours of holes
+  std::atomic<bool> stop = false;
+  request.Stop = &stop;
+  for (const int threads : {1, 2}) {
+    for (const std::uint32_t map : {0u, kMaxMapBlocks}) {
+      request.Threads = threads;
+      request.MapBlocks = map;
+      stop = false;
+      std::jthread stopper([&] {
+        std::this_thread::sleep_for(100ms);
+        stop = true;
+      });
+      CountResult result = Sentinel();
+      std::string error;
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(CountFile(request, result, &error), CountStatus::Cancelled);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+      EXPECT_EQ(error, "cancelled");
+      ExpectUntouched(result);
+    }
+  }
+}
+
+TEST(CountFileStop, AStopRequestedBeforeTheStartReadsNothing) {
+  TempDir dir;
+  std::atomic<bool> stop = true;
+  CountRequest request;
+  request.Path = dir.Write("data", "abc");
+  request.Stop = &stop;
+  CountResult result = Sentinel();
+  EXPECT_EQ(CountFile(request, result), CountStatus::Cancelled);
+  ExpectUntouched(result);
+}
+
+// Reads fail with EIO from the middle of the file on, which is inside the
+// second of two ranges.
+ssize_t FailInSecondHalf(int fd, void* buffer, std::size_t count, off_t offset) {
+  if (offset >= 2 * static_cast<off_t>(kCountReadSize)) {
+    errno = EIO;
+    return -1;
+  }
+  return ::pread(fd, buffer, count, offset);
+}
+
+TEST(CountFileErrors, AReadErrorInTheSecondRangeFailsTheWholeCount) {
+  TempDir dir;
+  CountRequest request;
+  request.Path = dir.Write("data", Pattern(4 * kCountReadSize));
+  request.ReadAt = FailInSecondHalf;
+  for (const std::uint32_t map : {0u, 16u}) {
+    request.Threads = 2;
+    request.MapBlocks = map;
+    CountResult result = Sentinel();
+    std::string error;
+    EXPECT_EQ(CountFile(request, result, &error), CountStatus::Failed);
+    EXPECT_EQ(error, std::strerror(EIO));
+    ExpectUntouched(result);
+  }
+}
+
+ssize_t SlowRead(int fd, void* buffer, std::size_t count, off_t offset) {
+  std::this_thread::sleep_for(2ms);
+  return ::pread(fd, buffer, count, offset);
+}
+
+TEST(CountFileProgress, RisesAtAFewDozenCallsASecondAndEndsAtTheSize) {
+  TempDir dir;
+  const std::string data = Pattern(96 * kCountReadSize + 17);  // ~200 ms of slow reads on one thread
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    CountRequest request;
+    request.Path = dir.Write("data", data);
+    request.Threads = threads;
+    request.ReadAt = SlowRead;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::uint64_t> seen;
+    request.Progress = [&](std::uint64_t counted, std::uint64_t length) {
+      EXPECT_EQ(std::this_thread::get_id(), caller);
+      EXPECT_EQ(length, data.size());
+      seen.push_back(counted);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    MustCount(request);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), data.size());
+    EXPECT_LE(seen.size(), static_cast<std::size_t>(elapsed / kProgressInterval) + 2);
+  }
+}
+
+// The file under count changes at the read of its first byte, before any
+// other read goes ahead: it grows, or shrinks.
+std::string g_changingPath;
+std::atomic<bool> g_changed;
+enum class Change { Grow, Shrink } g_change;
+
+ssize_t ChangeAtFirstRead(int fd, void* buffer, std::size_t count, off_t offset) {
+  if (offset == 0 && !g_changed) {
+    std::this_thread::sleep_for(20ms);  // a later modification time, whatever the clock's step
+    if (g_change == Change::Grow) {
+      const int writer = ::open(g_changingPath.c_str(), O_WRONLY | O_APPEND);
+      EXPECT_EQ(::write(writer, "zzzzz", 5), 5);
+      ::close(writer);
+    } else {
+      EXPECT_EQ(::truncate(g_changingPath.c_str(), 1000), 0);
+    }
+    g_changed = true;
+  }
+  while (!g_changed) std::this_thread::sleep_for(1ms);
+  return ::pread(fd, buffer, count, offset);
+}
+
+TEST(CountFileChanges, AFileChangedWhileReadIsCountedAsReadAndNoted) {
+  TempDir dir;
+  const std::string data = Pattern(3 * kCountReadSize);
+  for (const int threads : {1, 2}) {
+    for (const std::uint32_t map : {0u, 5u}) {
+      SCOPED_TRACE(testing::Message() << "threads " << threads << ", map " << map);
+      CountRequest request;
+      request.Path = g_changingPath = dir.Write("data", data);
+      request.Threads = threads;
+      request.MapBlocks = map;
+      request.ReadAt = ChangeAtFirstRead;
+
+      g_changed = false;
+      g_change = Change::Grow;
+      CountResult grown = MustCount(request);
+      EXPECT_TRUE(grown.Changed);
+      EXPECT_EQ(grown.Histogram, Expected(data + "zzzzz"));
+      EXPECT_EQ(grown.Length, data.size());
+
+      g_changingPath = dir.Write("data", data);
+      g_changed = false;
+      g_change = Change::Shrink;
+      CountResult shrunk = MustCount(request);
+      EXPECT_TRUE(shrunk.Changed);
+      EXPECT_EQ(shrunk.Histogram, Expected(data.substr(0, 1000)));
+    }
+  }
+}
+
+// The same bytes as an English text.
+std::string Text(std::size_t size) {
+  static constexpr std::string_view kWords[] = {"the ", "of ", "and ", "a ", "to ", "in ", "is ", "byte ",
+                                                "file ", "value ", "count ", "which ", "shows ", "\n"};
+  std::string text;
+  std::mt19937 rng(7);
+  while (text.size() < size) text += kWords[rng() % std::size(kWords)];
+  text.resize(size);
+  return text;
+}
+
+TEST(CountFileMap, ZeroTextAndRandomBlocksSitWhereTheyAre) {
+  TempDir dir;
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string random(kPiece, '\0');
+  std::mt19937_64 rng(3);
+  for (char& c : random) c = static_cast<char>(rng());
+  const std::string data = std::string(kPiece, '\0') + Text(kPiece) + random;
+  CountRequest request;
+  request.Path = dir.Write("data", data);
+  request.MapBlocks = MapBlocksFor(data.size());  // 48 blocks of 4 KiB
+  for (const int threads : {1, 2}) {
+    request.Threads = threads;
+    const CountResult result = MustCount(request);
+    ASSERT_EQ(result.EntropyMap.size(), 48u);
+    EXPECT_EQ(result.MapBlockSize, kMinMapBlockSize);
+    for (std::size_t i = 0; i < 48; ++i) {
+      SCOPED_TRACE(i);
+      const double e = result.EntropyMap[i];
+      if (i < 16) EXPECT_EQ(e, 0.0);
+      else if (i < 32) EXPECT_TRUE(e > 3.5 && e < 5) << e;
+      else EXPECT_GT(e, 7.9);
+    }
+  }
+}
+
+TEST(CountStream, CountsAPipeToItsEnd) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string data = Pattern(3 * kCountReadSize + 5);
+  std::jthread writer([&] {
+    EXPECT_EQ(::write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    ::close(fds[1]);
+  });
+  ByteHistogram histogram;
+  EXPECT_EQ(CountStream(fds[0], nullptr, histogram), CountStatus::Done);
+  writer.join();
+  ::close(fds[0]);
+  EXPECT_EQ(histogram, Expected(data));
+}
+
+}  // namespace
