@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -33,9 +35,10 @@ struct Result {
 };
 
 // Runs the program with args in the C locale, in folder cwd when given, with
-// no standard input, and collects both output streams; with stdoutFile,
+// standard input from stdinFile (none by default), and collects both output streams; with stdoutFile,
 // standard output goes to that file instead.
-Result RunStat(const std::vector<std::string>& args, const std::string& cwd = {}, const char* stdoutFile = nullptr) {
+Result RunStat(const std::vector<std::string>& args, const std::string& cwd = {}, const char* stdoutFile = nullptr,
+               const char* stdinFile = "/dev/null") {
   Result result;
   std::array<int, 2> outPipe{}, errPipe{};
   if (::pipe2(outPipe.data(), O_CLOEXEC) != 0 || ::pipe2(errPipe.data(), O_CLOEXEC) != 0) {
@@ -44,7 +47,7 @@ Result RunStat(const std::vector<std::string>& args, const std::string& cwd = {}
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, stdinFile, O_RDONLY, 0);
   if (stdoutFile) {
     posix_spawn_file_actions_addopen(&actions, 1, stdoutFile, O_WRONLY, 0);
   } else {
@@ -360,6 +363,122 @@ TEST_F(VistrelStat, FormatOptionsRefuseBadUse) {
   }
   // text is today's output.
   EXPECT_EQ(RunStat({"--format", "text", hello}).out, HelloRecord());
+}
+
+}  // namespace
+
+namespace {
+
+// The record without its first line, the path.
+std::string WithoutPath(const std::string& record) { return record.substr(record.find('\n') + 1); }
+
+TEST_F(VistrelStat, OneOrTwoJobsGiveTheSameOutput) {
+  std::string data(5'000'017, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 31 / 7);
+  const std::string big = dir.Write("big", data);
+  const Result one = RunStat({"--jobs", "1", "--stats", "--map", "9", big, hello});
+  const Result two = RunStat({"--jobs=2", "--stats", "--map", "9", big, hello});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.err, "");
+  EXPECT_EQ(one.out, two.out);
+  EXPECT_NE(one.out.find("Data Size: 5,000,017\n"), std::string::npos) << one.out;
+}
+
+TEST_F(VistrelStat, DashCountsStandardInput) {
+  const Result fromFile = RunStat({zeros});
+  const Result fromInput = RunStat({"-", hello}, {}, nullptr, zeros.c_str());
+  EXPECT_EQ(fromInput.status, 0) << fromInput.err;
+  EXPECT_EQ(fromInput.out, "-\n" + WithoutPath(fromFile.out) + "\n" + HelloRecord());
+}
+
+// A range gives the record of a file holding just those bytes.
+TEST_F(VistrelStat, OffsetAndLengthCountThatRangeOnly) {
+  std::string data(3000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
+  const std::string file = dir.Write("data", data);
+  const struct {
+    std::vector<std::string> args;
+    std::size_t offset, length;
+  } cases[] = {
+      {{"--offset", "0x4", "--length", "4"}, 4, 4},   {{"--offset", "1K"}, 1024, 1976},
+      {{"--length", "2k"}, 0, 2048},                  {{"--offset=2999"}, 2999, 1},
+      {{"--offset", "3000"}, 3000, 0},                {{"--offset", "0X10", "--length", "0"}, 16, 0},
+      {{"--offset", "100", "--length", "0xA00"}, 100, 2560},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    std::vector<std::string> args = c.args;
+    args.push_back(file);
+    const Result r = RunStat(args);
+    const Result expected = RunStat({dir.Write("extract", data.substr(c.offset, c.length))});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(WithoutPath(r.out), WithoutPath(expected.out));
+  }
+  for (const auto& pastEnd : std::vector<std::vector<std::string>>{{"--offset", "3001"}, {"--length", "3001"},
+                                                                  {"--offset", "1G", "--length", "1"}}) {
+    std::vector<std::string> args = pastEnd;
+    args.push_back(file);
+    const Result r = RunStat(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("past the end of the file (3000 bytes)"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(VistrelStat, CountingOptionsRefuseBadUse) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--jobs", "0", hello},     {"--jobs", "65", hello},       {"--jobs", "x", hello},
+      {"--offset", "x", hello},   {"--offset", "0x", hello},     {"--offset", "1T", hello},
+      {"--offset", "-1", hello},  {"--length", "1KB", hello},    {"--length", "0x1g0", hello},
+      {"--length", "99999999999G", hello},                       {"--map", "0", hello},
+      {"--map", "2", "-"},        {"--offset", "1", "-"},        {"--format", "csv", "--map", "2", hello},
+  };
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& a : args) shown += "[" + a + "] ";
+    SCOPED_TRACE(shown);
+    const Result r = RunStat(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Usage: vistrel-stat"), std::string::npos) << r.err;
+  }
+}
+
+// Zeros, then every byte value equally often: entropy 0, then 8.
+TEST_F(VistrelStat, MapPrintsTheEntropyOfEachBlock) {
+  std::string data(1024, '\0');
+  for (int i = 0; i < 1024; ++i) data += static_cast<char>(i);
+  const std::string file = dir.Write("halves", data);
+  const Result text = RunStat({"--map", "2", file});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_TRUE(text.out.ends_with("\nMap: 0.00 8.00\n")) << text.out;
+  const Result three = RunStat({"--map", "3", "--offset", "512", file});
+  EXPECT_TRUE(three.out.ends_with("\nMap: 0.00 8.00 8.00\n")) << three.out;
+  const Result json = RunStat({"--format", "json", "--map", "2", file});
+  const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+  EXPECT_EQ(record.value("entropy_map").toArray(), QJsonArray({0, 8}));
+  EXPECT_EQ(record.value("size").toInt(), 2048);
+}
+
+// Ctrl+C stops a count of a terabyte of holes at once.
+TEST_F(VistrelStat, InterruptStopsTheCountWithStatus130) {
+  const std::string sparse = dir / "sparse";
+  const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{1} << 40), 0);
+  ::close(fd);
+  std::string path = VISTREL_STAT_PATH;
+  std::array<char*, 3> argv = {path.data(), const_cast<char*>(sparse.c_str()), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  ::usleep(300'000);
+  const auto start = std::chrono::steady_clock::now();
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
 }
 
 }  // namespace

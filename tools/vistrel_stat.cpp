@@ -1,5 +1,11 @@
 // vistrel-stat: prints, for each file, the figures the window shows for it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +17,7 @@
 
 #include "BuildStamp.h"
 #include "ByteFigures.h"
-#include "CountFileBytes.h"
+#include "CountFile.h"
 #include "FigureTexts.h"
 #include "ReadoutTexts.h"
 #include "RecordFormat.h"
@@ -23,6 +29,7 @@ constexpr const char* kUsage =
     "Usage: vistrel-stat [--ignore-zero] [--bar-width N] [--readout V] FILE...\n"
     "       vistrel-stat [--stats] [--format text|json|csv] FILE...\n"
     "       vistrel-stat --table OUT.vtb FILE\n"
+    "       vistrel-stat [--jobs N] [--offset A] [--length N] [--map N] FILE...\n"
     "Counts the bytes of each FILE and prints its path and the four status texts\n"
     "of the Vistrel window, one a line; records are separated by an empty line.\n"
     "\n"
@@ -33,6 +40,15 @@ constexpr const char* kUsage =
     "  --format F       text (the default), json (one JSON object per file and\n"
     "                   line) or csv (path,value,count,share; 256 rows a file)\n"
     "  --table OUT.vtb  also write the counts of FILE as a 1024-byte table\n"
+    "  --jobs N         count each file on N threads, 1 to 64 (default: the\n"
+    "                   processor's threads, at most 8)\n"
+    "  --offset A       count from byte A of each file on (default 0)\n"
+    "  --length N       count only N bytes (default: to the end of the file)\n"
+    "                   A and N are decimal or 0x hex, with K, M or G for\n"
+    "                   units of 1024, 1024^2 or 1024^3 bytes\n"
+    "  --map N          add the entropy (bits per byte) of N equal blocks of\n"
+    "                   the counted bytes, the last one shorter\n"
+    "A FILE of - reads standard input (no --offset, --length or --map).\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n";
 
@@ -45,6 +61,10 @@ struct Options {
   int barWidth = 4;
   std::optional<int> readout;
   std::optional<std::string> table;
+  int jobs = 0;
+  std::uint64_t offset = 0;
+  std::optional<std::uint64_t> length;
+  std::uint32_t mapBlocks = 0;
   std::vector<std::string> files;
 };
 
@@ -67,6 +87,33 @@ std::optional<int> ParseInt(std::string_view text) {
   const auto [end, ec] = std::from_chars(text.data(), last, value);
   if (text.empty() || ec != std::errc() || end != last) return std::nullopt;
   return value;
+}
+
+// A byte count or offset: decimal or 0x hex, optionally followed by K, M or
+// G for units of 1024, 1024^2 or 1024^3.
+std::optional<std::uint64_t> ParseSize(std::string_view text) {
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    base = 16;
+    text.remove_prefix(2);
+  }
+  std::uint64_t value = 0;
+  const char* const last = text.data() + text.size();
+  const auto [end, ec] = std::from_chars(text.data(), last, value, base);
+  if (text.empty() || ec != std::errc() || end == text.data()) return std::nullopt;
+  const std::string_view suffix(end, static_cast<std::size_t>(last - end));
+  int shift = 0;
+  if (suffix == "K" || suffix == "k") {
+    shift = 10;
+  } else if (suffix == "M" || suffix == "m") {
+    shift = 20;
+  } else if (suffix == "G" || suffix == "g") {
+    shift = 30;
+  } else if (!suffix.empty()) {
+    return std::nullopt;
+  }
+  if (shift != 0 && value > (UINT64_MAX >> shift)) return std::nullopt;
+  return value << shift;
 }
 
 Options ParseArguments(int argc, char** argv) {
@@ -119,6 +166,21 @@ Options ParseArguments(int argc, char** argv) {
       const auto v = ParseInt(value());
       if (!v) UsageError("the readout value must be a whole number");
       options.readout = *v;
+    } else if (arg == "--jobs") {
+      const auto jobs = ParseInt(value());
+      if (!jobs || *jobs < 1 || *jobs > 64) UsageError("the number of jobs must be from 1 to 64");
+      options.jobs = *jobs;
+    } else if (arg == "--offset") {
+      const auto offset = ParseSize(value());
+      if (!offset) UsageError("the offset must be a number of bytes (decimal, or 0x hex; K, M, G)");
+      options.offset = *offset;
+    } else if (arg == "--length") {
+      options.length = ParseSize(value());
+      if (!options.length) UsageError("the length must be a number of bytes (decimal, or 0x hex; K, M, G)");
+    } else if (arg == "--map") {
+      const auto blocks = ParseInt(value());
+      if (!blocks || *blocks < 1 || *blocks > 1'000'000) UsageError("the map needs 1 to 1000000 blocks");
+      options.mapBlocks = static_cast<std::uint32_t>(*blocks);
     } else if (arg == "--table") {
       options.table = value();
       if (options.table->empty()) UsageError("the table needs a file name");
@@ -128,29 +190,161 @@ Options ParseArguments(int argc, char** argv) {
   }
   if (options.files.empty()) UsageError("no FILE given");
   if (options.table && options.files.size() != 1) UsageError("--table takes exactly one FILE");
+  const bool ranged = options.offset != 0 || options.length || options.mapBlocks != 0;
+  if (ranged && std::find(options.files.begin(), options.files.end(), "-") != options.files.end()) {
+    UsageError("--offset, --length and --map need a FILE, not standard input");
+  }
+  if (options.format == Format::Csv && options.mapBlocks != 0) UsageError("--map belongs to the text and json formats");
   if (options.format != Format::Text && (options.stats || options.readout)) {
     UsageError("--stats and --readout belong to the text format");
   }
   return options;
 }
 
+// Set by Ctrl+C; the counting threads check it between reads.
+std::atomic<bool> g_interrupted = false;
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
+
+extern "C" void OnInterrupt(int) { g_interrupted = true; }
+
+// Without SA_RESTART, so that a read of a terminal or pipe returns at once.
+void CatchInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+// "1.9 GB/s": decimal units, as drives and links are sold.
+std::string SpeedText(double bytesPerSecond) {
+  static constexpr const char* kUnits[] = {"B/s", "kB/s", "MB/s", "GB/s", "TB/s"};
+  std::size_t unit = 0;
+  while (bytesPerSecond >= 1000 && unit + 1 < std::size(kUnits)) {
+    bytesPerSecond /= 1000;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, bytesPerSecond < 10 ? "%.1f %s" : "%.0f %s", bytesPerSecond, kUnits[unit]);
+  return text;
+}
+
+// "0:07", "1:02:03".
+std::string DurationText(double seconds) {
+  const auto s = static_cast<long long>(seconds + 0.5);
+  char text[32];
+  if (s >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
+  }
+  return text;
+}
+
+// One line on standard error for a count that takes more than a second, and
+// only when standard error is a terminal; erased when the count ends.
+class ProgressLine {
+ public:
+  ProgressLine() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+  ~ProgressLine() { Erase(); }
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+
+  void Update(std::uint64_t counted, std::uint64_t length) {
+    if (!enabled_) return;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+    if (elapsed < std::chrono::seconds(1) || counted == 0 || elapsed - shownAt_ < std::chrono::milliseconds(250)) return;
+    shownAt_ = elapsed;
+    const double speed = static_cast<double>(counted) / elapsed.count();
+    const std::uint64_t left = length > counted ? length - counted : 0;
+    const int percent = length ? static_cast<int>(static_cast<long double>(counted) * 100 / length) : 100;
+    std::fprintf(stderr, "\r%3d%%  %s  %s left\033[K", std::min(percent, 100), SpeedText(speed).c_str(),
+                 DurationText(static_cast<double>(left) / speed).c_str());
+    std::fflush(stderr);
+    shown_ = true;
+  }
+
+  void Erase() {
+    if (!shown_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    shown_ = false;
+  }
+
+ private:
+  const bool enabled_;
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  bool shown_ = false;
+  std::chrono::duration<double> shownAt_{-1.0};  // since start_, of the last update shown
+};
+
+// The entropies with two decimals: "Map: 0.00 4.21 7.99".
+std::string MapLine(const std::vector<double>& map) {
+  std::string line = "Map:";
+  for (const double e : map) {
+    char text[16];
+    std::snprintf(text, sizeof text, " %.2f", e);
+    line += text;
+  }
+  return line;
+}
+
+// record with "entropy_map": [...] added as its last member; the numbers as
+// short as read back exactly.
+QByteArray WithEntropyMap(QByteArray record, const std::vector<double>& map) {
+  QByteArray member = ",\"entropy_map\":[";
+  for (std::size_t i = 0; i < map.size(); ++i) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, map[i]);
+    if (i) member += ',';
+    member.append(text, end - text);
+  }
+  member += ']';
+  const qsizetype close = record.lastIndexOf('}');
+  if (close >= 0) record.insert(close, member);
+  return record;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options options = ParseArguments(argc, argv);
+  CatchInterrupt();
   int status = 0;
   bool first = true;
   for (const std::string& path : options.files) {
-    ByteHistogram histogram;
+    if (g_interrupted) return 130;
+    CountResult counted;
     std::string error;
-    if (!CountFileBytes(path, histogram, &error)) {
+    CountStatus outcome;
+    if (path == "-") {
+      outcome = CountStream(STDIN_FILENO, &g_interrupted, counted.Histogram, &error);
+    } else {
+      ProgressLine progress;
+      CountRequest request;
+      request.Path = path;
+      request.Offset = options.offset;
+      request.Length = options.length;
+      request.Threads = options.jobs;
+      request.MapBlocks = options.mapBlocks;
+      request.Stop = &g_interrupted;
+      request.Progress = [&progress](std::uint64_t done, std::uint64_t length) { progress.Update(done, length); };
+      outcome = CountFile(request, counted, &error);
+    }
+    if (outcome == CountStatus::Cancelled) return 130;
+    if (outcome == CountStatus::Failed) {
       std::fprintf(stderr, "vistrel-stat: cannot read '%s': %s\n", path.c_str(), error.c_str());
       status = 1;
       continue;
     }
+    if (counted.Changed) {
+      std::fprintf(stderr, "vistrel-stat: warning: '%s' changed while being read; the counts are of the bytes read\n",
+                   path.c_str());
+    }
+    const ByteHistogram& histogram = counted.Histogram;
     switch (options.format) {
       case Format::Json: {
-        const QByteArray record = JsonRecord(path, histogram);
+        QByteArray record = JsonRecord(path, histogram);
+        if (options.mapBlocks != 0) record = WithEntropyMap(std::move(record), counted.EntropyMap);
         std::fwrite(record.constData(), 1, static_cast<std::size_t>(record.size()), stdout);
         break;
       }
@@ -167,6 +361,7 @@ int main(int argc, char** argv) {
             Print(figure.Label + QStringLiteral(": ") + figure.Text);
           }
         }
+        if (options.mapBlocks != 0) PrintLine(MapLine(counted.EntropyMap));
         break;
     }
     first = false;
