@@ -20,7 +20,7 @@
 #include "AboutConfig.h"
 #include "BuildStamp.h"
 #include "ProgramIcon.h"
-#include "ZvFile.h"
+#include "ZvDataPath.h"
 
 namespace {
 
@@ -287,8 +287,8 @@ void TAboutBox::RememberModifiers(const QEvent* event) {
 // the icon the other way round.
 void TAboutBox::OpenDocument(int id) {
   const bool shift = modifiers_.testFlag(Qt::ShiftModifier);
-  const QString document = shift != (id == kIcon) ? QStringLiteral("changelog.txt") : QStringLiteral("readme.txt");
-  Open(QUrl::fromLocalFile(QString::fromStdString(ExecutableFolder()) + document));
+  const char* document = shift != (id == kIcon) ? "changelog.txt" : "readme.txt";
+  Open(QUrl::fromLocalFile(QString::fromStdString(DocumentPath(document))));
 }
 
 // A document or link that cannot be opened is not reported: the dialog simply

@@ -24,6 +24,8 @@
 #include "ReadoutTexts.h"
 #include "StatusPanels.h"
 #include "TableFile.h"
+#include "WindowPlacement.h"
+#include "ZvDataPath.h"
 #include "ZvFile.h"
 #include "ZvList.h"
 
@@ -53,7 +55,7 @@ QString Caption(const std::string& fileName) {
 TStartup TStartup::FromApplication(const char* firstArgument) {
   TStartup startup;
   startup.SettingsPath = ::SettingsPath();
-  startup.TableFolder = ExecutableFolder() + "Generated/";
+  startup.TableFolder = ::TableFolder();
   startup.SelfPath = ExecutablePath();
   if (firstArgument) startup.FirstArgument = firstArgument;
   return startup;
@@ -166,10 +168,28 @@ void TFormMain::CreateMenus() {
 
 void TFormMain::ApplySettings() {
   const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1280, 1024);
-  settings_ = LoadSettings(startup_.SettingsPath, screen.width(), screen.height());
+  // A size from the file is bounded by the largest screen, so that a
+  // hand-edited Width=999999 cannot make a window of gigabytes, and the
+  // default place centres the size really used.
+  QList<QRect> available;
+  QSize largest = minimumSize();
+  for (const QScreen* each : QGuiApplication::screens()) {
+    available << each->availableGeometry();
+    largest = largest.expandedTo(each->availableGeometry().size());
+  }
+  if (available.isEmpty()) largest = largest.expandedTo(screen);
+  settings_ = LoadSettings(startup_.SettingsPath, screen.width(), screen.height(),
+                           {minimumWidth(), minimumHeight(), largest.width(), largest.height()});
   // Width and Height are the window's size inside its frame, Left and Top the
   // frame's position: what the window reports at close, so a placement comes
-  // back unchanged.
+  // back unchanged. One left on screens that are gone comes back onto the
+  // primary screen.
+  const QRect placed =
+      PlaceOnScreens(QRect(settings_.Left, settings_.Top, settings_.Width, settings_.Height), available);
+  settings_.Left = placed.x();
+  settings_.Top = placed.y();
+  settings_.Width = placed.width();
+  settings_.Height = placed.height();
   resize(settings_.Width, settings_.Height);
   move(settings_.Left, settings_.Top);
   switch (settings_.State) {
@@ -280,7 +300,16 @@ void TFormMain::SaveSettingsNow() {
     settings_.Width = width();
     settings_.Height = height();
   }
-  SaveSettings(startup_.SettingsPath, settings_);
+  // A failed save is told once: a session ends with a close, and the
+  // desktop's logout request may save once more before it.
+  std::string error;
+  const bool saved = MakeSettingsFolder(startup_.SettingsPath, &error) &&
+                     SaveSettings(startup_.SettingsPath, settings_, &error);
+  if (!saved && !saveFailureTold_) {
+    saveFailureTold_ = true;
+    ErrorReporter(QStringLiteral("Cannot save the settings to \"%1\":\n%2")
+                      .arg(FromLocal(startup_.SettingsPath), QString::fromLocal8Bit(error)));
+  }
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {

@@ -18,7 +18,7 @@ class TStatusPanels;
 
 // Where the window finds its data, and what it shows first.
 struct TStartup {
-  std::string SettingsPath;   // "config.ini"
+  std::string SettingsPath;   // "config.ini", beside the program or the user's own
   std::string TableFolder;    // the folder of stored tables, with a trailing '/'
   std::string FirstArgument;  // the first command-line argument, empty when none
   std::string SelfPath;       // shown when the argument names no file
@@ -56,8 +56,8 @@ class TFormMain : public QMainWindow {
   GraphView* Graph() const { return imgGraph_; }
   TStatusPanels* Status() const { return statusMain_; }
 
-  // How a failed load is reported; a message box unless replaced (tests
-  // record the text instead).
+  // How a failed load or a failed save of the settings is reported; a
+  // message box unless replaced (tests record the text instead).
   std::function<void(const QString& message)> ErrorReporter;
 
  protected:
@@ -88,6 +88,7 @@ class TFormMain : public QMainWindow {
   TSettings settings_;
   ByteHistogram histogram_;
   std::string fileName_;
+  bool saveFailureTold_ = false;
 
   GraphView* imgGraph_ = nullptr;
   TStatusPanels* statusMain_ = nullptr;

@@ -4,8 +4,16 @@
 #include "ZvIni.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string_view>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,11 +50,24 @@ bool WriteChoice(TZvIni& ini, const char* key, int value, int def) {
   return ini.WriteInteger(kGeneral, key, value, false);
 }
 
-}  // namespace
+// Creates folder and the folders above it that are missing; 0 or the errno
+// of the failure.
+int MakeFolders(const std::string& folder) {
+  const std::string path = FixTrailingBackslash(folder, false);
+  if (path.empty() || IsDirectory(path, true)) return 0;
+  if (const int error = MakeFolders(ExtractFilePath(path)); error != 0) return error;
+  if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return 0;
+  return errno;
+}
 
-std::string SettingsPath() { return ExecutableFolder() + "config.ini"; }
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
+  return "/";
+}
 
-TSettings LoadSettings(const std::string& iniPath, int screenWidth, int screenHeight) {
+TSettings Load(const std::string& iniPath, int screenWidth, int screenHeight,
+               const std::optional<TSizeLimits>& limits) {
   const TSettings defaults;
   const TZvIni ini(iniPath);
   TSettings s;
@@ -67,13 +88,55 @@ TSettings LoadSettings(const std::string& iniPath, int screenWidth, int screenHe
   // The centring defaults use the size just read, not the default size.
   s.Width = ini.ReadInteger(kWindow, "Width", defaults.Width);
   s.Height = ini.ReadInteger(kWindow, "Height", defaults.Height);
+  if (limits) {
+    s.Width = std::clamp(s.Width, limits->MinWidth, limits->MaxWidth);
+    s.Height = std::clamp(s.Height, limits->MinHeight, limits->MaxHeight);
+  }
   s.Left = ini.ReadInteger(kWindow, "Left", Centred(screenWidth, s.Width));
   s.Top = ini.ReadInteger(kWindow, "Top", Centred(screenHeight, s.Height));
   s.State = WindowState(ini.ReadInteger(kWindow, "State", defaults.State));
   return s;
 }
 
-bool SaveSettings(const std::string& iniPath, const TSettings& s) {
+}  // namespace
+
+std::string SettingsPath() {
+  const std::string folder = ExecutableFolder();
+  return SettingsPath(folder, KeepsSettingsBeside(folder));
+}
+
+std::string SettingsPath(const std::string& exeFolder, bool beside) {
+  return beside ? exeFolder + "config.ini" : UserSettingsPath();
+}
+
+bool KeepsSettingsBeside(const std::string& exeFolder) {
+  const std::string folder = exeFolder.empty() ? "." : exeFolder;
+  const bool installed = !IsDirectory(exeFolder + "Generated", true) &&
+                         IsDirectory(exeFolder + "../share/vistrel/Generated", true);
+  return ::access(folder.c_str(), W_OK) == 0 && !installed;
+}
+
+std::string UserSettingsPath() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const std::string base = xdg && *xdg == '/' ? std::string(xdg) : HomeFolder() + "/.config";
+  return FixTrailingBackslash(base, true) + "vistrel/config.ini";
+}
+
+TSettings LoadSettings(const std::string& iniPath, int screenWidth, int screenHeight) {
+  return Load(iniPath, screenWidth, screenHeight, std::nullopt);
+}
+
+TSettings LoadSettings(const std::string& iniPath, int screenWidth, int screenHeight, const TSizeLimits& limits) {
+  return Load(iniPath, screenWidth, screenHeight, limits);
+}
+
+bool MakeSettingsFolder(const std::string& iniPath, std::string* error) {
+  const int failure = MakeFolders(ExtractFilePath(iniPath));
+  if (failure != 0 && error) *error = std::strerror(failure);
+  return failure == 0;
+}
+
+bool SaveSettings(const std::string& iniPath, const TSettings& s, std::string* error) {
   const TSettings defaults;
   TZvIni ini(iniPath);
   // Every write is attempted even after one fails; the order of the writes
@@ -95,5 +158,5 @@ bool SaveSettings(const std::string& iniPath, const TSettings& s) {
     ok &= ini.WriteInteger(kWindow, "Width", s.Width, false);
     ok &= ini.WriteInteger(kWindow, "Height", s.Height, false);
   }
-  return ini.Flush() && ok;
+  return ini.Flush(error) && ok;
 }

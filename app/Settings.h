@@ -36,8 +36,23 @@ struct TSettings {
 inline constexpr int kMinBarWidth = 1;
 inline constexpr int kMaxBarWidth = 64;
 
-// "config.ini" in the folder of the running executable.
+// The settings file of the running program: SettingsPath(ExecutableFolder(),
+// KeepsSettingsBeside(ExecutableFolder())).
 std::string SettingsPath();
+
+// "config.ini" in exeFolder (ending in '/') when beside is set, else the
+// per-user file UserSettingsPath().
+std::string SettingsPath(const std::string& exeFolder, bool beside);
+
+// True when the settings of a program whose executable lies in exeFolder
+// belong beside it: a build or portable folder the user can write to. The
+// bin folder of an installed copy (its tables in ../share/vistrel/, none
+// beside it) never holds settings, even for root, who may write there.
+bool KeepsSettingsBeside(const std::string& exeFolder);
+
+// $XDG_CONFIG_HOME/vistrel/config.ini, or $HOME/.config/vistrel/config.ini
+// when XDG_CONFIG_HOME is unset, empty or not an absolute path.
+std::string UserSettingsPath();
 
 // Reads the settings at iniPath; a missing file, key or a malformed number
 // gives the default. Left and Top default to the position that centres a
@@ -48,11 +63,30 @@ std::string SettingsPath();
 // other value is the default. Never creates or changes the file.
 TSettings LoadSettings(const std::string& iniPath, int screenWidth, int screenHeight);
 
+// The sizes a window can take; a Width or Height read is moved into them.
+struct TSizeLimits {
+  int MinWidth;
+  int MinHeight;
+  int MaxWidth;   // at least MinWidth
+  int MaxHeight;  // at least MinHeight
+};
+
+// As above, with Width and Height moved into limits before Left and Top
+// default to centring them: a hand-edited Width=999999 or Width=-5 gives the
+// size and the centred place the window really takes.
+TSettings LoadSettings(const std::string& iniPath, int screenWidth, int screenHeight, const TSizeLimits& limits);
+
+// Creates the folder of iniPath and the folders above it that are missing,
+// each private to the user (mode 0700) as the XDG rules ask. True when the
+// folder exists now; otherwise error (when given) says why.
+bool MakeSettingsFolder(const std::string& iniPath, std::string* error = nullptr);
+
 // Writes the settings to iniPath, keeping everything else in the file. The
-// placement (Left, Top, Width, Height) is written only for a normal window,
-// so that a window closed maximised or minimised keeps its last normal
-// placement in the file. True when the file now holds the settings; on
-// false the old file is unchanged. FitToWindow, Scale and Ruler are written
-// only once they differ from their defaults or are in the file already, so a
-// first file holds the ten keys it always held.
-bool SaveSettings(const std::string& iniPath, const TSettings& settings);
+// file's folder must exist. The placement (Left, Top, Width, Height) is
+// written only for a normal window, so that a window closed maximised or
+// minimised keeps its last normal placement in the file. True when the file
+// now holds the settings; on false the old file is unchanged and error (when
+// given) says why in the system's words. FitToWindow, Scale and Ruler are
+// written only once they differ from their defaults or are in the file
+// already, so a first file holds the ten keys it always held.
+bool SaveSettings(const std::string& iniPath, const TSettings& settings, std::string* error = nullptr);

@@ -206,10 +206,13 @@ TZvIni::~TZvIni() {
   }
 }
 
-bool TZvIni::Flush() {
+bool TZvIni::Flush(std::string* error) {
   if (!dirty_) return true;
-  if (unreadable_ || fileName_.empty()) return false;
-  if (!ReplaceFile(fileName_, Contents())) return false;
+  if (unreadable_ || fileName_.empty()) {
+    if (error) *error = fileName_.empty() ? "no file name" : "the file exists but cannot be read, so it is kept as it is";
+    return false;
+  }
+  if (!ReplaceFile(fileName_, Contents(), error)) return false;
   dirty_ = false;
   return true;
 }

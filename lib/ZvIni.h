@@ -63,8 +63,8 @@ class TZvIni {
   // (also when there was nothing to write). False when it could not be
   // written, and always when the file existed but could not be read at
   // construction; the old file is then unchanged, the changes stay pending
-  // and the next Flush tries again.
-  bool Flush();
+  // and the next Flush tries again; error (when given) then says why.
+  bool Flush(std::string* error = nullptr);
 
   // The value of key in section with the blanks around it and one enclosing
   // pair of matching quotes (" or ') removed, or def when the section or the

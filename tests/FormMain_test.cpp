@@ -9,12 +9,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +26,7 @@
 #include "GraphPicture.h"
 #include "GraphView.h"
 #include "Main.h"
+#include "Settings.h"
 #include "StatusPanels.h"
 #include "TempDir.h"
 #include "ZvIni.h"
@@ -58,7 +62,7 @@ class FormMainTest : public ::testing::Test {
   // table folder.
   TFormMain& Open(const std::string& firstArgument = {}, const std::string& tableFolder = "Generated/") {
     TStartup startup;
-    startup.SettingsPath = ConfigPath();
+    startup.SettingsPath = settingsPath_.empty() ? ConfigPath() : settingsPath_;
     startup.TableFolder = Path(tableFolder);
     startup.FirstArgument = firstArgument;
     startup.SelfPath = WriteFile("self", "self program");
@@ -84,6 +88,7 @@ class FormMainTest : public ::testing::Test {
   QAction* Action(const char* name) const { return form_->findChild<QAction*>(QString::fromLatin1(name)); }
 
   TempDir dir_;
+  std::string settingsPath_;  // ConfigPath() when empty
   std::unique_ptr<TFormMain> form_;
   std::vector<QString> errors_;
 };
@@ -548,6 +553,75 @@ TEST_F(GraphOptionsTest, OptionsRoundTripThroughConfigIniAndBadValuesGiveTheDefa
   EXPECT_FALSE(Action("Ruler1")->isChecked());
   EXPECT_EQ(Width(), 7);
   EXPECT_EQ(View().Picture(), WithSettings(GraphPicture{}, form_->Histogram(), form_->Settings(), form_->palette()));
+}
+
+TEST_F(FormMainTest, ReadOnlyProgramFolderKeepsTheSettingsPerUser) {
+  // The folder of an installed program that the user cannot write to.
+  const std::string bin = Path("usr/bin/");
+  std::filesystem::create_directories(bin);
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Path("xdg")));
+  settingsPath_ = SettingsPath(bin, false);
+  qunsetenv("XDG_CONFIG_HOME");
+  ASSERT_EQ(settingsPath_, Path("xdg/vistrel/config.ini"));
+
+  Open();
+  Action("IncreaseBarwidth1")->trigger();
+  Action("IgnoreZero1")->trigger();
+  form_->close();
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_FALSE(std::filesystem::exists(bin + "config.ini"));
+  EXPECT_EQ(TZvIni(settingsPath_).ReadInteger("General", "BarWidth", -1), 5);
+
+  Open();
+  EXPECT_EQ(form_->Settings().BarWidth, 5);
+  EXPECT_TRUE(form_->Settings().IgnoreZero);
+  EXPECT_TRUE(Action("IgnoreZero1")->isChecked());
+}
+
+TEST_F(FormMainTest, FailedSaveIsToldOnceAndTheWindowStillCloses) {
+  WriteFile("blocker", "a file where the settings folder should be");
+  settingsPath_ = Path("blocker/vistrel/config.ini");
+  Open();
+  form_->close();
+  EXPECT_FALSE(form_->isVisible());
+  form_->show();
+  form_->close();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].contains(QString::fromStdString(settingsPath_))) << errors_[0].toStdString();
+  EXPECT_TRUE(errors_[0].contains(QString::fromLocal8Bit(std::strerror(ENOTDIR)))) << errors_[0].toStdString();
+}
+
+TEST_F(FormMainTest, SavedPlacementComesBackOntoTheScreen) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  auto centred = [&](QSize size) {
+    return QRect(QPoint(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2), size);
+  };
+  struct Case {
+    const char* name;
+    std::string window;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {"far away", "Left=5000\nTop=5000\nWidth=400\nHeight=300\n", centred({400, 300})},
+      {"three quarters left of the screen", "Left=-300\nTop=10\nWidth=400\nHeight=300\n", centred({400, 300})},
+      {"one quarter left of the screen", "Left=-100\nTop=10\nWidth=400\nHeight=300\n", QRect(-100, 10, 400, 300)},
+      {"huge", "Width=999999\nHeight=999999\n", QRect(QPoint((screen.width() - area.width()) / 2,
+                                                            (screen.height() - area.height()) / 2), area.size())},
+      {"negative, centred by the minimum size",
+       "Width=-50\nHeight=-50\n", QRect(QPoint((screen.width() - 256) / 2, (screen.height() - 128) / 2), QSize(256, 128))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConfig("[Window]\n" + c.window);
+    Open();
+    EXPECT_EQ(QRect(form_->pos(), form_->size()), c.expected);
+    form_->close();
+    // What is saved is what was shown, so the next start is no worse.
+    TZvIni ini(ConfigPath());
+    EXPECT_EQ(ini.ReadInteger("Window", "Width", -1), c.expected.width());
+    EXPECT_EQ(ini.ReadInteger("Window", "Height", -1), c.expected.height());
+  }
 }
 
 class GeneratedMenuTest : public FormMainTest {

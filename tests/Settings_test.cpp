@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -240,6 +243,106 @@ TEST(SettingsPathTest, IsConfigIniBesideTheExecutable) {
   const std::string path = SettingsPath();
   EXPECT_EQ(ExtractFileName(path), "config.ini");
   EXPECT_TRUE(IsFile(ExtractFilePath(path) + "settings_test"));
+}
+
+// Sets (or, with nullptr, removes) an environment variable for one scope.
+class EnvGuard {
+ public:
+  EnvGuard(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+  }
+  ~EnvGuard() {
+    if (old_) ::setenv(name_, old_->c_str(), 1); else ::unsetenv(name_);
+  }
+  EnvGuard(const EnvGuard&) = delete;
+  EnvGuard& operator=(const EnvGuard&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(SettingsPathTest, UserFileFollowsTheXdgRules) {
+  struct Case {
+    const char* xdg;  // nullptr: unset
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/cfg", "/cfg/vistrel/config.ini"},
+      {"/cfg/", "/cfg/vistrel/config.ini"},
+      {nullptr, "/home/u/.config/vistrel/config.ini"},
+      {"", "/home/u/.config/vistrel/config.ini"},
+      {"relative/cfg", "/home/u/.config/vistrel/config.ini"},  // not absolute: ignored
+  };
+  const EnvGuard home("HOME", "/home/u");
+  for (const Case& c : cases) {
+    const EnvGuard xdg("XDG_CONFIG_HOME", c.xdg);
+    EXPECT_EQ(UserSettingsPath(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+    EXPECT_EQ(SettingsPath("/opt/v/bin/", false), c.expected);
+  }
+  EXPECT_EQ(SettingsPath("/opt/v/", true), "/opt/v/config.ini");
+}
+
+TEST_F(SettingsFileTest, SettingsStayBesideABuildOrPortableFolderOnly) {
+  fs::create_directories(dir_ / "build/Generated");
+  fs::create_directories(dir_ / "portable");
+  fs::create_directories(dir_ / "usr/bin");
+  fs::create_directories(dir_ / "usr/share/vistrel/Generated");
+  EXPECT_TRUE(KeepsSettingsBeside(dir_ / "build/"));
+  EXPECT_TRUE(KeepsSettingsBeside(dir_ / "portable/"));
+  // Writable to root, but the bin folder of an installed copy.
+  EXPECT_FALSE(KeepsSettingsBeside(dir_ / "usr/bin/"));
+  EXPECT_FALSE(KeepsSettingsBeside(dir_ / "gone/"));
+}
+
+TEST_F(SettingsFileTest, FirstSaveCreatesThePrivateUserFolder) {
+  const std::string path = dir_ / "cfg/vistrel/config.ini";
+  std::string error;
+  ASSERT_TRUE(MakeSettingsFolder(path, &error)) << error;
+  EXPECT_EQ(fs::status(dir_ / "cfg/vistrel").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_TRUE(MakeSettingsFolder(path)) << "an existing folder is fine";
+  TSettings s;
+  s.BarWidth = 9;
+  ASSERT_TRUE(SaveSettings(path, s));
+  EXPECT_EQ(LoadSettings(path, 1280, 1024).BarWidth, 9);
+}
+
+TEST_F(SettingsFileTest, FailedSaveSaysWhy) {
+  Put("not a folder");
+  std::string error;
+  EXPECT_FALSE(MakeSettingsFolder(dir_ / "config.ini/vistrel/config.ini", &error));
+  EXPECT_EQ(error, std::strerror(ENOTDIR));
+  error.clear();
+  EXPECT_FALSE(SaveSettings(dir_ / "missing/config.ini", TSettings{}, &error));
+  EXPECT_EQ(error, std::strerror(ENOENT));
+  // A settings file that cannot be read is never written over.
+  fs::create_directory(dir_ / "folder.ini");
+  error.clear();
+  EXPECT_FALSE(SaveSettings(dir_ / "folder.ini", TSettings{}, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(SettingsFileTest, SizeLimitsBoundTheSizeAndTheDefaultPlaceCentresIt) {
+  struct Case {
+    const char* window;
+    int width, height, left, top;
+  };
+  const TSizeLimits limits{256, 128, 1600, 1000};
+  const Case cases[] = {
+      {"Width=999999\nHeight=999999\n", 1600, 1000, 160, 100},
+      {"Width=-50\nHeight=-7\n", 256, 128, 832, 536},
+      {"Width=-50\nLeft=3\nTop=4\n", 256, 720, 3, 4},  // a stored place is kept
+      {"Width=800\nHeight=600\n", 800, 600, 560, 300},
+  };
+  for (const Case& c : cases) {
+    Put(std::string("[Window]\n") + c.window);
+    const TSettings s = LoadSettings(path_, 1920, 1200, limits);
+    EXPECT_EQ(s.Width, c.width) << c.window;
+    EXPECT_EQ(s.Height, c.height) << c.window;
+    EXPECT_EQ(s.Left, c.left) << c.window;
+    EXPECT_EQ(s.Top, c.top) << c.window;
+  }
 }
 
 // ---------------------------------------------------------------- colours
