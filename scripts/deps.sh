@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   libboost-dev
+  qt6-svg-dev desktop-file-utils appstream groff-base man-db dpkg-dev
 )
 
 missing=()

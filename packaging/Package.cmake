@@ -1,0 +1,22 @@
+# Included from the top folder, where CPack makes its "package" target.
+# cmake --build build --target package: a Debian package installing under /usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vistrel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "${VISTREL_MAKER_LINE}")
+set(CPACK_PACKAGE_CONTACT "${VISTREL_EMAIL}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "show how the bytes of a file are distributed")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Vistrel counts the bytes of a file and draws 256 bars, one for each byte value, scaled to the most frequent one, with the figures of the file in a status bar. vistrel-stat prints the same figures on the command line.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VISTREL_MAKER_LINE} <${VISTREL_EMAIL}>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VISTREL_WEB}")
+# The libraries come from dpkg-shlibdeps; Qt loads its platform plugins
+# (X11, offscreen) at run time, which no library scan can see.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+include(CPack)
