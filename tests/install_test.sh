@@ -53,7 +53,10 @@ appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml" >"$work/a
 
 for page in vistrel vistrel-stat; do
   zcat "$root/share/man/man1/$page.1.gz" | groff -ww -man -z 2>"$work/groff.log" || fail "groff $page"
-  [[ -s $work/groff.log ]] && { cat "$work/groff.log" >&2; fail "groff warns about $page.1"; }
+  if [[ -s $work/groff.log ]]; then
+    cat "$work/groff.log" >&2
+    fail "groff warns about $page.1"
+  fi
 done
 bash -c "source '$root/share/bash-completion/completions/vistrel-stat' && complete -p vistrel-stat" >/dev/null ||
   fail "the bash completion does not register"
