@@ -22,6 +22,7 @@
 #include "GraphView.h"
 #include "ProgramIcon.h"
 #include "ReadoutTexts.h"
+#include "StatisticsPanel.h"
 #include "StatusPanels.h"
 #include "TableFile.h"
 #include "WindowPlacement.h"
@@ -86,6 +87,17 @@ void TFormMain::FormCreate() {
   statusMain_ = new TStatusPanels(this);
   statusMain_->setObjectName(QStringLiteral("StatusMain"));
   setStatusBar(statusMain_);
+  statistics_ = new StatisticsPanel(this);
+  addDockWidget(Qt::RightDockWidgetArea, statistics_);
+  statistics_->hide();
+  // A chosen row marks its bar; a bar under the pointer chooses its row.
+  // With the panel off neither happens.
+  connect(statistics_, &StatisticsPanel::ValueSelected, this, [this](int v) {
+    if (settings_.Statistics) imgGraph_->SetMarkedValue(v);
+  });
+  connect(imgGraph_, &GraphView::HoveredValueChanged, this, [this](int v) {
+    if (settings_.Statistics) statistics_->SelectValue(v);
+  });
   CreateMenus();
 
   // 1. The caption names the program and its build until a file is shown.
@@ -105,6 +117,8 @@ void TFormMain::FormCreate() {
   // 5.
   ignoreZero1_->setChecked(settings_.IgnoreZero);
   graphOptions_->Show(settings_);
+  statistics1_->setChecked(settings_.Statistics);
+  statistics_->setVisible(settings_.Statistics);
   // 6.
   FillGeneratedMenu();
   // 7. A start without a file to show shows the program itself.
@@ -161,6 +175,10 @@ void TFormMain::CreateMenus() {
     graphOptions_->Store(settings_);
     UpdateLayout();
   });
+  addSeparator(options1, "N5");
+  statistics1_ = addItem(options1, "Statistics1", QStringLiteral("Statistics"), QKeySequence(Qt::Key_S));
+  statistics1_->setCheckable(true);
+  connect(statistics1_, &QAction::triggered, this, &TFormMain::Statistics_Click);
 
   generated1_ = mainMenu1->addMenu(QStringLiteral("&Generated"));
   generated1_->setObjectName(QStringLiteral("Generated1"));
@@ -245,6 +263,7 @@ void TFormMain::ShowLoaded(const ByteHistogram& histogram, const std::string& fi
   fileName_ = fileName;
   setWindowTitle(Caption(fileName_));
   SetStatusText(0, FromLocal(shownPath));
+  statistics_->SetHistogram(histogram_);
   DrawGraph();
 }
 
@@ -277,6 +296,14 @@ void TFormMain::IgnoreZero_Click() {
   settings_.IgnoreZero = !settings_.IgnoreZero;
   ignoreZero1_->setChecked(settings_.IgnoreZero);
   DrawGraph();
+}
+
+void TFormMain::Statistics_Click() {
+  settings_.Statistics = !settings_.Statistics;
+  statistics1_->setChecked(settings_.Statistics);
+  statistics_->setVisible(settings_.Statistics);
+  // The mark belongs to the panel's chosen row: it goes and comes with it.
+  imgGraph_->SetMarkedValue(settings_.Statistics ? statistics_->SelectedValue() : -1);
 }
 
 void TFormMain::BarwidthChange_Click(QAction* sender) {

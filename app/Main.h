@@ -14,6 +14,7 @@ class QFileDialog;
 class QMenu;
 class GraphView;
 class TGraphOptions;
+class StatisticsPanel;
 class TStatusPanels;
 
 // Where the window finds its data, and what it shows first.
@@ -55,6 +56,7 @@ class TFormMain : public QMainWindow {
   const TSettings& Settings() const { return settings_; }
   GraphView* Graph() const { return imgGraph_; }
   TStatusPanels* Status() const { return statusMain_; }
+  StatisticsPanel* Statistics() const { return statistics_; }
 
   // How a failed load or a failed save of the settings is reported; a
   // message box unless replaced (tests record the text instead).
@@ -78,6 +80,7 @@ class TFormMain : public QMainWindow {
   void About_Click();
   void Close_Click();
   void IgnoreZero_Click();
+  void Statistics_Click();
   void BarwidthChange_Click(QAction* sender);
   void GeneratedTable_Click(QAction* item);
   void FormCloseQuery();
@@ -92,10 +95,12 @@ class TFormMain : public QMainWindow {
 
   GraphView* imgGraph_ = nullptr;
   TStatusPanels* statusMain_ = nullptr;
+  StatisticsPanel* statistics_ = nullptr;
   QFileDialog* openDialog1_ = nullptr;
   QMenu* generated1_ = nullptr;
   TGraphOptions* graphOptions_ = nullptr;
   QAction* ignoreZero1_ = nullptr;
+  QAction* statistics1_ = nullptr;
   QAction* increaseBarwidth1_ = nullptr;
   QAction* decreaseBarwidth1_ = nullptr;
 };

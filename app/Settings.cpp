@@ -80,6 +80,7 @@ TSettings Load(const std::string& iniPath, int screenWidth, int screenHeight,
   s.FitToWindow = ReadChoice(ini, "FitToWindow", 2, defaults.FitToWindow) != 0;
   s.Scale = ReadChoice(ini, "Scale", 3, defaults.Scale);
   s.Ruler = ReadChoice(ini, "Ruler", 2, defaults.Ruler) != 0;
+  s.Statistics = ReadChoice(ini, "Statistics", 2, defaults.Statistics) != 0;
 
   s.BackColor = AsColor(ini.ReadInteger(kColors, "Back", AsInteger(defaults.BackColor)));
   s.BarColors[0] = AsColor(ini.ReadInteger(kColors, "EvenBar", AsInteger(defaults.BarColors[0])));
@@ -146,6 +147,7 @@ bool SaveSettings(const std::string& iniPath, const TSettings& s, std::string* e
   ok &= WriteChoice(ini, "FitToWindow", s.FitToWindow, defaults.FitToWindow);
   ok &= WriteChoice(ini, "Scale", s.Scale, defaults.Scale);
   ok &= WriteChoice(ini, "Ruler", s.Ruler, defaults.Ruler);
+  ok &= WriteChoice(ini, "Statistics", s.Statistics, defaults.Statistics);
 
   ok &= ini.WriteInteger(kColors, "Back", AsInteger(s.BackColor), true);
   ok &= ini.WriteInteger(kColors, "EvenBar", AsInteger(s.BarColors[0]), true);

@@ -409,3 +409,31 @@ TEST(ColorFromSettingTest, SystemColoursComeFromTheNearestPaletteEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// The statistics panel's switch: only "1" turns it on; a file that never
+// had the key gets it only once the panel is on, and then keeps it.
+TEST_F(SettingsFileTest, StatisticsSwitchRoundTripsAndBadValuesAreOff) {
+  for (const char* bad : {"", "2", "yes", "-1", "1x", "$FFFFFFFF"}) {
+    Put(std::string("[General]\nStatistics=") + bad + "\n");
+    EXPECT_FALSE(LoadSettings(path_, 1280, 1024).Statistics) << bad;
+  }
+  Put("[General]\nStatistics=1\n");
+  EXPECT_TRUE(LoadSettings(path_, 1280, 1024).Statistics);
+
+  Put("; mine\n[General]\nBarWidth=5\n");
+  TSettings s = LoadSettings(path_, 1280, 1024);
+  ASSERT_TRUE(SaveSettings(path_, s));
+  EXPECT_EQ(Contents().find("Statistics"), std::string::npos) << Contents();
+  s.Statistics = true;
+  ASSERT_TRUE(SaveSettings(path_, s));
+  EXPECT_EQ(Contents().rfind("; mine\n[General]\nBarWidth=5\nIgnoreZero=0\nStatistics=1\n[Colors]\n", 0), 0u) << Contents();
+  EXPECT_TRUE(LoadSettings(path_, 1280, 1024).Statistics);
+  s.Statistics = false;
+  ASSERT_TRUE(SaveSettings(path_, s));
+  EXPECT_NE(Contents().find("\nStatistics=0\n"), std::string::npos) << Contents();
+  EXPECT_EQ(LoadSettings(path_, 1280, 1024), s);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "StatisticsPanel.h"
+
+#include <QFormLayout>
+#include <algorithm>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "ByteFigures.h"
+#include "ByteTableModel.h"
+#include "FigureTexts.h"
+
+StatisticsPanel::StatisticsPanel(QWidget* parent) : QDockWidget(QStringLiteral("Statistics"), parent) {
+  setObjectName(QStringLiteral("StatisticsPanel"));
+  // Only the Statistics command hides it, so the command's check mark and
+  // the saved setting always tell the truth.
+  setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+
+  auto* body = new QWidget(this);
+  auto* layout = new QVBoxLayout(body);
+  auto* form = new QFormLayout;
+  form->setLabelAlignment(Qt::AlignLeft);
+  for (const FigureText& figure : FigureTexts(ComputeByteFigures(ByteHistogram{}))) {
+    auto* text = new QLabel(figure.Text, body);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form->addRow(figure.Label + u':', text);
+    figures_.push_back({figure.Label, text});
+  }
+  looksLikeLabel_ = new QLabel(QStringLiteral("Looks like:"), body);
+  looksLike_ = new QLabel(body);
+  looksLike_->setObjectName(QStringLiteral("LooksLike"));
+  form->addRow(looksLikeLabel_, looksLike_);
+  SetLooksLike({});
+  layout->addLayout(form);
+
+  model_ = new ByteTableModel(this);
+  sorted_ = new QSortFilterProxyModel(this);
+  sorted_->setSourceModel(model_);
+  sorted_->setSortRole(ByteTableModel::SortRole);
+  sorted_->setDynamicSortFilter(true);
+  table_ = new QTableView(body);
+  table_->setObjectName(QStringLiteral("ByteTable"));
+  table_->setModel(sorted_);
+  table_->setSortingEnabled(true);
+  table_->sortByColumn(ByteTableModel::ValueColumn, Qt::AscendingOrder);
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->verticalHeader()->hide();
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+  // Widths for the longest texts the columns hold in practice, so all five
+  // columns show without scrolling sideways; the user may still drag them.
+  const QFontMetrics metrics = table_->fontMetrics();
+  const int pad = metrics.horizontalAdvance(u'0');
+  const int widths[] = {metrics.horizontalAdvance(QStringLiteral("Value")), metrics.horizontalAdvance(QStringLiteral("$FF")),
+                        metrics.horizontalAdvance(QStringLiteral("Negative Acknowledgement")),
+                        metrics.horizontalAdvance(QStringLiteral("0,000,000,000")),
+                        metrics.horizontalAdvance(QStringLiteral("100.00%"))};
+  int total = 0;
+  for (int column = 0; column < ByteTableModel::ColumnCount; ++column) {
+    const int width = std::max(widths[column], table_->horizontalHeader()->sectionSizeHint(column)) + pad;
+    table_->setColumnWidth(column, width);
+    total += width;
+  }
+  table_->setMinimumWidth(total + table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth());
+  layout->addWidget(table_, 1);
+  setWidget(body);
+
+  connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { emit ValueSelected(SelectedValue()); });
+}
+
+void StatisticsPanel::SetHistogram(const ByteHistogram& histogram) {
+  model_->SetHistogram(histogram);
+  const std::vector<FigureText> texts = FigureTexts(ComputeByteFigures(histogram));
+  for (std::size_t i = 0; i < texts.size() && i < figures_.size(); ++i) figures_[i].Text->setText(texts[i].Text);
+  // A new sort order can carry the chosen row out of sight.
+  if (const QModelIndexList rows = table_->selectionModel()->selectedRows(); !rows.isEmpty()) table_->scrollTo(rows.first());
+}
+
+void StatisticsPanel::SetLooksLike(const QString& text) {
+  looksLike_->setText(text);
+  looksLike_->setVisible(!text.isEmpty());
+  looksLikeLabel_->setVisible(!text.isEmpty());
+}
+
+void StatisticsPanel::SelectValue(int v) {
+  if (v < 0 || v > 255) return;
+  const QModelIndex row = sorted_->mapFromSource(model_->index(v, 0));
+  table_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  table_->scrollTo(row);
+}
+
+int StatisticsPanel::SelectedValue() const {
+  const QModelIndexList rows = table_->selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : sorted_->mapToSource(rows.first()).row();
+}
+
+QString StatisticsPanel::ShownFigure(const QString& label) const {
+  for (const FigureRow& row : figures_) {
+    if (row.Label == label) return row.Text->text();
+  }
+  if (label == QStringLiteral("Looks like")) return looksLike_->text();
+  return {};
+}

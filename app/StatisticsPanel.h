@@ -1,0 +1,54 @@
+// The statistics panel docked beside the graph: the figures of the shown
+// histogram and a sortable table of its 256 values. Choosing a row reports
+// its value; the window marks that bar.
+#pragma once
+
+#include <QDockWidget>
+#include <vector>
+
+#include "ByteHistogram.h"
+
+class QLabel;
+class QSortFilterProxyModel;
+class QTableView;
+class ByteTableModel;
+
+class StatisticsPanel : public QDockWidget {
+  Q_OBJECT
+ public:
+  explicit StatisticsPanel(QWidget* parent = nullptr);
+
+  // Shows the figures and counts of histogram; the chosen row stays chosen.
+  void SetHistogram(const ByteHistogram& histogram);
+
+  // The text of the "Looks like" line; empty hides it.
+  void SetLooksLike(const QString& text);
+
+  // Chooses the row of value v (0..255) and scrolls it into view; any other
+  // v changes nothing.
+  void SelectValue(int v);
+  // The value of the chosen row, -1 when none is chosen.
+  int SelectedValue() const;
+
+  // The shown text of the figure labelled label ("Entropy", ...), empty when
+  // there is no such figure.
+  QString ShownFigure(const QString& label) const;
+
+  QTableView* Table() const { return table_; }
+
+ signals:
+  // The chosen row changed; -1 when no row is chosen.
+  void ValueSelected(int v);
+
+ private:
+  struct FigureRow {
+    QString Label;
+    QLabel* Text;
+  };
+  std::vector<FigureRow> figures_;
+  QLabel* looksLikeLabel_ = nullptr;
+  QLabel* looksLike_ = nullptr;
+  ByteTableModel* model_ = nullptr;
+  QSortFilterProxyModel* sorted_ = nullptr;
+  QTableView* table_ = nullptr;
+};
