@@ -11,6 +11,8 @@ packages=(
   libboost-dev
   qt6-svg-dev desktop-file-utils appstream groff-base man-db dpkg-dev
 )
+# Packages a caller needs for its own task (fuzz/run.sh: clang).
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

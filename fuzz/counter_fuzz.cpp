@@ -1,0 +1,41 @@
+// The counting kernel against a naive count: any data, cut into pieces of
+// any sizes at any alignment, with the pair counters merged early and often.
+//
+// Input: a byte choosing how often to merge, then pieces, each a length byte
+// followed by that many data bytes (the last piece takes what is left).
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "ByteCounter.h"
+#include "FuzzCheck.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  // 16 (the least the counter takes) up to a few thousand bytes between
+  // merges, so that merges happen inside the small inputs fuzzing makes.
+  ByteCounter counter(std::uint64_t{data[0]} * 16);
+  std::array<std::uint64_t, 256> naive{};
+  std::uint64_t total = 0;
+
+  std::span<const std::uint8_t> rest(data + 1, size - 1);
+  while (!rest.empty()) {
+    const std::size_t length = std::min<std::size_t>(rest[0], rest.size() - 1);
+    // Count the length byte too, as data, so that every byte value can be
+    // fed at every offset.
+    const auto piece = rest.first(length + 1);
+    counter.Add(piece);
+    for (const std::uint8_t b : piece) ++naive[b];
+    total += piece.size();
+    rest = rest.subspan(piece.size());
+  }
+  FUZZ_CHECK(counter.Size() == total);
+  FUZZ_CHECK(counter.Counts() == naive);
+  // Counts may be asked for more than once, and counting goes on after.
+  counter.Add(std::span<const std::uint8_t>(data, size));
+  for (std::size_t i = 0; i < size; ++i) ++naive[data[i]];
+  FUZZ_CHECK(counter.Counts() == naive);
+  FUZZ_CHECK(counter.Size() == total + size);
+  return 0;
+}
