@@ -11,13 +11,16 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include "AboutBox.h"
 #include "BuildStamp.h"
 #include "ByteStats.h"
-#include "CountFileBytes.h"
+#include "CountJob.h"
+#include "ProgressTexts.h"
 #include "GraphOptions.h"
 #include "GraphView.h"
 #include "ProgramIcon.h"
@@ -35,14 +38,14 @@ namespace {
 // The fixed widths of panels 1 to 4; panel 0 takes what is left.
 constexpr int kFixedPanelsWidth = 180 + 180 + 100 + 100;
 
-// The busy cursor for as long as the object lives, on every path.
-class BusyCursor {
- public:
-  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
+// A count that ends sooner shows no progress at all, so the common small
+// file does not make the status bar flicker.
+constexpr int kProgressDelayMs = 150;
+
+// How long a load waits for the count of a small file before returning: long
+// enough that its graph comes with the next paint (the window's first, for
+// the command line's file), short enough not to be felt.
+constexpr std::chrono::milliseconds kSmallFileWait(200);
 
 QString FromLocal(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 std::string ToLocal(const QString& path) { return QFile::encodeName(path).toStdString(); }
@@ -98,6 +101,18 @@ void TFormMain::FormCreate() {
   connect(imgGraph_, &GraphView::HoveredValueChanged, this, [this](int v) {
     if (settings_.Statistics) statistics_->SelectValue(v);
   });
+  countJob_ = new TCountJob(this);
+  connect(countJob_, &TCountJob::Progress, this, &TFormMain::CountProgress);
+  connect(countJob_, &TCountJob::Finished, this, &TFormMain::CountFinished);
+  countBar_ = new QProgressBar(statusMain_);
+  countBar_->setObjectName(QStringLiteral("CountProgress"));
+  countBar_->setRange(0, 1000);
+  countBar_->setTextVisible(true);
+  countBar_->setAlignment(Qt::AlignCenter);
+  countBar_->hide();
+  progressDelay_ = new QTimer(this);
+  progressDelay_->setSingleShot(true);
+  connect(progressDelay_, &QTimer::timeout, this, &TFormMain::ShowCountProgress);
   CreateMenus();
 
   // 1. The caption names the program and its build until a file is shown.
@@ -148,6 +163,10 @@ void TFormMain::CreateMenus() {
   connect(addItem(main1, "About1", QStringLiteral("&About..."), QKeySequence(Qt::Key_F1)),
           &QAction::triggered, this, &TFormMain::About_Click);
   addSeparator(main1, "N1");
+  cancelCounting1_ = addItem(main1, "CancelCounting1", QStringLiteral("Cancel &Counting"), QKeySequence(Qt::Key_Escape));
+  cancelCounting1_->setEnabled(false);
+  connect(cancelCounting1_, &QAction::triggered, this, &TFormMain::CancelCounting_Click);
+  addSeparator(main1, "N4");
   connect(addItem(main1, "Close1", QStringLiteral("&Close"), QKeySequence(Qt::ALT | Qt::Key_Q)),
           &QAction::triggered, this, &TFormMain::Close_Click);
 
@@ -231,22 +250,69 @@ void TFormMain::FillGeneratedMenu() {
 }
 
 bool TFormMain::LoadFile(const std::string& path) {
-  ByteHistogram counted;
-  std::string error;
-  bool ok;
-  {
-    BusyCursor busy;
-    ok = CountFileBytes(path, counted, &error);
+  CountRequest request;
+  request.Path = path;
+  loadFailed_ = false;
+  countJob_->Start(std::move(request));
+  countClock_.start();
+  progressDelay_->start(kProgressDelayMs);
+  cancelCounting1_->setEnabled(true);
+  // A missing path or anything but a regular file fails at once: wait too.
+  if (GetFileSize64(path) < static_cast<std::int64_t>(kMinBytesForThreads)) countJob_->Wait(kSmallFileWait);
+  return !loadFailed_;
+}
+
+bool TFormMain::Counting() const { return countJob_->Running(); }
+
+void TFormMain::CancelCounting_Click() { countJob_->Cancel(); }
+
+void TFormMain::CountProgress(quint64 counted, quint64 length) {
+  // Per mille, so that lengths past 2^31 fit the bar's int range.
+  countBar_->setValue(length ? static_cast<int>(static_cast<long double>(counted) * 1000 / length) : 1000);
+  countBar_->setFormat(
+      QString::fromStdString(ProgressText(counted, length, static_cast<double>(countClock_.elapsed()) / 1000)));
+}
+
+void TFormMain::ShowCountProgress() {
+  if (!countJob_->Running()) return;
+  PlaceCountBar();
+  countBar_->show();
+  countBar_->raise();
+}
+
+void TFormMain::PlaceCountBar() {
+  // Over the right part of panel 0, which names the file shown until the new
+  // one is counted.
+  const int panel = statusMain_->PanelWidth(0);
+  const int width = std::min(260, panel * 2 / 3);
+  countBar_->setGeometry(panel - width, 1, width, statusMain_->height() - 2);
+}
+
+void TFormMain::CountFinished(const TCountOutcome& outcome) {
+  progressDelay_->stop();
+  countBar_->hide();
+  countBar_->setValue(0);
+  countBar_->setFormat(QString());
+  cancelCounting1_->setEnabled(false);
+  const std::string& path = outcome.Request.Path;
+  switch (outcome.Status) {
+    case CountStatus::Done:
+      ShowLoaded(outcome.Result.Histogram, path, path);
+      if (outcome.Result.Changed) {
+        SetStatusText(0, FromLocal(path) + QStringLiteral("  (changed while being read)"));
+      }
+      break;
+    case CountStatus::Failed:
+      loadFailed_ = true;
+      ErrorReporter(QStringLiteral("Cannot read \"%1\":\n%2").arg(FromLocal(path), QString::fromLocal8Bit(outcome.Error)));
+      break;
+    case CountStatus::Cancelled:
+      break;  // asked for: nothing to say, nothing changes
   }
-  if (!ok) {
-    ErrorReporter(QStringLiteral("Cannot read \"%1\":\n%2").arg(FromLocal(path), QString::fromLocal8Bit(error)));
-    return false;
-  }
-  ShowLoaded(counted, path, path);
-  return true;
 }
 
 bool TFormMain::LoadTable(const std::string& path) {
+  countJob_->CancelAndWait();
   ByteHistogram table;
   std::string error;
   if (!LoadTableFile(path, table, &error)) {
@@ -271,6 +337,7 @@ void TFormMain::SetStatusText(int index, const QString& text) { statusMain_->Set
 
 void TFormMain::UpdateLayout() {
   statusMain_->SetPanelWidth(0, frameGeometry().width() - kFixedPanelsWidth);
+  if (countBar_ && countBar_->isVisible()) PlaceCountBar();
   if (settings_.FitToWindow) settings_.BarWidth = imgGraph_->FitBarWidth();
   DrawGraph();
 }
@@ -340,6 +407,9 @@ void TFormMain::SaveSettingsNow() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
+  // The count's thread ends at its next read; the job waits for it when the
+  // window goes.
+  countJob_->Cancel();
   FormCloseQuery();
   event->accept();
 }

@@ -2,6 +2,7 @@
 // bar, the commands and the readout of the bar under the pointer.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
 #include <string>
@@ -10,6 +11,10 @@
 #include "Settings.h"
 
 class QAction;
+class QProgressBar;
+class QTimer;
+class TCountJob;
+struct TCountOutcome;
 class QFileDialog;
 class QMenu;
 class GraphView;
@@ -37,11 +42,20 @@ class TFormMain : public QMainWindow {
   explicit TFormMain(TStartup startup, QWidget* parent = nullptr);
   ~TFormMain() override;
 
-  // Counts the file at path and shows it. When the file cannot be read,
-  // nothing shown changes and ErrorReporter is told why; returns false then.
+  // Starts counting the file at path on a worker thread, after stopping a
+  // count that runs, and returns; the window shows the file when the count
+  // ends. A small file is waited for briefly, so that it is usually shown
+  // when this returns. When the file cannot be read nothing shown changes
+  // and ErrorReporter is told why; returns false when that happened before
+  // returning, true otherwise. A cancelled count changes nothing either.
   bool LoadFile(const std::string& path);
 
-  // Shows a stored table. Same contract as LoadFile.
+  // True while a count started by LoadFile runs.
+  bool Counting() const;
+
+  // Shows a stored table, stopping a running count first. When the table
+  // cannot be read, nothing shown changes and ErrorReporter is told why;
+  // returns false then.
   bool LoadTable(const std::string& path);
 
   void SetStatusText(int index, const QString& text);
@@ -84,6 +98,12 @@ class TFormMain : public QMainWindow {
   void BarwidthChange_Click(QAction* sender);
   void GeneratedTable_Click(QAction* item);
   void FormCloseQuery();
+  void CancelCounting_Click();
+
+  void CountProgress(quint64 counted, quint64 length);
+  void CountFinished(const TCountOutcome& outcome);
+  void ShowCountProgress();
+  void PlaceCountBar();
 
   void ShowLoaded(const ByteHistogram& histogram, const std::string& fileName, const std::string& shownPath);
 
@@ -101,6 +121,12 @@ class TFormMain : public QMainWindow {
   TGraphOptions* graphOptions_ = nullptr;
   QAction* ignoreZero1_ = nullptr;
   QAction* statistics1_ = nullptr;
+  QAction* cancelCounting1_ = nullptr;
+  TCountJob* countJob_ = nullptr;
+  QProgressBar* countBar_ = nullptr;
+  QTimer* progressDelay_ = nullptr;
+  QElapsedTimer countClock_;
+  bool loadFailed_ = false;
   QAction* increaseBarwidth1_ = nullptr;
   QAction* decreaseBarwidth1_ = nullptr;
 };

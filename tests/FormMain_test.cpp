@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <memory>
 
 #include "GraphOptions.h"
@@ -28,6 +30,7 @@
 #include "Main.h"
 #include "Settings.h"
 #include "StatusPanels.h"
+#include "TableFile.h"
 #include "TempDir.h"
 #include "ZvIni.h"
 
@@ -86,6 +89,21 @@ class FormMainTest : public ::testing::Test {
   }
 
   QAction* Action(const char* name) const { return form_->findChild<QAction*>(QString::fromLatin1(name)); }
+
+  // Runs the event loop until the window's count has ended and been shown.
+  void WaitForCount() const {
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->Counting(), 20000);
+  }
+
+  // A file of a terabyte of holes: counting it takes far longer than any test.
+  std::string HugeSparseFile() const {
+    const std::string path = Path("huge");
+    std::ofstream(path, std::ios::binary).close();
+    std::filesystem::resize_file(path, std::uintmax_t{1} << 40);
+    return path;
+  }
+
+  QProgressBar* CountBar() const { return form_->findChild<QProgressBar*>(QStringLiteral("CountProgress")); }
 
   TempDir dir_;
   std::string settingsPath_;  // ConfigPath() when empty
@@ -349,6 +367,92 @@ TEST_F(FormMainTest, FailedLoadChangesNothing) {
     EXPECT_EQ(form_->Histogram().Counts[7], 5u);
     EXPECT_EQ(Bitmap(), bitmap);
   }
+}
+
+// A long count runs beside the event loop: timers fire, the progress bar
+// shows, and Escape stops it with nothing changed and nothing said.
+TEST_F(FormMainTest, LongCountRunsInTheBackgroundAndEscapeCancelsIt) {
+  const std::string good = WriteCounts("good", {{7, 5}});
+  Open(good);
+  const QImage bitmap = Bitmap();
+  const QString title = form_->windowTitle();
+  EXPECT_FALSE(Action("CancelCounting1")->isEnabled());
+  EXPECT_FALSE(CountBar()->isVisible());
+
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(10);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(form_->LoadFile(HugeSparseFile()));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_TRUE(form_->Counting());
+  EXPECT_TRUE(Action("CancelCounting1")->isEnabled());
+  QTRY_VERIFY(CountBar()->isVisible());
+  QTRY_VERIFY(CountBar()->text().contains(QStringLiteral("B/s")));
+  EXPECT_GT(ticks, 5);
+  EXPECT_TRUE(form_->Counting());
+
+  QTest::keyClick(form_.get(), Qt::Key_Escape);
+  WaitForCount();
+  EXPECT_FALSE(CountBar()->isVisible());
+  EXPECT_FALSE(Action("CancelCounting1")->isEnabled());
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(form_->FileName(), good);
+  EXPECT_EQ(form_->windowTitle(), title);
+  EXPECT_EQ(form_->Status()->Text(0), QString::fromStdString(good));
+  EXPECT_EQ(form_->Histogram().Counts[7], 5u);
+  EXPECT_EQ(Bitmap(), bitmap);
+}
+
+TEST_F(FormMainTest, QuickCountShowsNoProgressBar) {
+  Open();
+  bool everShown = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] { everShown |= CountBar()->isVisible(); });
+  poll.start(5);
+  EXPECT_TRUE(form_->LoadFile(WriteCounts("small", {{1, 100}})));
+  EXPECT_FALSE(form_->Counting());  // a small file is shown when the load returns
+  EXPECT_EQ(form_->Histogram().Counts[1], 100u);
+  QTest::qWait(300);
+  EXPECT_FALSE(everShown);
+}
+
+TEST_F(FormMainTest, ANewLoadCancelsTheRunningCount) {
+  Open();
+  EXPECT_TRUE(form_->LoadFile(HugeSparseFile()));
+  EXPECT_TRUE(form_->Counting());
+  const std::string second = WriteCounts("second", {{9, 3}});
+  EXPECT_TRUE(form_->LoadFile(second));
+  WaitForCount();
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(form_->FileName(), second);
+  EXPECT_EQ(form_->Histogram().Counts[9], 3u);
+  EXPECT_EQ(form_->Histogram().Total, 3);
+
+  // A table chosen during a count ends it too.
+  EXPECT_TRUE(form_->LoadFile(HugeSparseFile()));
+  ByteHistogram table;
+  table.Counts[4] = 2;
+  table.Total = 2;
+  ASSERT_TRUE(WriteTableFile(Path("t.vtb"), table));
+  EXPECT_TRUE(form_->LoadTable(Path("t.vtb")));
+  EXPECT_FALSE(form_->Counting());
+  QTest::qWait(50);
+  EXPECT_EQ(form_->Histogram(), table);
+}
+
+TEST_F(FormMainTest, CloseDuringACountExitsPromptlyAndSavesTheSettings) {
+  Open();
+  form_->resize(700, 300);
+  EXPECT_TRUE(form_->LoadFile(HugeSparseFile()));
+  QTest::qWait(50);
+  const auto start = std::chrono::steady_clock::now();
+  form_->close();
+  form_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  TZvIni ini(ConfigPath());
+  EXPECT_EQ(ini.ReadInteger("Window", "Width", -1), 700);
 }
 
 TEST_F(FormMainTest, EmptyFileShowsAnEmptyGraphAndZeroFigures) {

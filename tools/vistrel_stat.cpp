@@ -19,6 +19,7 @@
 #include "ByteFigures.h"
 #include "CountFile.h"
 #include "FigureTexts.h"
+#include "ProgressTexts.h"
 #include "ReadoutTexts.h"
 #include "RecordFormat.h"
 #include "TableFile.h"
@@ -215,31 +216,6 @@ void CatchInterrupt() {
   ::sigaction(SIGINT, &action, nullptr);
 }
 
-// "1.9 GB/s": decimal units, as drives and links are sold.
-std::string SpeedText(double bytesPerSecond) {
-  static constexpr const char* kUnits[] = {"B/s", "kB/s", "MB/s", "GB/s", "TB/s"};
-  std::size_t unit = 0;
-  while (bytesPerSecond >= 1000 && unit + 1 < std::size(kUnits)) {
-    bytesPerSecond /= 1000;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, bytesPerSecond < 10 ? "%.1f %s" : "%.0f %s", bytesPerSecond, kUnits[unit]);
-  return text;
-}
-
-// "0:07", "1:02:03".
-std::string DurationText(double seconds) {
-  const auto s = static_cast<long long>(seconds + 0.5);
-  char text[32];
-  if (s >= 3600) {
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
-  } else {
-    std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
-  }
-  return text;
-}
-
 // One line on standard error for a count that takes more than a second, and
 // only when standard error is a terminal; erased when the count ends.
 class ProgressLine {
@@ -254,11 +230,7 @@ class ProgressLine {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
     if (elapsed < std::chrono::seconds(1) || counted == 0 || elapsed - shownAt_ < std::chrono::milliseconds(250)) return;
     shownAt_ = elapsed;
-    const double speed = static_cast<double>(counted) / elapsed.count();
-    const std::uint64_t left = length > counted ? length - counted : 0;
-    const int percent = length ? static_cast<int>(static_cast<long double>(counted) * 100 / length) : 100;
-    std::fprintf(stderr, "\r%3d%%  %s  %s left\033[K", std::min(percent, 100), SpeedText(speed).c_str(),
-                 DurationText(static_cast<double>(left) / speed).c_str());
+    std::fprintf(stderr, "\r%s\033[K", ProgressText(counted, length, elapsed.count()).c_str());
     std::fflush(stderr);
     shown_ = true;
   }
