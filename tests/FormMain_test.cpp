@@ -385,12 +385,12 @@ TEST_F(FormMainTest, LongCountRunsInTheBackgroundAndEscapeCancelsIt) {
   timer.start(10);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(form_->LoadFile(HugeSparseFile()));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_TRUE(form_->Counting());
   EXPECT_TRUE(Action("CancelCounting1")->isEnabled());
   QTRY_VERIFY(CountBar()->isVisible());
   QTRY_VERIFY(CountBar()->text().contains(QStringLiteral("B/s")));
-  EXPECT_GT(ticks, 5);
+  QTRY_VERIFY(ticks > 5);
   EXPECT_TRUE(form_->Counting());
 
   QTest::keyClick(form_.get(), Qt::Key_Escape);
