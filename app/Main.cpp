@@ -24,6 +24,7 @@
 #include "GraphOptions.h"
 #include "GraphView.h"
 #include "ProgramIcon.h"
+#include "FigureTexts.h"
 #include "ReadoutTexts.h"
 #include "StatisticsPanel.h"
 #include "StatusPanels.h"
@@ -136,6 +137,7 @@ void TFormMain::FormCreate() {
   statistics_->setVisible(settings_.Statistics);
   // 6.
   FillGeneratedMenu();
+  referenceTables_ = LoadReferenceTables(startup_.TableFolder);
   // 7. A start without a file to show shows the program itself.
   LoadFile(IsFile(startup_.FirstArgument) ? startup_.FirstArgument : startup_.SelfPath);
 
@@ -330,6 +332,8 @@ void TFormMain::ShowLoaded(const ByteHistogram& histogram, const std::string& fi
   setWindowTitle(Caption(fileName_));
   SetStatusText(0, FromLocal(shownPath));
   statistics_->SetHistogram(histogram_);
+  statistics_->SetLooksLike(referenceTables_.empty() ? QString()
+                                                     : ClosestTableText(FindClosestTable(histogram_, referenceTables_)));
   DrawGraph();
 }
 

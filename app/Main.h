@@ -6,8 +6,10 @@
 #include <QMainWindow>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ByteHistogram.h"
+#include "ReferenceTables.h"
 #include "Settings.h"
 
 class QAction;
@@ -111,6 +113,8 @@ class TFormMain : public QMainWindow {
   TSettings settings_;
   ByteHistogram histogram_;
   std::string fileName_;
+  // The tables of the Generated menu, read with it, for "Looks like".
+  std::vector<ReferenceTable> referenceTables_;
   bool saveFailureTold_ = false;
 
   GraphView* imgGraph_ = nullptr;

@@ -14,6 +14,13 @@ QString Grouped(std::uint64_t value) { return UserLocale().toString(static_cast<
 
 }  // namespace
 
+QString FormatDivergence(double divergence, int decimals) { return Decimal(divergence, decimals); }
+
+QString ClosestTableText(const std::optional<ClosestTable>& closest) {
+  if (!closest) return QStringLiteral("n/a");
+  return QString::fromLocal8Bit(closest->Table->Title) + QStringLiteral(" (") + Decimal(closest->Divergence, 3) + u')';
+}
+
 QString FormatShare(double share) { return Decimal(share * 100, 2) + u'%'; }
 
 std::vector<FigureText> FigureTexts(const ByteFigures& f) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ByteFigures.h"
+#include "ReferenceTables.h"
 
 struct FigureText {
   QString Label;
@@ -22,3 +23,10 @@ std::vector<FigureText> FigureTexts(const ByteFigures& figures);
 // A fraction 0..1 as a percentage with two decimals in the user's locale,
 // without thousands grouping: "37.50%".
 QString FormatShare(double share);
+
+// A divergence (0..1) with the given decimals in the user's locale.
+QString FormatDivergence(double divergence, int decimals);
+
+// The nearest reference table as "Looks like:" names it: "Compressed Data
+// (0.004)"; "n/a" when there is none.
+QString ClosestTableText(const std::optional<ClosestTable>& closest);

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "LocaleGuard.h"
 #include "Main.h"
 #include "StatisticsPanel.h"
+#include "TableFile.h"
 #include "TempDir.h"
 #include "ZvIni.h"
 
@@ -221,6 +223,30 @@ TEST_F(StatisticsPanelTest, ChosenRowMarksItsBarAndAHoveredBarChoosesItsRow) {
   EXPECT_EQ(graph.Picture().MarkedValue, -1);
   Command()->trigger();
   EXPECT_EQ(graph.Picture().MarkedValue, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// The panel names the nearest table of the Generated folder.
+TEST_F(StatisticsPanelTest, LooksLikeNamesTheNearestTable) {
+  std::filesystem::create_directory(dir_ / "Generated");
+  ByteHistogram zeros, letters;
+  zeros.Counts[0] = 1000;
+  for (int v = 'a'; v <= 'z'; ++v) letters.Counts[v] = 10;
+  ASSERT_TRUE(WriteTableFile(dir_ / "Generated/Zero Padding.vtb", zeros));
+  ASSERT_TRUE(WriteTableFile(dir_ / "Generated/Letters.vtb", letters));
+
+  const LocaleGuard guard("de_DE");
+  Open(WriteCounts("f", {{0, 99}, {1, 1}}));
+  Command()->trigger();
+  // Shares (0.99, 0.01) against (1, 0): the divergence works out to 0.00502.
+  EXPECT_EQ(Panel().ShownFigure(QStringLiteral("Looks like")), QStringLiteral("Zero Padding (0,005)"));
+  ASSERT_TRUE(form_->LoadFile(WriteCounts("g", {{'q', 3}, {'u', 3}})));
+  EXPECT_EQ(Panel().ShownFigure(QStringLiteral("Looks like")).left(9), QStringLiteral("Letters ("));
+  ASSERT_TRUE(form_->LoadFile(WriteFile("empty", "")));
+  EXPECT_EQ(Panel().ShownFigure(QStringLiteral("Looks like")), QStringLiteral("n/a"));
 }
 
 }  // namespace

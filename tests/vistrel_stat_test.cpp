@@ -19,6 +19,8 @@
 
 #include "ByteFigures.h"
 #include "CountFileBytes.h"
+#include "FigureTexts.h"
+#include "ReferenceTables.h"
 #include "TableFile.h"
 #include "TempDir.h"
 
@@ -479,6 +481,68 @@ TEST_F(VistrelStat, InterruptStopsTheCountWithStatus130) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VistrelStat, CompareAndClosestAddTheirLinesAndMembers) {
+  // "hello\n" against a table of the same shares at another size: 0.
+  ByteHistogram doubled;
+  for (const char c : std::string("hello\nhello\n")) doubled.Counts[static_cast<unsigned char>(c)] += 1;
+  const std::string table = dir / "doubled.vtb";
+  ASSERT_TRUE(WriteTableFile(table, doubled));
+  const Result same = RunStat({"--compare", table, hello});
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_EQ(same.out, HelloRecord() + "Divergence from " + table + ": 0.000000\n");
+
+  // Against a file of other bytes: counted, and disjoint.
+  const Result disjoint = RunStat({"--compare=" + zeros, hello});
+  EXPECT_EQ(disjoint.out, HelloRecord() + "Divergence from " + zeros + ": 1.000000\n");
+
+  // The closest of the tables beside the program.
+  const std::string folder = std::string(VISTREL_STAT_PATH).substr(0, std::string(VISTREL_STAT_PATH).rfind('/') + 1) + "Generated";
+  const std::vector<ReferenceTable> tables = LoadReferenceTables(folder);
+  ASSERT_FALSE(tables.empty()) << folder;
+  ByteHistogram h;
+  ASSERT_TRUE(CountFileBytes(hello, h));
+  const auto closest = FindClosestTable(h, tables);
+  ASSERT_TRUE(closest);
+  const Result near = RunStat({"--closest", "--stats", hello});
+  EXPECT_EQ(near.status, 0) << near.err;
+  EXPECT_TRUE(near.out.ends_with("\nLooks like: " + closest->Table->Title + " (" +
+                                 FormatDivergence(closest->Divergence, 3).toStdString() + ")\n"))
+      << near.out;
+
+  const Result json = RunStat({"--format", "json", "--closest", "--compare", table, hello, dir.Write("empty", "")});
+  EXPECT_EQ(json.status, 0) << json.err;
+  const std::vector<QJsonObject> records = JsonLines(json.out);
+  ASSERT_EQ(records.size(), 2u);
+  const QJsonObject compare = records[0]["compare"].toObject();
+  EXPECT_EQ(compare["reference"].toString().toStdString(), table);
+  EXPECT_EQ(compare["divergence"].toDouble(-1), 0.0);
+  const QJsonObject nearest = records[0]["closest"].toObject();
+  EXPECT_EQ(nearest["name"].toString().toStdString(), closest->Table->Title);
+  EXPECT_EQ(nearest["divergence"].toDouble(-1), closest->Divergence);
+  // An empty file is like no table; it has no closest member.
+  EXPECT_FALSE(records[1].contains("closest"));
+  EXPECT_EQ(records[1]["compare"].toObject()["divergence"].toDouble(-1), 1.0);
+}
+
+TEST_F(VistrelStat, CompareNeedsAReadableReference) {
+  const Result missing = RunStat({"--compare", dir / "none.vtb", hello});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("cannot read the reference"), std::string::npos) << missing.err;
+  const Result shortTable = RunStat({"--compare", dir.Write("short.vtb", "abc"), hello});
+  EXPECT_EQ(shortTable.status, 1);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--format=csv", "--closest", hello},
+                                                std::vector<std::string>{"--format=csv", "--compare", hello, hello},
+                                                std::vector<std::string>{"--compare=", hello},
+                                                std::vector<std::string>{"--closest=1", hello}}) {
+    EXPECT_EQ(RunStat(args).status, 2) << args[0] << " " << args[1];
+  }
 }
 
 }  // namespace

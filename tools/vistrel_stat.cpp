@@ -18,17 +18,22 @@
 #include "BuildStamp.h"
 #include "ByteFigures.h"
 #include "CountFile.h"
+#include "CountFileBytes.h"
+#include "Divergence.h"
 #include "FigureTexts.h"
 #include "ProgressTexts.h"
 #include "ReadoutTexts.h"
 #include "RecordFormat.h"
+#include "ReferenceTables.h"
 #include "TableFile.h"
+#include "ZvDataPath.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: vistrel-stat [--ignore-zero] [--bar-width N] [--readout V] FILE...\n"
     "       vistrel-stat [--stats] [--format text|json|csv] FILE...\n"
+    "       vistrel-stat [--compare REF] [--closest] FILE...\n"
     "       vistrel-stat --table OUT.vtb FILE\n"
     "       vistrel-stat [--jobs N] [--offset A] [--length N] [--map N] FILE...\n"
     "Counts the bytes of each FILE and prints its path and the four status texts\n"
@@ -40,6 +45,9 @@ constexpr const char* kUsage =
     "  --stats          add the statistics figures, one a line\n"
     "  --format F       text (the default), json (one JSON object per file and\n"
     "                   line) or csv (path,value,count,share; 256 rows a file)\n"
+    "  --compare REF    add the Jensen-Shannon divergence (0 same, 1 disjoint)\n"
+    "                   from REF, a table (.vtb) or any other file to count\n"
+    "  --closest        add the nearest of the shipped reference tables\n"
     "  --table OUT.vtb  also write the counts of FILE as a 1024-byte table\n"
     "  --jobs N         count each file on N threads, 1 to 64 (default: the\n"
     "                   processor's threads, at most 8)\n"
@@ -62,6 +70,8 @@ struct Options {
   int barWidth = 4;
   std::optional<int> readout;
   std::optional<std::string> table;
+  std::optional<std::string> compare;
+  bool closest = false;
   int jobs = 0;
   std::uint64_t offset = 0;
   std::optional<std::uint64_t> length;
@@ -182,6 +192,11 @@ Options ParseArguments(int argc, char** argv) {
       const auto blocks = ParseInt(value());
       if (!blocks || *blocks < 1 || *blocks > 1'000'000) UsageError("the map needs 1 to 1000000 blocks");
       options.mapBlocks = static_cast<std::uint32_t>(*blocks);
+    } else if (arg == "--compare") {
+      options.compare = value();
+      if (options.compare->empty()) UsageError("--compare needs a table or a file");
+    } else if (arg == "--closest" && !inlineValue) {
+      options.closest = true;
     } else if (arg == "--table") {
       options.table = value();
       if (options.table->empty()) UsageError("the table needs a file name");
@@ -196,6 +211,9 @@ Options ParseArguments(int argc, char** argv) {
     UsageError("--offset, --length and --map need a FILE, not standard input");
   }
   if (options.format == Format::Csv && options.mapBlocks != 0) UsageError("--map belongs to the text and json formats");
+  if (options.format == Format::Csv && (options.compare || options.closest)) {
+    UsageError("--compare and --closest belong to the text and json formats");
+  }
   if (options.format != Format::Text && (options.stats || options.readout)) {
     UsageError("--stats and --readout belong to the text format");
   }
@@ -276,12 +294,36 @@ QByteArray WithEntropyMap(QByteArray record, const std::vector<double>& map) {
   return record;
 }
 
+// The histogram of a --compare reference: a .vtb file is a stored table,
+// anything else is counted.
+bool LoadReference(const std::string& path, ByteHistogram& histogram, std::string& error) {
+  if (path.size() > 4 && path.ends_with(".vtb")) return LoadTableFile(path, histogram, &error);
+  return CountFileBytes(path, histogram, &error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options options = ParseArguments(argc, argv);
   CatchInterrupt();
   int status = 0;
+  ByteHistogram reference;
+  if (options.compare) {
+    std::string error;
+    if (!LoadReference(*options.compare, reference, error)) {
+      std::fprintf(stderr, "vistrel-stat: cannot read the reference '%s': %s\n", options.compare->c_str(), error.c_str());
+      return 1;
+    }
+  }
+  std::vector<ReferenceTable> tables;
+  if (options.closest) {
+    const std::string folder = TableFolder();
+    tables = LoadReferenceTables(folder);
+    if (tables.empty()) {
+      std::fprintf(stderr, "vistrel-stat: no reference tables in '%s'\n", folder.c_str());
+      status = 1;
+    }
+  }
   bool first = true;
   for (const std::string& path : options.files) {
     if (g_interrupted) return 130;
@@ -313,9 +355,19 @@ int main(int argc, char** argv) {
                    path.c_str());
     }
     const ByteHistogram& histogram = counted.Histogram;
+    RecordComparison comparison;
+    if (options.compare) {
+      comparison.Reference = *options.compare;
+      comparison.ReferenceDivergence = JensenShannonDivergence(histogram.Counts, reference.Counts);
+    }
+    const std::optional<ClosestTable> closest = FindClosestTable(histogram, tables);
+    if (closest) {
+      comparison.Closest = QString::fromLocal8Bit(closest->Table->Title);
+      comparison.ClosestDivergence = closest->Divergence;
+    }
     switch (options.format) {
       case Format::Json: {
-        QByteArray record = JsonRecord(path, histogram);
+        QByteArray record = JsonRecord(path, histogram, comparison);
         if (options.mapBlocks != 0) record = WithEntropyMap(std::move(record), counted.EntropyMap);
         std::fwrite(record.constData(), 1, static_cast<std::size_t>(record.size()), stdout);
         break;
@@ -332,6 +384,13 @@ int main(int argc, char** argv) {
           for (const FigureText& figure : FigureTexts(ComputeByteFigures(histogram))) {
             Print(figure.Label + QStringLiteral(": ") + figure.Text);
           }
+        }
+        if (options.compare) {
+          PrintLine("Divergence from " + *options.compare + ": " +
+                    FormatDivergence(comparison.ReferenceDivergence, 6).toLocal8Bit().toStdString());
+        }
+        if (options.closest && !tables.empty()) {
+          Print(QStringLiteral("Looks like: ") + ClosestTableText(closest));
         }
         if (options.mapBlocks != 0) PrintLine(MapLine(counted.EntropyMap));
         break;

@@ -1,0 +1,49 @@
+#include "Divergence.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "WideSum.h"
+
+namespace {
+
+std::array<long double, 256> Shares(const ByteCounts& counts) {
+  std::array<long double, 256> shares{};
+  const long double total = WideSum(counts).ToLongDouble();
+  if (total == 0) return shares;
+  for (int v = 0; v < 256; ++v) shares[v] = static_cast<long double>(counts[v]) / total;
+  return shares;
+}
+
+}  // namespace
+
+double JensenShannonDivergence(const ByteCounts& a, const ByteCounts& b) {
+  const bool emptyA = WideSum(a).IsZero();
+  const bool emptyB = WideSum(b).IsZero();
+  if (emptyA || emptyB) return emptyA == emptyB ? 0.0 : 1.0;
+  const auto p = Shares(a);
+  const auto q = Shares(b);
+  // 1/2 sum p log2(2p / (p + q)) + 1/2 sum q log2(2q / (p + q)); a term with
+  // a zero share adds nothing.
+  long double sum = 0;
+  for (int v = 0; v < 256; ++v) {
+    const long double m = p[v] + q[v];
+    if (p[v] > 0) sum += p[v] * std::log2(2 * p[v] / m);
+    if (q[v] > 0) sum += q[v] * std::log2(2 * q[v] / m);
+  }
+  return std::clamp(static_cast<double>(sum / 2), 0.0, 1.0);
+}
+
+std::vector<ValueDifference> LargestDifferences(const ByteCounts& a, const ByteCounts& b, int count) {
+  const auto p = Shares(a);
+  const auto q = Shares(b);
+  std::vector<ValueDifference> all;
+  for (int v = 0; v < 256; ++v) {
+    if (p[v] != q[v]) all.push_back({v, static_cast<double>(p[v]), static_cast<double>(q[v])});
+  }
+  std::stable_sort(all.begin(), all.end(), [&](const ValueDifference& x, const ValueDifference& y) {
+    return std::fabs(p[x.Value] - q[x.Value]) > std::fabs(p[y.Value] - q[y.Value]);
+  });
+  if (static_cast<int>(all.size()) > count) all.resize(static_cast<std::size_t>(std::max(count, 0)));
+  return all;
+}

@@ -1,0 +1,41 @@
+#include "ReferenceTables.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "Divergence.h"
+#include "TableFile.h"
+#include "WideSum.h"
+
+std::vector<ReferenceTable> LoadReferenceTables(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<ReferenceTable> tables;
+  std::error_code error;
+  fs::directory_iterator it(folder, error);
+  if (error) return tables;
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) break;
+    const fs::path& path = it->path();
+    const std::string name = path.filename().string();
+    if (name.size() <= 4 || !name.ends_with(".vtb") || !it->is_regular_file(error)) continue;
+    ReferenceTable table;
+    if (!LoadTableFile(path.string(), table.Histogram)) continue;
+    table.Path = path.string();
+    table.Title = name.substr(0, name.size() - 4);
+    tables.push_back(std::move(table));
+  }
+  std::sort(tables.begin(), tables.end(), [](const ReferenceTable& a, const ReferenceTable& b) { return a.Title < b.Title; });
+  return tables;
+}
+
+std::optional<ClosestTable> FindClosestTable(const ByteHistogram& histogram, const std::vector<ReferenceTable>& tables) {
+  if (WideSum(histogram.Counts).IsZero()) return std::nullopt;
+  std::optional<ClosestTable> best;
+  for (const ReferenceTable& table : tables) {
+    if (WideSum(table.Histogram.Counts).IsZero()) continue;
+    const double d = JensenShannonDivergence(histogram.Counts, table.Histogram.Counts);
+    if (!best || d < best->Divergence) best = ClosestTable{&table, d};
+  }
+  return best;
+}

@@ -1,0 +1,29 @@
+// The shipped reference tables and the one nearest to a histogram.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ByteHistogram.h"
+
+struct ReferenceTable {
+  std::string Path;
+  std::string Title;  // the file name without ".vtb", as the Generated menu names it
+  ByteHistogram Histogram;
+};
+
+// Every regular file in folder whose name ends in ".vtb" and that reads as a
+// table, in the order of their names; files that do not read are left out.
+// A missing folder gives none.
+std::vector<ReferenceTable> LoadReferenceTables(const std::string& folder);
+
+struct ClosestTable {
+  const ReferenceTable* Table = nullptr;
+  double Divergence = 0;
+};
+
+// The table whose distribution is nearest to histogram's by the
+// Jensen-Shannon divergence (ties: the first). Nothing when there are no
+// tables or histogram is empty.
+std::optional<ClosestTable> FindClosestTable(const ByteHistogram& histogram, const std::vector<ReferenceTable>& tables);

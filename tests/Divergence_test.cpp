@@ -1,0 +1,105 @@
+#include "Divergence.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "ReferenceTables.h"
+#include "TableFile.h"
+#include "TempDir.h"
+
+namespace {
+
+ByteCounts Counts(std::initializer_list<std::pair<int, std::uint64_t>> counts) {
+  ByteCounts c{};
+  for (const auto& [v, n] : counts) c[v] = n;
+  return c;
+}
+
+ByteCounts Uniform(std::uint64_t each) {
+  ByteCounts c{};
+  c.fill(each);
+  return c;
+}
+
+TEST(JensenShannonDivergence, MatchesWorkedValues) {
+  struct Case {
+    const char* name;
+    ByteCounts a, b;
+    double expected;
+  };
+  const Case cases[] = {
+      {"identical", Counts({{1, 5}, {2, 7}}), Counts({{1, 5}, {2, 7}}), 0.0},
+      {"same shares, other size", Counts({{1, 5}, {2, 7}}), Counts({{1, 500}, {2, 700}}), 0.0},
+      {"uniform at two sizes", Uniform(1), Uniform(std::uint64_t{1} << 50), 0.0},
+      {"disjoint", Counts({{0, 3}, {1, 9}}), Counts({{2, 1}}), 1.0},
+      // p = (1/2, 1/2, 0), q = (1/2, 0, 1/2), m = (1/2, 1/4, 1/4):
+      // each half contributes 1/2 * 1/2 log2 2.
+      {"half overlapping", Counts({{0, 1}, {1, 1}}), Counts({{0, 4}, {2, 4}}), 0.5},
+      // p = (1, 0), q = (1/2, 1/2), m = (3/4, 1/4).
+      {"one against two", Counts({{7, 10}}), Counts({{7, 3}, {8, 3}}),
+       0.5 * std::log2(4.0 / 3) + 0.25 * std::log2(2.0 / 3) + 0.25},
+      {"both empty", ByteCounts{}, ByteCounts{}, 0.0},
+      {"one empty", ByteCounts{}, Counts({{1, 1}}), 1.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(JensenShannonDivergence(c.a, c.b), c.expected, 1e-15) << c.name;
+    EXPECT_NEAR(JensenShannonDivergence(c.b, c.a), c.expected, 1e-15) << c.name << ", swapped";
+  }
+}
+
+TEST(LargestDifferences, OrdersByTheShareGap) {
+  // Shares a: 0 -> 0.5, 1 -> 0.25, 2 -> 0.25; b: 0 -> 0.25, 1 -> 0.25, 3 -> 0.5.
+  const auto d = LargestDifferences(Counts({{0, 2}, {1, 1}, {2, 1}}), Counts({{0, 1}, {1, 1}, {3, 2}}), 5);
+  ASSERT_EQ(d.size(), 3u) << "value 1 has the same share in both";
+  EXPECT_EQ(d[0].Value, 3);
+  EXPECT_EQ(d[0].Share, 0.0);
+  EXPECT_EQ(d[0].ReferenceShare, 0.5);
+  EXPECT_EQ(d[1].Value, 0);
+  EXPECT_EQ(d[2].Value, 2);
+  EXPECT_EQ(LargestDifferences(Counts({{0, 2}}), Counts({{1, 2}}), 1).size(), 1u);
+}
+
+TEST(ReferenceTables, LoadsTheTablesOfAFolderAndFindsTheClosest) {
+  TempDir dir;
+  ByteHistogram text, zeros, spread;
+  for (int v = 'a'; v <= 'z'; ++v) text.Counts[v] = 100;
+  zeros.Counts[0] = 1000;
+  spread.Counts.fill(4);
+  ASSERT_TRUE(WriteTableFile(dir / "Text.vtb", text));
+  ASSERT_TRUE(WriteTableFile(dir / "Zeros.vtb", zeros));
+  ASSERT_TRUE(WriteTableFile(dir / "Spread.vtb", spread));
+  dir.Write("Short.vtb", "too short");
+  dir.Write("notes.txt", std::string(1024, 'x'));
+  std::filesystem::create_directory(dir / "Folder.vtb");
+
+  const std::vector<ReferenceTable> tables = LoadReferenceTables(dir.Path());
+  ASSERT_EQ(tables.size(), 3u);
+  EXPECT_EQ(tables[0].Title, "Spread");
+  EXPECT_EQ(tables[1].Title, "Text");
+  EXPECT_EQ(tables[2].Title, "Zeros");
+  EXPECT_EQ(tables[1].Path, dir / "Text.vtb");
+
+  ByteHistogram mostlyZero;
+  mostlyZero.Counts[0] = 900;
+  mostlyZero.Counts[1] = 100;
+  auto closest = FindClosestTable(mostlyZero, tables);
+  ASSERT_TRUE(closest);
+  EXPECT_EQ(closest->Table->Title, "Zeros");
+  EXPECT_GT(closest->Divergence, 0.0);
+
+  ByteHistogram word;
+  for (const char c : std::string("the quick brown fox")) word.Counts[static_cast<unsigned char>(c)] += 1;
+  closest = FindClosestTable(word, tables);
+  ASSERT_TRUE(closest);
+  EXPECT_EQ(closest->Table->Title, "Text");
+
+  EXPECT_FALSE(FindClosestTable(ByteHistogram{}, tables));
+  EXPECT_FALSE(FindClosestTable(word, {}));
+  EXPECT_TRUE(LoadReferenceTables(dir / "missing").empty());
+}
+
+}  // namespace
