@@ -1,9 +1,17 @@
 # Makes the reference tables of the Generated menu with vistrel-stat --table.
-# Called by the build with STAT, RANDOM_BYTES, MACHINE_CODE, OUT, WORK and
-# DOCS (a ;-list of text documents).
+# Called by the build with STAT, RANDOM_BYTES, MAKE_SAMPLE, OUT, WORK,
+# MACHINE_CODE (a ;-list of built programs and libraries), DOCS and SOURCES
+# (;-lists of the project's documents and source files) and LICENCES (the
+# folder of the system's licence texts). Every table comes from at least
+# 1 MiB of data, made the same way on every build.
 file(MAKE_DIRECTORY "${OUT}" "${WORK}")
+set(kMiB 1048576)
 
 function(make_table name input)
+  file(SIZE "${input}" size)
+  if(size LESS kMiB)
+    message(FATAL_ERROR "the data for ${name} is only ${size} bytes")
+  endif()
   execute_process(COMMAND "${STAT}" --table "${OUT}/${name}.vtb" "${input}"
                   OUTPUT_QUIET RESULT_VARIABLE failed)
   if(failed)
@@ -11,26 +19,88 @@ function(make_table name input)
   endif()
 endfunction()
 
-# English text: the project's own documents.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "failed: ${ARGN}")
+  endif()
+endfunction()
+
+# English text: the project's documents and the licence texts (each once,
+# links resolved), in a fixed order, repeated to 1 MiB.
+file(GLOB licences LIST_DIRECTORIES false "${LICENCES}/*")
+set(licence_files "")
+foreach(licence IN LISTS licences)
+  file(REAL_PATH "${licence}" real)
+  list(APPEND licence_files "${real}")
+endforeach()
+list(REMOVE_DUPLICATES licence_files)
+list(SORT licence_files)
 set(text "")
-foreach(doc IN LISTS DOCS)
+foreach(doc IN LISTS DOCS licence_files)
   file(READ "${doc}" part)
   string(APPEND text "${part}")
 endforeach()
-file(WRITE "${WORK}/english.txt" "${text}")
+string(LENGTH "${text}" length)
+if(length EQUAL 0)
+  message(FATAL_ERROR "no English text found")
+endif()
+set(english "${text}")
+while(length LESS kMiB)
+  string(APPEND english "${text}")
+  string(LENGTH "${english}" length)
+endwhile()
+file(WRITE "${WORK}/english.txt" "${english}")
 make_table("English Text" "${WORK}/english.txt")
 
-# Compressed data: the same documents as a gzip stream.
-file(ARCHIVE_CREATE OUTPUT "${WORK}/english.txt.gz" PATHS "${WORK}/english.txt"
-     FORMAT raw COMPRESSION GZip)
-make_table("Compressed Data" "${WORK}/english.txt.gz")
+# The same text as UTF-16, as Windows and Java programs write it.
+run("${MAKE_SAMPLE}" utf16 "${WORK}/english.txt" "${WORK}/utf16.txt")
+make_table("UTF-16 Text" "${WORK}/utf16.txt")
 
-# Machine code: a program of this build.
-make_table("Machine Code" "${MACHINE_CODE}")
+# Machine code: the programs and libraries of this build.
+execute_process(COMMAND cat ${MACHINE_CODE} OUTPUT_FILE "${WORK}/machine.bin" RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "could not gather the machine code")
+endif()
+make_table("Machine Code" "${WORK}/machine.bin")
+
+# A binary padded with zero bytes, as firmware and disk images are.
+run("${MAKE_SAMPLE}" padded "${WORK}/machine.bin" "${WORK}/padded.bin")
+make_table("Zero-Padded Binary" "${WORK}/padded.bin")
+
+# Compressed data: the project's documents, sources and the licence texts
+# (about 0.8 MB of text, the kind most compressed files hold) compressed
+# with gzip at each level from 1 to 9 and once with xz. Each level chooses
+# other matches and codes, so together they show what compressed text has in
+# common rather than one stream's chance pattern.
+set(plain "")
+foreach(file IN LISTS DOCS licence_files SOURCES)
+  file(READ "${file}" part)
+  string(APPEND plain "${part}")
+endforeach()
+file(WRITE "${WORK}/plain.txt" "${plain}")
+set(streams "")
+foreach(level RANGE 1 9)
+  file(ARCHIVE_CREATE OUTPUT "${WORK}/plain.${level}.gz" PATHS "${WORK}/plain.txt" FORMAT raw
+       COMPRESSION GZip COMPRESSION_LEVEL ${level} MTIME 0)
+  list(APPEND streams "${WORK}/plain.${level}.gz")
+endforeach()
+file(ARCHIVE_CREATE OUTPUT "${WORK}/plain.xz" PATHS "${WORK}/plain.txt" FORMAT raw COMPRESSION XZ MTIME 0)
+list(APPEND streams "${WORK}/plain.xz")
+execute_process(COMMAND cat ${streams} OUTPUT_FILE "${WORK}/compressed.bin" RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "could not gather the compressed data")
+endif()
+make_table("Compressed Data" "${WORK}/compressed.bin")
+
+# Base64 text, as mail attachments and embedded data carry binary data.
+run("${MAKE_SAMPLE}" base64 "${WORK}/compressed.bin" "${WORK}/base64.txt")
+make_table("Base64 Text" "${WORK}/base64.txt")
+
+# Uncompressed bitmap pixels: a painted landscape with sensor noise.
+run("${MAKE_SAMPLE}" bitmap "${WORK}/pixels.bin")
+make_table("Bitmap Pixels" "${WORK}/pixels.bin")
 
 # Uniform random data from a fixed seed.
-execute_process(COMMAND "${RANDOM_BYTES}" "${WORK}/random.bin" 1048576 20120114 RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "could not make random data")
-endif()
+run("${RANDOM_BYTES}" "${WORK}/random.bin" 1048576 20120114)
 make_table("Random Data" "${WORK}/random.bin")
