@@ -7,7 +7,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -21,8 +20,10 @@
 #include "ByteStats.h"
 #include "CountJob.h"
 #include "ProgressTexts.h"
+#include "GeneratedMenu.h"
 #include "GraphOptions.h"
 #include "GraphView.h"
+#include "OpenFileDialog.h"
 #include "ProgramIcon.h"
 #include "FigureTexts.h"
 #include "ReadoutTexts.h"
@@ -32,7 +33,6 @@
 #include "WindowPlacement.h"
 #include "ZvDataPath.h"
 #include "ZvFile.h"
-#include "ZvList.h"
 
 namespace {
 
@@ -122,12 +122,7 @@ void TFormMain::FormCreate() {
   QCoreApplication::setApplicationName(title);
   // 2. Files dropped on the window are shown.
   setAcceptDrops(true);
-  // 3. The open dialog lists every file, names without a dot included.
-  openDialog1_ = new QFileDialog(this);
-  openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
-  openDialog1_->setFileMode(QFileDialog::ExistingFile);
-  openDialog1_->setOption(QFileDialog::DontUseNativeDialog);
-  openDialog1_->setNameFilter(QStringLiteral("All Files (*)"));
+  // 3. The open dialog is made afresh for each use (OpenFile_Click).
   // 4. Size, place and show the window as it was last closed.
   ApplySettings();
   // 5.
@@ -136,10 +131,13 @@ void TFormMain::FormCreate() {
   statistics1_->setChecked(settings_.Statistics);
   statistics_->setVisible(settings_.Statistics);
   // 6.
-  FillGeneratedMenu();
+  generated1_->Fill(startup_.TableFolder);
   referenceTables_ = LoadReferenceTables(startup_.TableFolder);
-  // 7. A start without a file to show shows the program itself.
-  LoadFile(IsFile(startup_.FirstArgument) ? startup_.FirstArgument : startup_.SelfPath);
+  // 7. A start without a file to show shows the program itself; so does a
+  // named file that cannot be shown (missing, a folder, a device,
+  // unreadable), with a message that says why.
+  if (startup_.FirstArgument.empty() || !LoadFile(startup_.FirstArgument)) LoadFile(startup_.SelfPath);
+  started_ = true;
 
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveSettingsNow(); });
 }
@@ -169,8 +167,10 @@ void TFormMain::CreateMenus() {
   cancelCounting1_->setEnabled(false);
   connect(cancelCounting1_, &QAction::triggered, this, &TFormMain::CancelCounting_Click);
   addSeparator(main1, "N4");
-  connect(addItem(main1, "Close1", QStringLiteral("&Close"), QKeySequence(Qt::ALT | Qt::Key_Q)),
-          &QAction::triggered, this, &TFormMain::Close_Click);
+  // Alt+Q, and Ctrl+Q as most programs close.
+  QAction* close1 = addItem(main1, "Close1", QStringLiteral("&Close"), {});
+  close1->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Q), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+  connect(close1, &QAction::triggered, this, &TFormMain::Close_Click);
 
   QMenu* options1 = mainMenu1->addMenu(QStringLiteral("&Options"));
   options1->setObjectName(QStringLiteral("Options1"));
@@ -180,12 +180,14 @@ void TFormMain::CreateMenus() {
   addSeparator(options1, "N3");
   // Increase is the main keyboard's '=' key, '+' with Shift; the keypad's
   // '+' reaches it too, since a keypad key that has no shortcut of its own
-  // matches the plain one. Decrease is the keypad's '/' only.
+  // matches the plain one. Decrease is the keypad's '/' and the main
+  // keyboard's '-' (the keypad's '-' matches that); its caption names the
+  // keys in words, as Qt would show the keypad's '/' as "Num+/".
   increaseBarwidth1_ = addItem(options1, "IncreaseBarwidth1", QStringLiteral("Increase Barwidth"), {});
   increaseBarwidth1_->setShortcuts({QKeySequence(Qt::Key_Equal), QKeySequence(Qt::Key_Plus)});
   increaseBarwidth1_->setData(1);
-  decreaseBarwidth1_ = addItem(options1, "DecreaseBarwidth1", QStringLiteral("Decrease Barwidth"),
-                               QKeySequence(Qt::KeypadModifier | Qt::Key_Slash));
+  decreaseBarwidth1_ = addItem(options1, "DecreaseBarwidth1", QStringLiteral("Decrease Barwidth\tKeypad /, -"), {});
+  decreaseBarwidth1_->setShortcuts({QKeySequence(Qt::KeypadModifier | Qt::Key_Slash), QKeySequence(Qt::Key_Minus)});
   decreaseBarwidth1_->setData(-1);
   for (QAction* action : {increaseBarwidth1_, decreaseBarwidth1_}) {
     connect(action, &QAction::triggered, this, [this, action] { BarwidthChange_Click(action); });
@@ -201,8 +203,9 @@ void TFormMain::CreateMenus() {
   statistics1_->setCheckable(true);
   connect(statistics1_, &QAction::triggered, this, &TFormMain::Statistics_Click);
 
-  generated1_ = mainMenu1->addMenu(QStringLiteral("&Generated"));
-  generated1_->setObjectName(QStringLiteral("Generated1"));
+  generated1_ = new TGeneratedMenu(this);
+  mainMenu1->addMenu(generated1_);
+  connect(generated1_, &TGeneratedMenu::TableChosen, this, &TFormMain::GeneratedTable_Click);
 }
 
 void TFormMain::ApplySettings() {
@@ -235,19 +238,6 @@ void TFormMain::ApplySettings() {
     case 1: showMinimized(); break;
     case 2: showMaximized(); break;
     default: show(); break;
-  }
-}
-
-void TFormMain::FillGeneratedMenu() {
-  // The wrapped mask finds every name that contains ".vtb"; only regular
-  // files whose names end in it are tables. The folder is one folder, however
-  // its path reads, and the mask is a mask.
-  for (const std::string& path : FindFilesIn(startup_.TableFolder, {"*.vtb"}, kFaAnyFile, false)) {
-    if (!IsFile(path) || !QByteArray::fromStdString(path).toLower().endsWith(".vtb")) continue;
-    // The caption shows the title as it is: a '&' is no accelerator here.
-    QAction* item = generated1_->addAction(FromLocal(FileTitle(path)).replace(u'&', QStringLiteral("&&")));
-    item->setData(QByteArray::fromStdString(path));
-    connect(item, &QAction::triggered, this, [this, item] { GeneratedTable_Click(item); });
   }
 }
 
@@ -299,6 +289,8 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
   const std::string& path = outcome.Request.Path;
   switch (outcome.Status) {
     case CountStatus::Done:
+      folder_ = FromLocal(ExtractFilePath(path));
+      shownTable_.clear();
       ShowLoaded(outcome.Result.Histogram, path, path);
       if (outcome.Result.Changed) {
         SetStatusText(0, FromLocal(path) + QStringLiteral("  (changed while being read)"));
@@ -306,7 +298,12 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
       break;
     case CountStatus::Failed:
       loadFailed_ = true;
-      ErrorReporter(QStringLiteral("Cannot read \"%1\":\n%2").arg(FromLocal(path), QString::fromLocal8Bit(outcome.Error)));
+      ReportError(QStringLiteral("Cannot read \"%1\":\n%2").arg(FromLocal(path), QString::fromLocal8Bit(outcome.Error)));
+      // A first file that fails late in its count leaves nothing shown: the
+      // program itself is shown instead. (An early failure is FormCreate's.)
+      if (started_ && fileName_.empty() && path != startup_.SelfPath) {
+        QTimer::singleShot(0, this, [this] { LoadFile(startup_.SelfPath); });
+      }
       break;
     case CountStatus::Cancelled:
       break;  // asked for: nothing to say, nothing changes
@@ -318,9 +315,10 @@ bool TFormMain::LoadTable(const std::string& path) {
   ByteHistogram table;
   std::string error;
   if (!LoadTableFile(path, table, &error)) {
-    ErrorReporter(QStringLiteral("Cannot show the table \"%1\":\n%2").arg(FromLocal(path), QString::fromLocal8Bit(error)));
+    ReportError(QStringLiteral("Cannot show the table \"%1\":\n%2").arg(FromLocal(path), QString::fromLocal8Bit(error)));
     return false;
   }
+  shownTable_ = path;
   ShowLoaded(table, ExtractFileName(path), path);
   return true;
 }
@@ -334,6 +332,7 @@ void TFormMain::ShowLoaded(const ByteHistogram& histogram, const std::string& fi
   statistics_->SetHistogram(histogram_);
   statistics_->SetLooksLike(referenceTables_.empty() ? QString()
                                                      : ClosestTableText(FindClosestTable(histogram_, referenceTables_)));
+  generated1_->MarkShown(shownTable_);
   DrawGraph();
 }
 
@@ -354,9 +353,18 @@ void TFormMain::DrawGraph() {
 }
 
 void TFormMain::OpenFile_Click() {
-  if (openDialog1_->exec() != QDialog::Accepted) return;
-  const QStringList files = openDialog1_->selectedFiles();
-  if (!files.isEmpty()) LoadFile(ToLocal(files.first()));
+  const QString chosen = AskFileToOpen(this, folder_);
+  if (!chosen.isEmpty()) LoadFile(ToLocal(chosen));
+}
+
+void TFormMain::ReportError(const QString& message) {
+  // While the window is being built, a message waits until the window is up
+  // behind it (and until a test has put in its own reporter).
+  if (started_) {
+    ErrorReporter(message);
+  } else {
+    QTimer::singleShot(0, this, [this, message] { ErrorReporter(message); });
+  }
 }
 
 void TFormMain::About_Click() { ShowAboutBox(this, BuildStamp, QStringLiteral("Vistrel")); }
@@ -385,7 +393,10 @@ void TFormMain::BarwidthChange_Click(QAction* sender) {
   UpdateLayout();
 }
 
-void TFormMain::GeneratedTable_Click(QAction* item) { LoadTable(item->data().toByteArray().toStdString()); }
+void TFormMain::GeneratedTable_Click(const std::string& path) {
+  LoadTable(path);
+  generated1_->MarkShown(shownTable_);  // a table that failed to load takes no mark
+}
 
 void TFormMain::FormCloseQuery() { SaveSettingsNow(); }
 

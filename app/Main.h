@@ -17,9 +17,9 @@ class QProgressBar;
 class QTimer;
 class TCountJob;
 struct TCountOutcome;
-class QFileDialog;
 class QMenu;
 class GraphView;
+class TGeneratedMenu;
 class TGraphOptions;
 class StatisticsPanel;
 class TStatusPanels;
@@ -48,8 +48,9 @@ class TFormMain : public QMainWindow {
   // count that runs, and returns; the window shows the file when the count
   // ends. A small file is waited for briefly, so that it is usually shown
   // when this returns. When the file cannot be read nothing shown changes
-  // and ErrorReporter is told why; returns false when that happened before
-  // returning, true otherwise. A cancelled count changes nothing either.
+  // and ErrorReporter is told why (once the window is up, for the first
+  // file); returns false when that happened before returning, true
+  // otherwise. A cancelled count changes nothing either.
   bool LoadFile(const std::string& path);
 
   // True while a count started by LoadFile runs.
@@ -89,7 +90,6 @@ class TFormMain : public QMainWindow {
   void FormCreate();
   void CreateMenus();
   void ApplySettings();
-  void FillGeneratedMenu();
   void SaveSettingsNow();
 
   void OpenFile_Click();
@@ -98,7 +98,7 @@ class TFormMain : public QMainWindow {
   void IgnoreZero_Click();
   void Statistics_Click();
   void BarwidthChange_Click(QAction* sender);
-  void GeneratedTable_Click(QAction* item);
+  void GeneratedTable_Click(const std::string& path);
   void FormCloseQuery();
   void CancelCounting_Click();
 
@@ -107,6 +107,8 @@ class TFormMain : public QMainWindow {
   void ShowCountProgress();
   void PlaceCountBar();
 
+  // Reports a failed load through ErrorReporter, once the window is up.
+  void ReportError(const QString& message);
   void ShowLoaded(const ByteHistogram& histogram, const std::string& fileName, const std::string& shownPath);
 
   TStartup startup_;
@@ -116,12 +118,14 @@ class TFormMain : public QMainWindow {
   // The tables of the Generated menu, read with it, for "Looks like".
   std::vector<ReferenceTable> referenceTables_;
   bool saveFailureTold_ = false;
+  std::string shownTable_;  // the path of the table shown, empty for a file
+  QString folder_;          // the last shown file's folder, where Open starts
+  bool started_ = false;    // the window is built and the first file loaded
 
   GraphView* imgGraph_ = nullptr;
   TStatusPanels* statusMain_ = nullptr;
   StatisticsPanel* statistics_ = nullptr;
-  QFileDialog* openDialog1_ = nullptr;
-  QMenu* generated1_ = nullptr;
+  TGeneratedMenu* generated1_ = nullptr;
   TGraphOptions* graphOptions_ = nullptr;
   QAction* ignoreZero1_ = nullptr;
   QAction* statistics1_ = nullptr;

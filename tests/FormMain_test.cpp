@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -224,7 +227,7 @@ TEST_F(FormMainTest, BarWidthKeysStepByOneAndStayWithinRange) {
       {Qt::Key_Minus, Qt::KeypadModifier, -1},
       {Qt::Key_Minus, Qt::KeypadModifier | Qt::ControlModifier, -1},
       {Qt::Key_Slash, Qt::KeypadModifier, -1},
-      {Qt::Key_Minus, Qt::NoModifier, 0},   // the main keyboard's minus is no command
+      {Qt::Key_Minus, Qt::NoModifier, -1},  // the main keyboard's minus, the key users try first
       {Qt::Key_Slash, Qt::NoModifier, 0},   // nor its slash
   };
   for (const Step& step : steps) {
@@ -268,10 +271,14 @@ TEST_F(FormMainTest, MenuShortcutsAndCaptions) {
   const Item items[] = {
       {"OpenFile1", "&Open File...", QKeySequence(Qt::CTRL | Qt::Key_O)},
       {"About1", "&About...", QKeySequence(Qt::Key_F1)},
-      {"Close1", "&Close", QKeySequence(Qt::ALT | Qt::Key_Q)},
+      {"Close1", "&Close", QKeySequence(Qt::ALT | Qt::Key_Q)},  // and Ctrl+Q
       {"IgnoreZero1", "Ignore Zero", QKeySequence(Qt::Key_Z)},
       {"IncreaseBarwidth1", "Increase Barwidth", QKeySequence(Qt::Key_Equal)},
-      {"DecreaseBarwidth1", "Decrease Barwidth", QKeySequence(Qt::KeypadModifier | Qt::Key_Slash)},
+      // The menu shows the keys in words after the tab ("Num+/" otherwise).
+      {"DecreaseBarwidth1", "Decrease Barwidth\tKeypad /, -", QKeySequence(Qt::KeypadModifier | Qt::Key_Slash)},
+      {"FitToWindow1", "Fit to Window", QKeySequence(Qt::Key_F)},
+      {"Ruler1", "Ruler", QKeySequence(Qt::Key_R)},
+      {"NextScale1", "Next Scale", QKeySequence(Qt::Key_L)},
   };
   for (const Item& item : items) {
     QAction* action = Action(item.name);
@@ -317,21 +324,154 @@ TEST_F(FormMainTest, PointerReadoutNamesTheBarUnderThePointer) {
 TEST_F(FormMainTest, OpenFileDialogListsEveryFileAndLoadsTheChosenOne) {
   Open();
   const std::string chosen = WriteCounts("README", {{5, 2}});  // a name without a dot
-  auto* dialog = form_->findChild<QFileDialog*>(QStringLiteral("OpenDialog1"));
-  ASSERT_NE(dialog, nullptr);
-  EXPECT_EQ(dialog->nameFilters(), QStringList(QStringLiteral("All Files (*)")));
   EXPECT_TRUE(QDir::match(QStringLiteral("*"), QStringLiteral("README")));
 
   // Cancelling changes nothing; confirming loads the file.
   for (const bool confirm : {false, true}) {
-    QTimer::singleShot(0, dialog, [&] {
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->objectName(), QStringLiteral("OpenDialog1"));
+      filters = dialog->nameFilters();
       dialog->selectFile(QString::fromStdString(chosen));
       QMetaObject::invokeMethod(dialog, confirm ? "accept" : "reject");
     });
     Action("OpenFile1")->trigger();
+    EXPECT_EQ(filters, QStringList(QStringLiteral("All Files (*)")));
     EXPECT_EQ(form_->FileName(), confirm ? chosen : Path("self"));
   }
   EXPECT_EQ(form_->Histogram().Counts[5], 2u);
+}
+
+TEST_F(FormMainTest, OpenDialogStartsAfreshInTheShownFilesFolderAndLeavesNothingBehind) {
+  std::filesystem::create_directory(Path("sub"));
+  const std::string inSub = WriteCounts("sub/in-sub", {{3, 1}});
+  const std::string target = WriteCounts("sub/target", {{4, 1}});
+  const std::string outside = WriteCounts("outside", {{5, 1}});
+  Open(inSub);
+  // Each visit: the dialog opens in the shown file's folder with an empty
+  // name, whatever the last visit typed; a typed name is taken.
+  struct Visit { std::string before, typed; bool take; std::string folder, shown; };
+  const Visit visits[] = {
+      {"", "left-over", false, Path("sub"), inSub},
+      {"", "target", true, Path("sub"), target},
+      {outside, "x", false, dir_.Path(), outside},
+  };
+  for (const Visit& visit : visits) {
+    if (!visit.before.empty()) {
+      ASSERT_TRUE(form_->LoadFile(visit.before));
+    }
+    QString folder, name;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      folder = dialog->directory().absolutePath();
+      auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(edit, nullptr);
+      name = edit->text();
+      QTest::keyClicks(edit, QString::fromStdString(visit.typed));
+      if (visit.take) {
+        // The typed name is taken as the dialog's Open button takes it.
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* open = buttons->button(QDialogButtonBox::Open);
+        ASSERT_NE(open, nullptr);
+        QTRY_VERIFY(open->isEnabled());
+        open->click();
+      } else {
+        dialog->reject();
+      }
+      // A dialog still open here would hang the test: close it, and fail.
+      QTimer::singleShot(200, dialog, [dialog] {
+        if (dialog->isVisible()) {
+          ADD_FAILURE() << "the dialog stayed open";
+          dialog->reject();
+        }
+      });
+    });
+    Action("OpenFile1")->trigger();
+    EXPECT_EQ(folder, QString::fromStdString(visit.folder)) << visit.typed;
+    EXPECT_EQ(name, QString()) << visit.typed;
+    EXPECT_EQ(form_->FileName(), visit.shown);
+    // No completion popup or dialog stays over the graph.
+    QApplication::processEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      EXPECT_TRUE(widget == form_.get() || !widget->isVisible()) << widget->metaObject()->className();
+    }
+  }
+}
+
+TEST_F(FormMainTest, StartupSaysWhyANamedFileCannotBeShownAndShowsTheProgram) {
+  struct Case { std::string argument; const char* reason; };
+  const Case cases[] = {
+      {Path("missing"), "No such file"},
+      {dir_.Path(), ""},
+      {"/dev/null", ""},
+      {"/proc/self/mem", ""},  // a regular file whose reading fails
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    errors_.clear();
+    Open(c.argument);
+    EXPECT_EQ(form_->FileName(), Path("self"));
+    EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vistrel  <self>"));
+    QTRY_COMPARE(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].contains(QString::fromStdString(c.argument))) << errors_[0].toStdString();
+    EXPECT_TRUE(errors_[0].contains(QString::fromLatin1(c.reason))) << errors_[0].toStdString();
+    EXPECT_GT(errors_[0].split(u'\n').size(), 1) << "a reason after the path";
+  }
+  // No argument, no message.
+  errors_.clear();
+  Open();
+  QApplication::processEvents();
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(FormMainTest, ReadoutFollowsWhatLiesUnderARestingPointer) {
+  Open(WriteCounts("A", {{65, 3}, {66, 1}, {52, 9}}));
+  GraphView* view = form_->Graph();
+  QSignalSpy hovered(view, &GraphView::HoveredValueChanged);
+  QTest::mouseMove(view->viewport(), QPoint(263, 10));
+  QTRY_VERIFY(QToolTip::isVisible());
+  EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("Count: 3\nNum: 065")));
+  EXPECT_EQ(view->HoveredValue(), 65);
+  ASSERT_FALSE(hovered.isEmpty());
+  EXPECT_EQ(hovered.last().at(0).toInt(), 65);
+
+  // A wider bar puts value 52 under the pointer (263 / 5).
+  QTest::keyClick(form_.get(), Qt::Key_Equal);
+  EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("Count: 9\nNum: 052"))) << QToolTip::text().toStdString();
+  EXPECT_EQ(hovered.last().at(0).toInt(), 52);
+
+  // A new histogram: same value, new count.
+  ASSERT_TRUE(form_->LoadFile(WriteCounts("B", {{52, 2}})));
+  EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("Count: 2\nNum: 052"))) << QToolTip::text().toStdString();
+
+  // A scroll: at width 64, 263 + 3000 is value 50.
+  for (int i = 0; i < 59; ++i) form_->findChild<QAction*>(QStringLiteral("IncreaseBarwidth1"))->trigger();
+  ASSERT_EQ(form_->Settings().BarWidth, 64);
+  view->horizontalScrollBar()->setValue(3000);
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Num: 050"))) << QToolTip::text().toStdString();
+  EXPECT_EQ(view->HoveredValue(), 50);
+
+  // Marking a value changes nothing of the readout.
+  view->SetMarkedValue(50);
+  EXPECT_EQ(view->Picture().MarkedValue, 50);
+  EXPECT_EQ(view->HoveredValue(), 50);
+  view->SetMarkedValue(300);
+  EXPECT_EQ(view->Picture().MarkedValue, -1);
+}
+
+TEST_F(FormMainTest, CtrlQClosesAndSavesLikeAltQ) {
+  for (const auto modifier : {Qt::AltModifier, Qt::ControlModifier}) {
+    Open();
+    ASSERT_TRUE(form_->isVisible());
+    std::filesystem::remove(ConfigPath());
+    QTest::keyClick(form_.get(), Qt::Key_Q, modifier);
+    EXPECT_FALSE(form_->isVisible()) << modifier;
+    EXPECT_TRUE(std::filesystem::exists(ConfigPath()));
+  }
 }
 
 TEST_F(FormMainTest, DropLoadsTheFirstLocalFile) {
@@ -787,14 +927,26 @@ TEST_F(GeneratedMenuTest, ChoosingATableDrawsItsCounts) {
   EXPECT_EQ(BarHeight(66), ImageHeight() / 2);
   EXPECT_EQ(BarHeight(1), 0);
 
+  EXPECT_TRUE(Item(QStringLiteral("x.y"))->isChecked());
+  EXPECT_FALSE(Item(QStringLiteral("R&&D"))->isChecked());
+
   Item(QStringLiteral("R&&D"))->trigger();
   EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vistrel  <R&D.vtb>"));
   EXPECT_EQ(BarHeight(70), ImageHeight());
+  // The mark moves with the shown table, and stays when it is chosen again.
+  EXPECT_FALSE(Item(QStringLiteral("x.y"))->isChecked());
+  EXPECT_TRUE(Item(QStringLiteral("R&&D"))->isChecked());
+  Item(QStringLiteral("R&&D"))->trigger();
+  EXPECT_TRUE(Item(QStringLiteral("R&&D"))->isChecked());
 
-  // A dropped file replaces the table.
+  // A dropped file replaces the table, and no item is marked.
   EXPECT_TRUE(form_->LoadFile(WriteCounts("after", {{2, 1}})));
   EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vistrel  <after>"));
   EXPECT_EQ(BarHeight(2), ImageHeight());
+  for (QAction* item : form_->findChild<QMenu*>(QStringLiteral("Generated1"))->actions()) {
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked()) << item->text().toStdString();
+  }
 }
 
 TEST_F(GeneratedMenuTest, ShortOrVanishedTableChangesNothing) {
@@ -814,6 +966,7 @@ TEST_F(GeneratedMenuTest, ShortOrVanishedTableChangesNothing) {
     EXPECT_EQ(form_->Status()->Text(0), QString::fromStdString(shown));
     EXPECT_EQ(form_->Histogram().Counts[9], 3u);
     EXPECT_EQ(Bitmap(), before);
+    EXPECT_FALSE(Item(QString::fromLatin1(caption))->isChecked()) << "a table not shown takes no mark";
   }
 }
 
