@@ -463,6 +463,29 @@ TEST_F(FormMainTest, ReadoutFollowsWhatLiesUnderARestingPointer) {
   EXPECT_EQ(view->Picture().MarkedValue, -1);
 }
 
+TEST_F(FormMainTest, HeldWidthKeysLeaveNoBacklogOfRedraws) {
+  Open(WriteCounts("A", {{65, 3}}));
+  QApplication::processEvents();
+  // Counts the graph's paints.
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      paints += event->type() == QEvent::Paint;
+      return false;
+    }
+  } counter;
+  form_->Graph()->viewport()->installEventFilter(&counter);
+  for (int i = 0; i < 40; ++i) QTest::keyClick(form_.get(), Qt::Key_Equal);
+  // Every step is done when its key is handled (the status bar repaints at
+  // once, and the graph with it): at most one paint each, none left queued.
+  EXPECT_EQ(form_->Settings().BarWidth, 44);
+  EXPECT_LE(counter.paints, 40);
+  const int during = counter.paints;
+  QApplication::processEvents();
+  EXPECT_LE(counter.paints - during, 1);
+  form_->Graph()->viewport()->removeEventFilter(&counter);
+}
+
 TEST_F(FormMainTest, CtrlQClosesAndSavesLikeAltQ) {
   for (const auto modifier : {Qt::AltModifier, Qt::ControlModifier}) {
     Open();
