@@ -47,12 +47,15 @@ TGraphOptions::TGraphOptions(QMenu* menu, QWidget* window) : QObject(menu) {
 
   ruler_ = addCheck(menu, "Ruler1", QStringLiteral("Ruler"));
   ruler_->setShortcut(QKeySequence(Qt::Key_R));
+  map_ = addCheck(menu, "EntropyMap1", QStringLiteral("Entropy Map"));
+  map_->setShortcut(QKeySequence(Qt::Key_E));
 }
 
 void TGraphOptions::Show(const TSettings& settings) {
   fit_->setChecked(settings.FitToWindow);
   scales_[std::clamp(settings.Scale, 0, kGraphScales - 1)]->setChecked(true);
   ruler_->setChecked(settings.Ruler);
+  map_->setChecked(settings.EntropyMap);
 }
 
 void TGraphOptions::Store(TSettings& settings) const {
@@ -61,6 +64,7 @@ void TGraphOptions::Store(TSettings& settings) const {
     if (scales_[i]->isChecked()) settings.Scale = i;
   }
   settings.Ruler = ruler_->isChecked();
+  settings.EntropyMap = map_->isChecked();
 }
 
 GraphPicture WithSettings(GraphPicture picture, const ByteHistogram& histogram, const TSettings& settings,
@@ -70,6 +74,7 @@ GraphPicture WithSettings(GraphPicture picture, const ByteHistogram& histogram, 
   picture.BarWidth = settings.BarWidth;
   picture.Scale = static_cast<GraphScale>(std::clamp(settings.Scale, 0, kGraphScales - 1));
   picture.Ruler = settings.Ruler;
+  picture.MapStrip = settings.EntropyMap;
   picture.Back = ColorFromSetting(settings.BackColor, palette);
   picture.Bars[0] = ColorFromSetting(settings.BarColors[0], palette);
   picture.Bars[1] = ColorFromSetting(settings.BarColors[1], palette);

@@ -1,6 +1,6 @@
 // The graph's view options in the Options menu: "Fit to Window" (F), the
-// "Scale" submenu (L steps to the next scale) and "Ruler" (R); and the
-// picture the window draws from the settings.
+// "Scale" submenu (L steps to the next scale), "Ruler" (R) and "Entropy
+// Map" (E); and the picture the window draws from the settings.
 #pragma once
 
 #include <QObject>
@@ -34,9 +34,11 @@ class TGraphOptions : public QObject {
   QAction* fit_ = nullptr;
   std::array<QAction*, kGraphScales> scales_{};
   QAction* ruler_ = nullptr;
+  QAction* map_ = nullptr;
 };
 
 // picture with the histogram, options and colours of the window's settings;
-// what the settings do not decide (the marked value) is kept.
+// what the settings do not decide (the marked value, the entropy map and its
+// selection) is kept.
 GraphPicture WithSettings(GraphPicture picture, const ByteHistogram& histogram, const TSettings& settings,
                           const QPalette& palette);

@@ -1,11 +1,14 @@
 #include "GraphView.h"
 
 #include <QCursor>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
+#include <utility>
 
+#include "EntropyStrip.h"
 #include "GraphPainter.h"
 #include "ReadoutTexts.h"
 
@@ -72,8 +75,52 @@ void GraphView::scrollContentsBy(int, int) {
 }
 
 void GraphView::mouseMoveEvent(QMouseEvent* event) {
+  if (Dragging()) DragTo(Column(event->position().toPoint().x()));
   ShowReadout();
   QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void GraphView::mousePressEvent(QMouseEvent* event) {
+  const QPoint local = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && OverStrip(local) && picture_.Map.Length > 0) {
+    dragFrom_ = Column(local.x());
+    selectionBegin_ = picture_.SelectionBegin;
+    selectionEnd_ = picture_.SelectionEnd;
+    DragTo(dragFrom_);
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::mousePressEvent(event);
+}
+
+void GraphView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !Dragging()) {
+    QAbstractScrollArea::mouseReleaseEvent(event);
+    return;
+  }
+  const int from = std::exchange(dragFrom_, -1);
+  const int to = Column(event->position().toPoint().x());
+  // A click that did not move chooses nothing; the selection is as it was.
+  const MapSpan span = MapSpanBetween(picture_, from, to);
+  GraphPicture picture = picture_;
+  if (from == std::clamp(to, 0, GraphWidth(picture_) - 1) || span.Empty()) {
+    picture.SelectionBegin = selectionBegin_;
+    picture.SelectionEnd = selectionEnd_;
+    SetPicture(picture);
+    return;
+  }
+  picture.SelectionBegin = span.Begin;
+  picture.SelectionEnd = span.End;
+  SetPicture(picture);
+  emit RangeChosen(span.Begin, span.End);
+}
+
+void GraphView::DragTo(int column) {
+  const MapSpan span = MapSpanBetween(picture_, dragFrom_, column);
+  GraphPicture picture = picture_;
+  picture.SelectionBegin = span.Begin;
+  picture.SelectionEnd = span.End;
+  SetPicture(picture);
 }
 
 void GraphView::leaveEvent(QEvent* event) {
@@ -86,15 +133,32 @@ int GraphView::ReadoutValue(int x) const {
   return (x + ScrollX()) / std::max(1, picture_.BarWidth);
 }
 
+bool GraphView::OverStrip(const QPoint& local) const {
+  const QRect strip = MapStripRect(picture_, viewport()->height());
+  return !strip.isEmpty() && local.y() >= strip.top() && local.y() <= strip.bottom();
+}
+
+QString GraphView::ReadoutText(const QPoint& local, int& value) const {
+  if (OverStrip(local)) {
+    value = -1;
+    const MapSpan span = MapSpanAt(picture_, Column(local.x()));
+    if (span.Empty()) return QStringLiteral("n/a");
+    return MapHoverText(span.Begin, span.End, span.Entropy).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  }
+  const int v = ReadoutValue(local.x());
+  value = v >= 0 && v <= 255 ? v : -1;
+  return HoverText(picture_.Histogram, v).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 void GraphView::ShowReadout() {
   // The pointer's position now, not the one an event carried: the readout
   // names the bar the pointer is over when it is shown.
   const QPoint global = QCursor::pos();
-  const int v = ReadoutValue(viewport()->mapFromGlobal(global).x());
-  const QString text = HoverText(picture_.Histogram, v).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  int v = -1;
+  const QString text = ReadoutText(viewport()->mapFromGlobal(global), v);
   viewport()->setToolTip(text);
   QToolTip::showText(global, text, viewport());
-  SetHovered(v >= 0 && v <= 255 ? v : -1);
+  SetHovered(v);
 }
 
 void GraphView::RefreshReadout() {
@@ -104,10 +168,9 @@ void GraphView::RefreshReadout() {
   if (QToolTip::isVisible() && viewport()->toolTip() == QToolTip::text()) {
     ShowReadout();
   } else {
-    const int v = ReadoutValue(local.x());
-    viewport()->setToolTip(
-        HoverText(picture_.Histogram, v).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    SetHovered(v >= 0 && v <= 255 ? v : -1);
+    int v = -1;
+    viewport()->setToolTip(ReadoutText(local, v));
+    SetHovered(v);
   }
 }
 

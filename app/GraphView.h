@@ -2,7 +2,9 @@
 // only the part that is visible, with a horizontal scroll bar whenever 256
 // bars are wider than the control. The pointer readout (the value under the
 // pointer as a tooltip) lives here too and follows every change of what lies
-// under a resting pointer: a new picture, a scroll or a resize.
+// under a resting pointer: a new picture, a scroll or a resize. Over the
+// entropy map strip the readout names the offsets under the pointer and
+// their entropy, and a drag across the strip chooses a range of offsets.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -30,15 +32,24 @@ class GraphView : public QAbstractScrollArea {
   // The value under the pointer, -1 when the pointer is not over a bar.
   int HoveredValue() const { return hovered_; }
 
+  // True while a drag across the strip is under way.
+  bool Dragging() const { return dragFrom_ >= 0; }
+
  signals:
   // The value under the pointer changed; -1 when it left the bars.
   void HoveredValueChanged(int v);
+
+  // A drag across the entropy map strip ended over offsets [begin, end).
+  // While it went on, the picture's selection showed them.
+  void RangeChosen(quint64 begin, quint64 end);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
@@ -52,7 +63,18 @@ class GraphView : public QAbstractScrollArea {
   // The value the graph has under viewport position x, as the readout maps
   // it: outside 0..255 when beyond the bars.
   int ReadoutValue(int x) const;
+  // The readout at a viewport position, and the value it names (-1 for none).
+  QString ReadoutText(const QPoint& local, int& value) const;
+  bool OverStrip(const QPoint& local) const;
+  // The picture column under viewport position x.
+  int Column(int x) const { return x + ScrollX(); }
+  // Shows the drag's selection from its first column to column.
+  void DragTo(int column);
 
   GraphPicture picture_;
   int hovered_ = -1;
+  int dragFrom_ = -1;  // the picture column a drag across the strip began at
+  // The selection before the drag, back when a drag selects nothing.
+  std::uint64_t selectionBegin_ = 0;
+  std::uint64_t selectionEnd_ = 0;
 };

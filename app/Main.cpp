@@ -55,6 +55,15 @@ QString Caption(const std::string& fileName) {
   return QStringLiteral("Vistrel  <") + FromLocal(ExtractFileName(fileName)) + u'>';
 }
 
+// The map a count recorded, as the strip draws it.
+EntropyMapData MapOf(const CountResult& counted) {
+  EntropyMapData map;
+  map.Entropy = counted.EntropyMap;
+  map.BlockSize = counted.MapBlockSize;
+  map.Length = counted.Length;
+  return map;
+}
+
 }  // namespace
 
 TStartup TStartup::FromApplication(const char* firstArgument) {
@@ -244,6 +253,9 @@ void TFormMain::ApplySettings() {
 bool TFormMain::LoadFile(const std::string& path) {
   CountRequest request;
   request.Path = path;
+  // The entropy map is taken in the same pass, whether the strip is shown
+  // or not, so that turning it on needs no second read.
+  request.MapBlocks = MapBlocksFor(static_cast<std::uint64_t>(std::max<std::int64_t>(GetFileSize64(path), 0)));
   loadFailed_ = false;
   countJob_->Start(std::move(request));
   countClock_.start();
@@ -291,6 +303,7 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
     case CountStatus::Done:
       folder_ = FromLocal(ExtractFilePath(path));
       shownTable_.clear();
+      map_ = MapOf(outcome.Result);
       ShowLoaded(outcome.Result.Histogram, path, path);
       if (outcome.Result.Changed) {
         SetStatusText(0, FromLocal(path) + QStringLiteral("  (changed while being read)"));
@@ -319,6 +332,7 @@ bool TFormMain::LoadTable(const std::string& path) {
     return false;
   }
   shownTable_ = path;
+  map_ = {};  // a table has no offsets
   ShowLoaded(table, ExtractFileName(path), path);
   return true;
 }
@@ -349,7 +363,9 @@ void TFormMain::DrawGraph() {
   const auto texts = StatusTexts(histogram_, settings_.IgnoreZero, settings_.BarWidth);
   for (int panel = 1; panel <= 4; ++panel) SetStatusText(panel, texts[panel - 1]);
 
-  imgGraph_->SetPicture(WithSettings(imgGraph_->Picture(), histogram_, settings_, palette()));
+  GraphPicture picture = WithSettings(imgGraph_->Picture(), histogram_, settings_, palette());
+  picture.Map = map_;
+  imgGraph_->SetPicture(picture);
 }
 
 void TFormMain::OpenFile_Click() {

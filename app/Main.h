@@ -10,6 +10,7 @@
 
 #include "ByteHistogram.h"
 #include "ReferenceTables.h"
+#include "GraphPicture.h"
 #include "Settings.h"
 
 class QAction;
@@ -117,6 +118,7 @@ class TFormMain : public QMainWindow {
   std::string fileName_;
   // The tables of the Generated menu, read with it, for "Looks like".
   std::vector<ReferenceTable> referenceTables_;
+  EntropyMapData map_;  // of the file shown; empty for a table
   bool saveFailureTold_ = false;
   std::string shownTable_;  // the path of the table shown, empty for a file
   QString folder_;          // the last shown file's folder, where Open starts

@@ -81,6 +81,7 @@ TSettings Load(const std::string& iniPath, int screenWidth, int screenHeight,
   s.Scale = ReadChoice(ini, "Scale", 3, defaults.Scale);
   s.Ruler = ReadChoice(ini, "Ruler", 2, defaults.Ruler) != 0;
   s.Statistics = ReadChoice(ini, "Statistics", 2, defaults.Statistics) != 0;
+  s.EntropyMap = ReadChoice(ini, "EntropyMap", 2, defaults.EntropyMap) != 0;
 
   s.BackColor = AsColor(ini.ReadInteger(kColors, "Back", AsInteger(defaults.BackColor)));
   s.BarColors[0] = AsColor(ini.ReadInteger(kColors, "EvenBar", AsInteger(defaults.BarColors[0])));
@@ -148,6 +149,7 @@ bool SaveSettings(const std::string& iniPath, const TSettings& s, std::string* e
   ok &= WriteChoice(ini, "Scale", s.Scale, defaults.Scale);
   ok &= WriteChoice(ini, "Ruler", s.Ruler, defaults.Ruler);
   ok &= WriteChoice(ini, "Statistics", s.Statistics, defaults.Statistics);
+  ok &= WriteChoice(ini, "EntropyMap", s.EntropyMap, defaults.EntropyMap);
 
   ok &= ini.WriteInteger(kColors, "Back", AsInteger(s.BackColor), true);
   ok &= ini.WriteInteger(kColors, "EvenBar", AsInteger(s.BarColors[0]), true);

@@ -22,6 +22,7 @@ struct TSettings {
   int Scale = 0;             // 0 linear, 1 square root, 2 logarithmic
   bool Ruler = false;        // ticks and hex labels under the bars
   bool Statistics = false;   // the statistics panel beside the graph
+  bool EntropyMap = false;   // the entropy map strip under the bars
 
   // The outer window in screen pixels. Left and Top have no fixed default:
   // LoadSettings centres the window on the screen it is given.
@@ -60,8 +61,8 @@ std::string UserSettingsPath();
 // window of the Width and Height read on a screen of the given size
 // (halving toward zero). A BarWidth outside 1..64 is moved to the nearer
 // end of that range, and a State whose lowest 8 bits are not 0, 1 or 2 is
-// normal (0). FitToWindow, Ruler and Statistics are 0 or 1 and Scale 0, 1
-// or 2; any other value is the default. Never creates or changes the file.
+// normal (0). FitToWindow, Ruler, Statistics and EntropyMap are 0 or 1 and
+// Scale 0, 1 or 2; any other value is the default. Never creates or changes the file.
 TSettings LoadSettings(const std::string& iniPath, int screenWidth, int screenHeight);
 
 // The sizes a window can take; a Width or Height read is moved into them.
@@ -87,7 +88,7 @@ bool MakeSettingsFolder(const std::string& iniPath, std::string* error = nullptr
 // written only for a normal window, so that a window closed maximised or
 // minimised keeps its last normal placement in the file. True when the file
 // now holds the settings; on false the old file is unchanged and error (when
-// given) says why in the system's words. FitToWindow, Scale, Ruler and
-// Statistics are written only once they differ from their defaults or are in
-// the file already, so a first file holds the ten keys it always held.
+// given) says why in the system's words. FitToWindow, Scale, Ruler,
+// Statistics and EntropyMap are written only once they differ from their
+// defaults or are in the file already, so a first file holds the ten keys it always held.
 bool SaveSettings(const std::string& iniPath, const TSettings& settings, std::string* error = nullptr);

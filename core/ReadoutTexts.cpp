@@ -91,3 +91,19 @@ QString HoverText(const ByteHistogram& histogram, int v) {
            QString::number(v, 16).toUpper().rightJustified(2, u'0'), name,
            Share(count, histogram.Total));
 }
+
+QString HexRangeText(std::uint64_t begin, std::uint64_t end) {
+  const std::uint64_t last = end > begin ? end - 1 : begin;
+  return QStringLiteral("0x%1-0x%2").arg(QString::number(begin, 16).toUpper(), QString::number(last, 16).toUpper());
+}
+
+QString MapHoverText(std::uint64_t begin, std::uint64_t end, double entropy) {
+  // Plain decimal offsets, so they can be typed into Open Range as shown.
+  const std::uint64_t last = end > begin ? end - 1 : begin;
+  QLocale locale = UserLocale();
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  const QString bits =
+      entropy < 0 ? QStringLiteral("n/a") : locale.toString(entropy, 'f', 2) + QStringLiteral(" bits per byte");
+  return QStringLiteral("Offset: %1\r\nDecimal: %2-%3\r\nEntropy: %4")
+      .arg(HexRangeText(begin, end), QString::number(begin), QString::number(last), bits);
+}

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <array>
+#include <cstdint>
 
 #include "ByteHistogram.h"
 
@@ -19,6 +20,15 @@ std::array<QString, 4> StatusTexts(const ByteHistogram& histogram, bool ignoreZe
 // character or control name, and its share, one a line, lines separated by
 // CR LF. "n/a" for a value outside 0..255.
 QString HoverText(const ByteHistogram& histogram, int v);
+
+// Offsets [begin, end) as "0x1000-0x2FFF": hexadecimal, the last offset
+// included. A range of one byte is "0x1000-0x1000".
+QString HexRangeText(std::uint64_t begin, std::uint64_t end);
+
+// The readout of a part of the entropy map: its offsets in hexadecimal and in
+// decimal, and its entropy in bits per byte (negative: "n/a"), one a line,
+// lines separated by CR LF.
+QString MapHoverText(std::uint64_t begin, std::uint64_t end, double entropy);
 
 // The character of byte value v (0..255) in Windows-1252, the 8-bit code page
 // of the program's texts; U+FFFD for the five positions it leaves unassigned.

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QPainter>
 
+#include "EntropyStrip.h"
+
 namespace {
 
 // Ruler geometry, in pixels from the top of the strip.
@@ -71,7 +73,9 @@ void PaintGraph(QPainter& painter, const GraphPicture& picture, int height, cons
   if (!inside.isEmpty()) {
     const int barsHeight = BarsHeight(picture, height);
     PaintBars(painter, picture, barsHeight, inside);
-    if (picture.Ruler && inside.bottom() >= barsHeight) PaintRuler(painter, picture, barsHeight, inside);
+    if (picture.MapStrip) PaintMapStrip(painter, picture, height, inside);
+    const QRect ruler = RulerRect(picture, height);
+    if (!ruler.isEmpty() && inside.bottom() >= ruler.top()) PaintRuler(painter, picture, ruler.top(), inside);
   }
   painter.restore();
 }

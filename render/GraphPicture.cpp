@@ -1,5 +1,6 @@
 #include "GraphPicture.h"
 
+#include <QRect>
 #include <cmath>
 
 #include "ByteStats.h"
@@ -7,7 +8,17 @@
 int GraphWidth(const GraphPicture& picture) { return picture.BarWidth * 256; }
 
 int BarsHeight(const GraphPicture& picture, int height) {
-  return std::max(0, height - (picture.Ruler ? kRulerHeight : 0));
+  return std::max(0, height - (picture.Ruler ? kRulerHeight : 0) - (picture.MapStrip ? kMapStripHeight : 0));
+}
+
+QRect MapStripRect(const GraphPicture& picture, int height) {
+  if (!picture.MapStrip) return {};
+  return {0, BarsHeight(picture, height), GraphWidth(picture), kMapStripHeight};
+}
+
+QRect RulerRect(const GraphPicture& picture, int height) {
+  if (!picture.Ruler) return {};
+  return {0, height - kRulerHeight, GraphWidth(picture), kRulerHeight};
 }
 
 int BarHeight(const GraphPicture& picture, int v, int barsHeight) {

@@ -4,8 +4,20 @@
 #pragma once
 
 #include <QColor>
+#include <QRect>
+#include <cstdint>
+#include <vector>
 
 #include "ByteHistogram.h"
+
+// The entropy of consecutive blocks of a file, as a count records it.
+struct EntropyMapData {
+  std::vector<double> Entropy;  // bits per byte, 0..8, one per block
+  std::uint64_t BlockSize = 0;  // bytes per block; the last block may be shorter
+  std::uint64_t Length = 0;     // bytes the blocks cover, from offset 0
+
+  friend bool operator==(const EntropyMapData&, const EntropyMapData&) = default;
+};
 
 // How a count becomes a bar height. The numbers are the ones config.ini
 // stores.
@@ -27,8 +39,18 @@ struct GraphPicture {
   int MarkedValue = -1;  // a value 0..255 drawn highlighted, -1 for none
   QColor Mark{0, 120, 215};
 
-  // Later layers (an entropy strip, a reference outline) add their data
-  // here; a default-constructed member must draw nothing.
+  // The entropy map strip under the bars (above the ruler): one column per
+  // pixel, its height and colour the entropy of the offsets under it. An
+  // empty map draws an empty strip.
+  bool MapStrip = false;
+  EntropyMapData Map;
+  // Offsets [SelectionBegin, SelectionEnd) are highlighted on the strip;
+  // none when the range is empty.
+  std::uint64_t SelectionBegin = 0;
+  std::uint64_t SelectionEnd = 0;
+
+  // Later layers (a reference outline) add their data here; a
+  // default-constructed member must draw nothing.
 
   friend bool operator==(const GraphPicture&, const GraphPicture&) = default;
 };
@@ -36,11 +58,19 @@ struct GraphPicture {
 // The height in pixels of the ruler strip, when shown.
 inline constexpr int kRulerHeight = 16;
 
+// The height in pixels of the entropy map strip, when shown.
+inline constexpr int kMapStripHeight = 40;
+
 // 256 bars of the picture's width.
 int GraphWidth(const GraphPicture& picture);
 
 // The height left for the bars in a picture of the given total height.
 int BarsHeight(const GraphPicture& picture, int height);
+
+// The strips under the bars, top to bottom: the entropy map, then the
+// ruler. Each is empty when not shown.
+QRect MapStripRect(const GraphPicture& picture, int height);
+QRect RulerRect(const GraphPicture& picture, int height);
 
 // The height of value v's bar (0..255) when the bars have barsHeight pixels.
 // Linear: count / peak of barsHeight, truncated; square root and logarithmic

@@ -202,16 +202,17 @@ TEST_F(SettingsFileTest, GraphOptionsRoundTripAndBadValuesGiveTheDefault) {
       s.FitToWindow = fit;
       s.Scale = scale;
       s.Ruler = !fit;
+      s.EntropyMap = scale == 1;
       ASSERT_TRUE(SaveSettings(path_, s));
       EXPECT_EQ(LoadSettings(path_, 1280, 1024), s) << Contents();
     }
   }
-  struct Case { const char* text; bool fit; int scale; bool ruler; };
+  struct Case { const char* text; bool fit; int scale; bool ruler; bool map; };
   const Case cases[] = {
-      {"FitToWindow=1\nScale=2\nRuler=1\n", true, 2, true},
-      {"FitToWindow=2\nScale=3\nRuler=-1\n", false, 0, false},
-      {"FitToWindow=yes\nScale=log\nRuler=\n", false, 0, false},
-      {"Scale=$1\nRuler=257\n", false, 1, false},
+      {"FitToWindow=1\nScale=2\nRuler=1\nEntropyMap=1\n", true, 2, true, true},
+      {"FitToWindow=2\nScale=3\nRuler=-1\nEntropyMap=2\n", false, 0, false, false},
+      {"FitToWindow=yes\nScale=log\nRuler=\nEntropyMap=on\n", false, 0, false, false},
+      {"Scale=$1\nRuler=257\nEntropyMap=$1\n", false, 1, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -220,6 +221,7 @@ TEST_F(SettingsFileTest, GraphOptionsRoundTripAndBadValuesGiveTheDefault) {
     EXPECT_EQ(s.FitToWindow, c.fit);
     EXPECT_EQ(s.Scale, c.scale);
     EXPECT_EQ(s.Ruler, c.ruler);
+    EXPECT_EQ(s.EntropyMap, c.map);
   }
 }
 

@@ -1,0 +1,151 @@
+// The entropy map strip in the window: its setting, its pixels, its readout.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QToolTip>
+
+#include <memory>
+#include <random>
+
+#include "EntropyStrip.h"
+#include "GraphPicture.h"
+#include "GraphView.h"
+#include "LocaleGuard.h"
+#include "Main.h"
+#include "Settings.h"
+#include "StatusPanels.h"
+#include "TempDir.h"
+#include "ZvIni.h"
+
+namespace {
+
+constexpr std::size_t kPart = 64 << 10;
+
+// 64 KiB of zeros, 64 KiB of English text, 64 KiB of random bytes.
+std::string ZeroTextRandom() {
+  std::string bytes(kPart, '\0');
+  const std::string line = "The quick brown fox jumps over the lazy dog, then naps in the sun.\n";
+  while (bytes.size() < 2 * kPart) bytes += line;
+  bytes.resize(2 * kPart);
+  std::mt19937 random(7);
+  while (bytes.size() < 3 * kPart) bytes += static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+class EntropyMapWindowTest : public ::testing::Test {
+ protected:
+  // The window, 1100 x 400 with bars 4 wide (a graph and strip of 1024
+  // columns), with the options given on the file of ZeroTextRandom().
+  TFormMain& Open(const std::string& options = {}) {
+    dir_.Write("config.ini", "[General]\nBarWidth=4\n" + options +
+                                 "[Window]\nWidth=1100\nHeight=400\nLeft=0\nTop=0\n");
+    file_ = dir_.Write("parts.bin", ZeroTextRandom());
+    TStartup startup;
+    startup.SettingsPath = dir_ / "config.ini";
+    startup.TableFolder = dir_ / "Generated/";
+    startup.FirstArgument = file_;
+    startup.SelfPath = file_;
+    form_ = std::make_unique<TFormMain>(startup);
+    form_->ErrorReporter = [this](const QString& message) { errors_.push_back(message); };
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    return *form_;
+  }
+
+  GraphView& View() const { return *form_->Graph(); }
+  QWidget* Viewport() const { return View().viewport(); }
+  QImage Bitmap() const { return Viewport()->grab().toImage(); }
+  QAction* Action(const char* name) const { return form_->findChild<QAction*>(QString::fromLatin1(name)); }
+  // The readout after moving the pointer to a viewport position.
+  QString ReadoutAt(const QPoint& at) const {
+    QTest::mouseMove(Viewport(), at);
+    if (!QTest::qWaitFor([] { return QToolTip::isVisible(); })) return QStringLiteral("(no readout)");
+    return QToolTip::text();
+  }
+
+  TempDir dir_;
+  std::string file_;
+  std::unique_ptr<TFormMain> form_;
+  std::vector<QString> errors_;
+};
+
+TEST_F(EntropyMapWindowTest, TheCountRecordsTheMapOfEachPart) {
+  Open();
+  const EntropyMapData& map = View().Picture().Map;
+  ASSERT_EQ(map.Length, 3 * kPart);
+  ASSERT_EQ(map.BlockSize, 4096u);
+  ASSERT_EQ(map.Entropy.size(), 48u);
+  for (std::size_t i = 0; i < 48; ++i) {
+    SCOPED_TRACE(i);
+    if (i < 16) EXPECT_EQ(map.Entropy[i], 0);
+    else if (i < 32) EXPECT_TRUE(map.Entropy[i] > 3.5 && map.Entropy[i] < 5) << map.Entropy[i];
+    else EXPECT_GT(map.Entropy[i], 7.9);
+  }
+}
+
+TEST_F(EntropyMapWindowTest, StripComesAndGoesWithItsSettingAndIsRemembered) {
+  Open();
+  ASSERT_FALSE(Action("EntropyMap1")->isChecked());
+  EXPECT_EQ(Action("EntropyMap1")->shortcut(), QKeySequence(Qt::Key_E));
+  EXPECT_EQ(Action("EntropyMap1")->text(), QStringLiteral("Entropy Map"));
+  const QImage off = Bitmap();
+  const int bottom = off.height() - 1;
+  // A column over the random part: its entropy's colour at the bottom with
+  // the strip, a bar or the background without.
+  const QRgb random = EntropyColor(MapSpanAt(View().Picture(), 1000).Entropy).rgb();
+  EXPECT_NE(off.pixel(1000, bottom), random);
+  // Value 0, the tallest bar, stands on the bottom row.
+  EXPECT_EQ(off.pixel(0, bottom), qRgb(128, 64, 32));
+
+  QTest::keyClick(form_.get(), Qt::Key_E);
+  EXPECT_TRUE(Action("EntropyMap1")->isChecked());
+  EXPECT_TRUE(form_->Settings().EntropyMap);
+  const QImage on = Bitmap();
+  EXPECT_EQ(on.pixel(1000, bottom), random);
+  EXPECT_EQ(on.pixel(100, bottom), qRgb(127, 191, 223));  // zeros: no column
+  // The text part stands about half high, in its own colour.
+  const QRgb text = EntropyColor(MapSpanAt(View().Picture(), 500).Entropy).rgb();
+  EXPECT_EQ(on.pixel(500, bottom), text);
+  EXPECT_NE(text, random);
+  // The bars make room above the strip.
+  const int top = bottom + 1 - kMapStripHeight;
+  EXPECT_EQ(on.pixel(0, top - 1), qRgb(128, 64, 32));
+  EXPECT_EQ(on.pixel(600, top), qRgb(128, 64, 32));  // the strip's line
+
+  // With the ruler the strip moves up above it.
+  QTest::keyClick(form_.get(), Qt::Key_R);
+  EXPECT_EQ(Bitmap().pixel(1000, bottom - kRulerHeight), random);
+
+  form_->close();
+  EXPECT_EQ(TZvIni(dir_ / "config.ini").ReadInteger("General", "EntropyMap", -1), 1);
+  Open("EntropyMap=1\n");
+  EXPECT_TRUE(Action("EntropyMap1")->isChecked());
+  EXPECT_EQ(Bitmap().pixel(1000, bottom), random);
+
+  QTest::keyClick(form_.get(), Qt::Key_E);
+  EXPECT_FALSE(View().Picture().MapStrip);
+  EXPECT_EQ(Bitmap(), off);
+  form_->close();
+  EXPECT_EQ(TZvIni(dir_ / "config.ini").ReadInteger("General", "EntropyMap", -1), 0);
+}
+
+TEST_F(EntropyMapWindowTest, ReadoutOverTheStripNamesTheOffsetsAndTheirEntropy) {
+  const LocaleGuard locale("de_DE");
+  Open("EntropyMap=1\n");
+  const int y = Viewport()->height() - 5;
+  // 192 bytes a column: column 100 holds 19200..19391, all zeros.
+  EXPECT_EQ(ReadoutAt(QPoint(100, y)),
+            QStringLiteral("Offset: 0x4B00-0x4BBF\nDecimal: 19200-19391\nEntropy: 0,00 bits per byte"));
+  EXPECT_EQ(View().HoveredValue(), -1);
+  // Column 1000 holds 192000..192191, inside block 46 of the random part.
+  const double e = View().Picture().Map.Entropy[46];
+  EXPECT_EQ(ReadoutAt(QPoint(1000, y)),
+            QStringLiteral("Offset: 0x2EE00-0x2EEBF\nDecimal: 192000-192191\nEntropy: %1 bits per byte")
+                .arg(QLocale().toString(e, 'f', 2)));
+  // Above the strip the bars' readout is back.
+  EXPECT_TRUE(ReadoutAt(QPoint(1000, 10)).startsWith(QStringLiteral("Count: ")));
+  EXPECT_EQ(View().HoveredValue(), 250);
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+#include "EntropyStrip.h"
+#include "GraphPainter.h"
+#include "GraphPicture.h"
+
+namespace {
+
+// A picture 1024 columns wide (bar width 4) over a map of the given blocks.
+GraphPicture MapPicture(std::uint64_t length, std::uint64_t blockSize, std::vector<double> entropy) {
+  GraphPicture picture;
+  picture.BarWidth = 4;
+  picture.MapStrip = true;
+  picture.Map.Entropy = std::move(entropy);
+  picture.Map.BlockSize = blockSize;
+  picture.Map.Length = length;
+  return picture;
+}
+
+TEST(MapSpanTest, ColumnsShareTheLengthEvenly) {
+  struct Case {
+    const char* what;
+    std::uint64_t length;
+    int x;
+    std::uint64_t begin, end;
+    double entropy;
+  };
+  constexpr std::uint64_t kHuge = std::uint64_t{1} << 62;
+  const Case cases[] = {
+      {"first column", 10240, 0, 0, 10, 0},
+      {"last column", 10240, 1023, 10230, 10240, 8},
+      {"a column across two blocks has their mean", 10240, 409, 4090, 4100, 2},
+      {"fewer bytes than columns: one byte each", 100, 10, 0, 1, 0},
+      {"fewer bytes than columns: the last byte", 100, 1023, 99, 100, 0},
+      {"past 2^64 when multiplied", kHuge, 1023, kHuge / 1024 * 1023, kHuge, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint64_t block = c.length == 10240 ? 4096 : c.length;
+    const std::vector<double> entropy = c.length == 10240 ? std::vector<double>{0, 4, 8} : std::vector<double>{0};
+    const MapSpan span = MapSpanAt(MapPicture(c.length, block, entropy), c.x);
+    EXPECT_EQ(span.Begin, c.begin);
+    EXPECT_EQ(span.End, c.end);
+    EXPECT_DOUBLE_EQ(span.Entropy, c.entropy);
+  }
+  const GraphPicture picture = MapPicture(10240, 4096, {0, 4, 8});
+  EXPECT_TRUE(MapSpanAt(picture, -1).Empty());
+  EXPECT_TRUE(MapSpanAt(picture, 1024).Empty());
+  EXPECT_TRUE(MapSpanAt(GraphPicture{}, 0).Empty());
+}
+
+TEST(MapSpanTest, ADragCoversBothEndsInEitherOrder) {
+  const GraphPicture picture = MapPicture(10240, 4096, {0, 4, 8});
+  for (const auto& [a, b] : {std::pair{2, 5}, std::pair{5, 2}}) {
+    const MapSpan span = MapSpanBetween(picture, a, b);
+    EXPECT_EQ(span.Begin, 20u);
+    EXPECT_EQ(span.End, 60u);
+  }
+  // Beyond the strip the drag stops at its ends.
+  const MapSpan all = MapSpanBetween(picture, -50, 5000);
+  EXPECT_EQ(all.Begin, 0u);
+  EXPECT_EQ(all.End, 10240u);
+  EXPECT_DOUBLE_EQ(all.Entropy, 4);
+  // With fewer bytes than columns the drag ends at the last byte.
+  const MapSpan tiny = MapSpanBetween(MapPicture(3, 3, {1}), 0, 1023);
+  EXPECT_EQ(tiny.Begin, 0u);
+  EXPECT_EQ(tiny.End, 3u);
+  EXPECT_TRUE(MapSpanBetween(GraphPicture{}, 0, 10).Empty());
+}
+
+class EntropyStripTest : public ::testing::Test {
+ protected:
+  // Three blocks of entropy 0, 4 and 8 under a full-height bar of value 0.
+  static GraphPicture ThreeBlocks(bool ruler) {
+    GraphPicture picture = MapPicture(3 * 4096, 4096, {0, 4, 8});
+    picture.Histogram.Counts[0] = 1;
+    picture.Histogram.Total = 1;
+    picture.Ruler = ruler;
+    return picture;
+  }
+  // The rows from the strip's bottom up in colour at column x.
+  static int ColumnHeight(const QImage& image, int x, int bottom, QRgb colour) {
+    int h = 0;
+    while (bottom - h >= 0 && image.pixel(x, bottom - h) == colour) ++h;
+    return h;
+  }
+};
+
+TEST_F(EntropyStripTest, StripLiesBetweenTheBarsAndTheRulerWithColumnsOfEachBlocksEntropy) {
+  constexpr int kHeight = 200;
+  for (const bool ruler : {false, true}) {
+    SCOPED_TRACE(ruler);
+    const GraphPicture picture = ThreeBlocks(ruler);
+    const QImage image = RenderGraph(picture, QSize(1024, kHeight));
+    const QRect strip = MapStripRect(picture, kHeight);
+    const int bottom = kHeight - 1 - (ruler ? kRulerHeight : 0);
+    EXPECT_EQ(strip, QRect(0, bottom - kMapStripHeight + 1, 1024, kMapStripHeight));
+    EXPECT_EQ(BarsHeight(picture, kHeight), strip.top());
+    // Value 0's bar ends just above the strip, whose first row is the ink.
+    EXPECT_EQ(image.pixel(0, strip.top() - 1), picture.Bars[0].rgb());
+    EXPECT_EQ(image.pixel(500, strip.top()), picture.Bars[0].rgb());
+    if (ruler) {
+      EXPECT_EQ(image.pixel(500, kHeight - kRulerHeight), picture.Bars[0].rgb());
+    }
+    // Columns: none for entropy 0, half the room for 4, all of it for 8.
+    const int room = kMapStripHeight - 2;
+    EXPECT_EQ(image.pixel(100, bottom), picture.Back.rgb());
+    EXPECT_EQ(ColumnHeight(image, 500, bottom, EntropyColor(4).rgb()), room / 2);
+    EXPECT_EQ(ColumnHeight(image, 1000, bottom, EntropyColor(8).rgb()), room);
+  }
+  EXPECT_NE(EntropyColor(0), EntropyColor(4));
+  EXPECT_EQ(EntropyColor(8), QColor::fromHsv(0, 210, 225));
+}
+
+TEST_F(EntropyStripTest, SelectionTintsExactlyTheColumnsOfItsOffsets) {
+  GraphPicture picture = ThreeBlocks(false);
+  const QImage plain = RenderGraph(picture, QSize(1024, 200));
+  // Offsets 120..239 lie in columns 10 to 19 (12 bytes a column).
+  picture.SelectionBegin = 120;
+  picture.SelectionEnd = 240;
+  const QImage image = RenderGraph(picture, QSize(1024, 200));
+  const int y = MapStripRect(picture, 200).top() + 3;
+  for (int x = 0; x < 1024; ++x) ASSERT_EQ(image.pixel(x, y) != plain.pixel(x, y), x >= 10 && x < 20) << x;
+  // Nothing else of the picture changes.
+  for (int x = 0; x < 1024; x += 7) ASSERT_EQ(image.pixel(x, 10), plain.pixel(x, 10)) << x;
+}
+
+TEST_F(EntropyStripTest, PaintingInPiecesGivesTheWholeStrip) {
+  GraphPicture picture = ThreeBlocks(true);
+  picture.SelectionBegin = 5000;
+  picture.SelectionEnd = 9000;
+  const QSize size(1100, 130);
+  const QImage whole = RenderGraph(picture, size);
+  QImage pieces(size, QImage::Format_RGB32);
+  pieces.fill(Qt::magenta);
+  QPainter painter(&pieces);
+  for (int x = 0; x < size.width(); x += 37) {
+    for (int y = 0; y < size.height(); y += 29) PaintGraph(painter, picture, size.height(), QRect(x, y, 37, 29));
+  }
+  painter.end();
+  EXPECT_EQ(pieces, whole);
+}
+
+TEST_F(EntropyStripTest, TurnedOffOrWithoutAMapTheStripDrawsNothingOfTheMap) {
+  GraphPicture picture = ThreeBlocks(false);
+  picture.MapStrip = false;
+  GraphPicture none = picture;
+  none.Map = {};
+  EXPECT_EQ(RenderGraph(picture, QSize(1024, 200)), RenderGraph(none, QSize(1024, 200)));
+  EXPECT_TRUE(MapStripRect(picture, 200).isEmpty());
+  // Shown without a map: the strip's line and its background only.
+  none.MapStrip = true;
+  const QImage empty = RenderGraph(none, QSize(1024, 200));
+  const QRect strip = MapStripRect(none, 200);
+  for (int x = 0; x < 1024; x += 5) {
+    ASSERT_EQ(empty.pixel(x, strip.top()), none.Bars[0].rgb());
+    for (int y = strip.top() + 1; y <= strip.bottom(); ++y) ASSERT_EQ(empty.pixel(x, y), none.Back.rgb());
+  }
+}
+
+}  // namespace
