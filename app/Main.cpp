@@ -108,6 +108,7 @@ void TFormMain::FormCreate() {
   connect(statistics_, &StatisticsPanel::ValueSelected, this, [this](int v) {
     if (settings_.Statistics) imgGraph_->SetMarkedValue(v);
   });
+  connect(imgGraph_, &GraphView::RangeChosen, this, [this](quint64 begin, quint64 end) { LoadRange(begin, end); });
   connect(imgGraph_, &GraphView::HoveredValueChanged, this, [this](int v) {
     if (settings_.Statistics) statistics_->SelectValue(v);
   });
@@ -211,6 +212,11 @@ void TFormMain::CreateMenus() {
   statistics1_ = addItem(options1, "Statistics1", QStringLiteral("Statistics"), QKeySequence(Qt::Key_S));
   statistics1_->setCheckable(true);
   connect(statistics1_, &QAction::triggered, this, &TFormMain::Statistics_Click);
+  // Back from a range of the file to all of it; Escape does it too when no
+  // count runs.
+  wholeFile1_ = addItem(options1, "WholeFile1", QStringLiteral("Whole File"), {});
+  wholeFile1_->setEnabled(false);
+  connect(wholeFile1_, &QAction::triggered, this, &TFormMain::WholeFile_Click);
 
   generated1_ = new TGeneratedMenu(this);
   mainMenu1->addMenu(generated1_);
@@ -256,13 +262,26 @@ bool TFormMain::LoadFile(const std::string& path) {
   // The entropy map is taken in the same pass, whether the strip is shown
   // or not, so that turning it on needs no second read.
   request.MapBlocks = MapBlocksFor(static_cast<std::uint64_t>(std::max<std::int64_t>(GetFileSize64(path), 0)));
+  return StartCount(std::move(request), GetFileSize64(path));
+}
+
+bool TFormMain::LoadRange(std::uint64_t begin, std::uint64_t end) {
+  if (fileName_.empty() || !shownTable_.empty() || end <= begin) return false;
+  CountRequest request;
+  request.Path = fileName_;
+  request.Offset = begin;
+  request.Length = end - begin;
+  return StartCount(std::move(request), static_cast<std::int64_t>(end - begin));
+}
+
+bool TFormMain::StartCount(CountRequest request, std::int64_t bytes) {
   loadFailed_ = false;
   countJob_->Start(std::move(request));
   countClock_.start();
   progressDelay_->start(kProgressDelayMs);
   cancelCounting1_->setEnabled(true);
   // A missing path or anything but a regular file fails at once: wait too.
-  if (GetFileSize64(path) < static_cast<std::int64_t>(kMinBytesForThreads)) countJob_->Wait(kSmallFileWait);
+  if (bytes < static_cast<std::int64_t>(kMinBytesForThreads)) countJob_->Wait(kSmallFileWait);
   return !loadFailed_;
 }
 
@@ -301,6 +320,10 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
   const std::string& path = outcome.Request.Path;
   switch (outcome.Status) {
     case CountStatus::Done:
+      if (outcome.Request.Length) {
+        ShowRange(outcome.Result.Histogram, outcome.Request.Offset, outcome.Request.Offset + *outcome.Request.Length);
+        break;
+      }
       folder_ = FromLocal(ExtractFilePath(path));
       shownTable_.clear();
       map_ = MapOf(outcome.Result);
@@ -321,6 +344,28 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
     case CountStatus::Cancelled:
       break;  // asked for: nothing to say, nothing changes
   }
+  // A drag's selection that was not counted gives way to what is shown.
+  if (outcome.Status != CountStatus::Done) DrawGraph();
+}
+
+void TFormMain::ShowRange(const ByteHistogram& histogram, std::uint64_t begin, std::uint64_t end) {
+  // The whole file's counts are kept once, for Whole File.
+  std::optional<ByteHistogram> whole = wholeHistogram_ ? wholeHistogram_ : histogram_;
+  ShowLoaded(histogram, fileName_, fileName_);
+  wholeHistogram_ = std::move(whole);
+  rangeBegin_ = begin;
+  rangeEnd_ = end;
+  wholeFile1_->setEnabled(true);
+  const QString range = QStringLiteral(" [") + HexRangeText(begin, end) + u']';
+  setWindowTitle(QStringLiteral("Vistrel  <") + FromLocal(ExtractFileName(fileName_)) + range + u'>');
+  SetStatusText(0, FromLocal(fileName_) + range);
+  DrawGraph();
+}
+
+void TFormMain::WholeFile_Click() {
+  if (!wholeHistogram_) return;
+  const ByteHistogram whole = *wholeHistogram_;
+  ShowLoaded(whole, fileName_, fileName_);
 }
 
 bool TFormMain::LoadTable(const std::string& path) {
@@ -339,6 +384,9 @@ bool TFormMain::LoadTable(const std::string& path) {
 
 void TFormMain::ShowLoaded(const ByteHistogram& histogram, const std::string& fileName,
                            const std::string& shownPath) {
+  wholeHistogram_.reset();
+  rangeBegin_ = rangeEnd_ = 0;
+  wholeFile1_->setEnabled(false);
   histogram_ = histogram;
   fileName_ = fileName;
   setWindowTitle(Caption(fileName_));
@@ -365,6 +413,10 @@ void TFormMain::DrawGraph() {
 
   GraphPicture picture = WithSettings(imgGraph_->Picture(), histogram_, settings_, palette());
   picture.Map = map_;
+  if (!imgGraph_->Dragging()) {
+    picture.SelectionBegin = rangeBegin_;
+    picture.SelectionEnd = rangeEnd_;
+  }
   imgGraph_->SetPicture(picture);
 }
 
@@ -446,6 +498,10 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFormMain::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !Counting() && wholeHistogram_) {
+    WholeFile_Click();
+    return;
+  }
   // The keypad's '+' and '-' change the bar width whatever modifiers are
   // held; the key is still passed on. The keypad's '/' arrives here when the
   // platform's shortcut matching does not tell keypad keys apart (X11 does

@@ -4,11 +4,14 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ByteHistogram.h"
+#include "CountFile.h"
 #include "ReferenceTables.h"
 #include "GraphPicture.h"
 #include "Settings.h"
@@ -53,6 +56,12 @@ class TFormMain : public QMainWindow {
   // file); returns false when that happened before returning, true
   // otherwise. A cancelled count changes nothing either.
   bool LoadFile(const std::string& path);
+
+  // Counts offsets [begin, end) of the file shown and shows them alone, as
+  // LoadFile does, keeping the whole file's counts for Whole File. False
+  // (and nothing changes) when a table is shown, the range is empty, or the
+  // count failed before returning.
+  bool LoadRange(std::uint64_t begin, std::uint64_t end);
 
   // True while a count started by LoadFile runs.
   bool Counting() const;
@@ -110,6 +119,9 @@ class TFormMain : public QMainWindow {
 
   // Reports a failed load through ErrorReporter, once the window is up.
   void ReportError(const QString& message);
+  bool StartCount(CountRequest request, std::int64_t bytes);
+  void ShowRange(const ByteHistogram& histogram, std::uint64_t begin, std::uint64_t end);
+  void WholeFile_Click();
   void ShowLoaded(const ByteHistogram& histogram, const std::string& fileName, const std::string& shownPath);
 
   TStartup startup_;
@@ -119,6 +131,12 @@ class TFormMain : public QMainWindow {
   // The tables of the Generated menu, read with it, for "Looks like".
   std::vector<ReferenceTable> referenceTables_;
   EntropyMapData map_;  // of the file shown; empty for a table
+  // While a range [rangeBegin_, rangeEnd_) of the file is shown, the whole
+  // file's counts.
+  std::optional<ByteHistogram> wholeHistogram_;
+  std::uint64_t rangeBegin_ = 0;
+  std::uint64_t rangeEnd_ = 0;
+  QAction* wholeFile1_ = nullptr;
   bool saveFailureTold_ = false;
   std::string shownTable_;  // the path of the table shown, empty for a file
   QString folder_;          // the last shown file's folder, where Open starts

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -146,6 +147,71 @@ TEST_F(EntropyMapWindowTest, ReadoutOverTheStripNamesTheOffsetsAndTheirEntropy) 
   // Above the strip the bars' readout is back.
   EXPECT_TRUE(ReadoutAt(QPoint(1000, 10)).startsWith(QStringLiteral("Count: ")));
   EXPECT_EQ(View().HoveredValue(), 250);
+}
+
+TEST_F(EntropyMapWindowTest, DragCountsTheRangeAloneAndEscapeReturnsToTheWholeFile) {
+  Open("EntropyMap=1\n");
+  const ByteHistogram whole = form_->Histogram();
+  const QString wholeTitle = form_->windowTitle();
+  ASSERT_FALSE(Action("WholeFile1")->isEnabled());
+  const int y = Viewport()->height() - 5;
+  // Columns 100 to 600 hold offsets 19200 to 115391 (0x4B00-0x1C2BF).
+  QTest::mousePress(Viewport(), Qt::LeftButton, {}, QPoint(600, y));
+  QTest::mouseMove(Viewport(), QPoint(300, y));
+  // While dragging the selection so far is drawn.
+  EXPECT_TRUE(View().Dragging());
+  EXPECT_EQ(View().Picture().SelectionBegin, 300u * 192);
+  EXPECT_EQ(View().Picture().SelectionEnd, 601u * 192);
+  QTest::mouseMove(Viewport(), QPoint(100, y));
+  QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, QPoint(100, y));
+  QTRY_COMPARE(form_->Histogram().Total, 115392 - 19200);
+
+  const std::string bytes = ZeroTextRandom().substr(19200, 115392 - 19200);
+  ByteHistogram expected;
+  for (const char c : bytes) ++expected.Counts[static_cast<std::uint8_t>(c)];
+  expected.Total = static_cast<std::int64_t>(bytes.size());
+  EXPECT_EQ(form_->Histogram(), expected);
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vistrel  <parts.bin [0x4B00-0x1C2BF]>"));
+  EXPECT_EQ(form_->Status()->Text(0), QString::fromStdString(file_) + QStringLiteral(" [0x4B00-0x1C2BF]"));
+  EXPECT_EQ(form_->Status()->Text(1), QStringLiteral("Data Size: 96,192"));
+  EXPECT_TRUE(Action("WholeFile1")->isEnabled());
+  // The strip still maps the whole file and marks the range on it.
+  EXPECT_EQ(View().Picture().Map.Length, 3 * kPart);
+  EXPECT_EQ(View().Picture().SelectionBegin, 19200u);
+  EXPECT_EQ(View().Picture().SelectionEnd, 115392u);
+
+  // Escape shows the whole file's figures again, without a count.
+  QTest::keyClick(form_.get(), Qt::Key_Escape);
+  EXPECT_FALSE(form_->Counting());
+  EXPECT_EQ(form_->Histogram(), whole);
+  EXPECT_EQ(form_->windowTitle(), wholeTitle);
+  EXPECT_EQ(form_->Status()->Text(0), QString::fromStdString(file_));
+  EXPECT_FALSE(Action("WholeFile1")->isEnabled());
+  EXPECT_EQ(View().Picture().SelectionEnd, 0u);
+
+  // Options > Whole File does the same; a click that does not move chooses
+  // nothing.
+  ASSERT_TRUE(form_->LoadRange(4096, 8192));
+  QTRY_COMPARE(form_->Histogram().Total, 4096);
+  EXPECT_EQ(form_->Histogram().Counts[0], 4096u);
+  QTest::mouseClick(Viewport(), Qt::LeftButton, {}, QPoint(900, y));
+  EXPECT_FALSE(form_->Counting());
+  EXPECT_EQ(form_->Histogram().Total, 4096);
+  EXPECT_EQ(View().Picture().SelectionBegin, 4096u);
+  Action("WholeFile1")->trigger();
+  EXPECT_EQ(form_->Histogram(), whole);
+}
+
+TEST_F(EntropyMapWindowTest, ARangeOfAFileThatShrankFailsAndChangesNothing) {
+  Open("EntropyMap=1\n");
+  const ByteHistogram whole = form_->Histogram();
+  std::filesystem::resize_file(file_, 1000);
+  form_->LoadRange(2000, 3000);
+  QTRY_COMPARE(errors_.size(), std::size_t{1});
+  EXPECT_TRUE(errors_[0].contains(QStringLiteral("past the end"))) << errors_[0].toStdString();
+  EXPECT_EQ(form_->Histogram(), whole);
+  EXPECT_FALSE(Action("WholeFile1")->isEnabled());
+  EXPECT_EQ(View().Picture().SelectionEnd, 0u);
 }
 
 }  // namespace
