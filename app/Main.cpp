@@ -23,6 +23,8 @@
 #include "GeneratedMenu.h"
 #include "GraphOptions.h"
 #include "GraphView.h"
+#include "OpenRangeDialog.h"
+#include "SizeText.h"
 #include "OpenFileDialog.h"
 #include "ProgramIcon.h"
 #include "FigureTexts.h"
@@ -169,6 +171,8 @@ void TFormMain::CreateMenus() {
   main1->setObjectName(QStringLiteral("Main1"));
   connect(addItem(main1, "OpenFile1", QStringLiteral("&Open File..."), QKeySequence(Qt::CTRL | Qt::Key_O)),
           &QAction::triggered, this, &TFormMain::OpenFile_Click);
+  connect(addItem(main1, "OpenRange1", QStringLiteral("Open &Range..."), {}), &QAction::triggered, this,
+          &TFormMain::OpenRange_Click);
   addSeparator(main1, "N2");
   connect(addItem(main1, "About1", QStringLiteral("&About..."), QKeySequence(Qt::Key_F1)),
           &QAction::triggered, this, &TFormMain::About_Click);
@@ -423,6 +427,37 @@ void TFormMain::DrawGraph() {
 void TFormMain::OpenFile_Click() {
   const QString chosen = AskFileToOpen(this, folder_);
   if (!chosen.isEmpty()) LoadFile(ToLocal(chosen));
+}
+
+void TFormMain::OpenRange_Click() {
+  if (fileName_.empty() || !shownTable_.empty()) {
+    ReportError(QStringLiteral("Open Range counts a part of a file; a table has no offsets."));
+    return;
+  }
+  if (!openRangeDialog_) openRangeDialog_ = new TOpenRangeDialog(this);
+  // A range shown is offered again, to be moved or widened.
+  const bool range = wholeHistogram_.has_value();
+  openRangeDialog_->SetTexts(range ? QStringLiteral("0x") + QString::number(rangeBegin_, 16).toUpper() : QStringLiteral("0"),
+                             range ? QString::number(rangeEnd_ - rangeBegin_) : QString());
+  if (openRangeDialog_->exec() != QDialog::Accepted) return;
+  const auto offset = ParseSize(openRangeDialog_->OffsetText().toStdString());
+  const auto length = ParseSize(openRangeDialog_->LengthText().toStdString());
+  if (!offset || !length || *length == 0) {
+    ReportError(QStringLiteral("The offset \"%1\" and length \"%2\" are not a range: give numbers such as 4096, "
+                               "0x1000 or 64K, and a length of at least 1 byte.")
+                    .arg(openRangeDialog_->OffsetText(), openRangeDialog_->LengthText()));
+    return;
+  }
+  // The file as it is now decides; the count checks again as it starts.
+  const std::int64_t size = GetFileSize64(fileName_);
+  const auto bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
+  if (*offset > bytes || *length > bytes - *offset) {
+    ReportError(QStringLiteral("The range %1 (%2 bytes) ends past the end of \"%3\", which has %4 bytes.")
+                    .arg(HexRangeText(*offset, *offset + std::min(*length, UINT64_MAX - *offset)),
+                         QString::number(*length), FromLocal(fileName_), QString::number(bytes)));
+    return;
+  }
+  LoadRange(*offset, *offset + *length);
 }
 
 void TFormMain::ReportError(const QString& message) {

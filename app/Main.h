@@ -17,6 +17,7 @@
 #include "Settings.h"
 
 class QAction;
+class TOpenRangeDialog;
 class QProgressBar;
 class QTimer;
 class TCountJob;
@@ -103,6 +104,7 @@ class TFormMain : public QMainWindow {
   void SaveSettingsNow();
 
   void OpenFile_Click();
+  void OpenRange_Click();
   void About_Click();
   void Close_Click();
   void IgnoreZero_Click();
@@ -137,6 +139,7 @@ class TFormMain : public QMainWindow {
   std::uint64_t rangeBegin_ = 0;
   std::uint64_t rangeEnd_ = 0;
   QAction* wholeFile1_ = nullptr;
+  TOpenRangeDialog* openRangeDialog_ = nullptr;
   bool saveFailureTold_ = false;
   std::string shownTable_;  // the path of the table shown, empty for a file
   QString folder_;          // the last shown file's folder, where Open starts

@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <QTest>
 #include <QToolTip>
 
@@ -212,6 +214,60 @@ TEST_F(EntropyMapWindowTest, ARangeOfAFileThatShrankFailsAndChangesNothing) {
   EXPECT_EQ(form_->Histogram(), whole);
   EXPECT_FALSE(Action("WholeFile1")->isEnabled());
   EXPECT_EQ(View().Picture().SelectionEnd, 0u);
+}
+
+// Fills in and accepts the Open Range dialog once it shows.
+void AnswerOpenRange(const QString& offset, const QString& length) {
+  QTimer::singleShot(0, [offset, length] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->objectName(), QStringLiteral("OpenRangeDialog1"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("RangeOffset"))->setText(offset);
+    dialog->findChild<QLineEdit*>(QStringLiteral("RangeLength"))->setText(length);
+    QTest::keyClick(dialog, Qt::Key_Return);
+  });
+}
+
+TEST_F(EntropyMapWindowTest, OpenRangeCountsWhatIsTypedAndRefusesBadRanges) {
+  Open();
+  const ByteHistogram whole = form_->Histogram();
+  struct Case { const char* offset; const char* length; std::int64_t total; const char* caption; };
+  const Case good[] = {
+      {"0x10000", "16", 16, "Vistrel  <parts.bin [0x10000-0x1000F]>"},       // hex offset: text
+      {"128K", "0x10000", 65536, "Vistrel  <parts.bin [0x20000-0x2FFFF]>"},   // the random part
+      {"196607", "1", 1, "Vistrel  <parts.bin [0x2FFFF-0x2FFFF]>"},          // the last byte
+  };
+  for (const Case& c : good) {
+    SCOPED_TRACE(c.offset);
+    AnswerOpenRange(QString::fromLatin1(c.offset), QString::fromLatin1(c.length));
+    Action("OpenRange1")->trigger();
+    QTRY_COMPARE(form_->windowTitle(), QString::fromLatin1(c.caption));
+    EXPECT_EQ(form_->Histogram().Total, c.total);
+  }
+  EXPECT_EQ(form_->Histogram().Counts['T'], 0u);
+  QTest::keyClick(form_.get(), Qt::Key_Escape);
+  ASSERT_EQ(form_->Histogram(), whole);
+
+  struct Bad { const char* offset; const char* length; const char* says; };
+  const Bad bad[] = {
+      {"196608", "1", "past the end"},
+      {"0", "196609", "past the end"},
+      {"0xFFFFFFFFFFFFFFFF", "2", "past the end"},
+      {"12ab", "1", "not a range"},
+      {"0", "0", "not a range"},
+      {"", "10", "not a range"},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.offset);
+    errors_.clear();
+    AnswerOpenRange(QString::fromLatin1(b.offset), QString::fromLatin1(b.length));
+    Action("OpenRange1")->trigger();
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].contains(QString::fromLatin1(b.says))) << errors_[0].toStdString();
+    EXPECT_FALSE(form_->Counting());
+    EXPECT_EQ(form_->Histogram(), whole);
+    EXPECT_FALSE(Action("WholeFile1")->isEnabled());
+  }
 }
 
 }  // namespace
