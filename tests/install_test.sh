@@ -71,10 +71,11 @@ printf 'AAAB' >"$work/sample"
 out=$(cd / && "$prefix/bin/vistrel-stat" --readout 65 "$work/sample") || fail "the installed vistrel-stat failed"
 grep -q 'sample' <<<"$out" || fail "vistrel-stat printed: $out"
 "$prefix/bin/vistrel-stat" --version | grep -q '^vistrel-stat ' || fail "vistrel-stat --version"
-# Random bytes look like the shipped random table, found in share/ beside bin/.
-head -c 65536 /dev/urandom >"$work/random"
-out=$(cd / && "$prefix/bin/vistrel-stat" --closest "$work/random") || fail "the installed vistrel-stat --closest failed"
-grep -q '^Looks like: Random Data ' <<<"$out" || fail "vistrel-stat --closest printed: $out"
+# The read-me looks like the shipped English text table (made from the
+# documents), found in share/ beside bin/.
+out=$(cd / && "$prefix/bin/vistrel-stat" --closest "$prefix/share/doc/vistrel/readme.txt") ||
+  fail "the installed vistrel-stat --closest failed"
+grep -q '^Looks like: English Text ' <<<"$out" || fail "vistrel-stat --closest printed: $out"
 
 if ((failures)); then
   echo "$failures check(s) failed" >&2
