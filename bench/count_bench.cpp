@@ -1,7 +1,9 @@
-// Counting speed: the kernel alone on data in memory, and CountFileBytes on
-// a 1 GiB file in the page cache against a loop that only reads the same
-// file in the same blocks (the read floor). After the runs it prints, per
-// kind of data, the counting speed as a share of the read floor.
+// Counting speed: the kernel alone on data in memory, and CountFile on a
+// 1 GiB file in the page cache against a loop that only reads the same file
+// in the same blocks (the read floor): on one thread, on the threads the
+// count chooses, with a progress receiver, and with the entropy map. After
+// the runs it prints, per kind of data, each speed as a share of the read
+// floor, the progress receiver's cost and the map's.
 //
 //   count_bench [--benchmark_filter=...]   files go to $TMPDIR, else /tmp
 #include <benchmark/benchmark.h>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "ByteCounter.h"
+#include "CountFile.h"
 #include "CountFileBytes.h"
 #include "ZvFile.h"
 
@@ -158,14 +161,35 @@ void Kernel(benchmark::State& state, Kind kind) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
-void CountFile(benchmark::State& state, Kind kind) {
-  const std::string& path = Files().Get(kind);
-  ByteHistogram histogram;
+// The ways a file is counted: threads (0 = as the count chooses), with or
+// without a progress receiver and the entropy map.
+struct CountWay {
+  const char* Name;
+  int Threads;
+  bool Progress;
+  bool Map;
+};
+constexpr std::array kWays = {
+    CountWay{"Count1", 1, false, false},
+    CountWay{"CountN", 0, false, false},
+    CountWay{"CountNProgress", 0, true, false},
+    CountWay{"CountNMap", 0, false, true},
+};
+
+void Count(benchmark::State& state, Kind kind, CountWay way) {
+  CountRequest request;
+  request.Path = Files().Get(kind);
+  request.Threads = way.Threads;
+  if (way.Map) request.MapBlocks = MapBlocksFor(kFileBytes);
+  std::uint64_t reports = 0;
+  if (way.Progress) request.Progress = [&reports](std::uint64_t, std::uint64_t) { ++reports; };
+  CountResult result;
   for (auto _ : state) {
-    if (!CountFileBytes(path, histogram)) state.SkipWithError("counting failed");
-    benchmark::DoNotOptimize(histogram);
+    if (CountFile(request, result) != CountStatus::Done) state.SkipWithError("counting failed");
+    benchmark::DoNotOptimize(result);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+  state.counters["threads"] = way.Threads ? way.Threads : ChooseThreads(kFileBytes);
 }
 
 void ReadFloor(benchmark::State& state, Kind kind) {
@@ -190,18 +214,30 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
+  // Per kind: the speeds of one and N threads against the read floor, then
+  // what a progress receiver and the map add to the N-thread time.
   void PrintRatios() const {
     bool header = false;
+    const int n = ChooseThreads(kFileBytes);
     for (const Kind kind : kKinds) {
-      const double count = Mean(std::string("CountFile/") + Name(kind));
-      const double floor = Mean(std::string("ReadFloor/") + Name(kind));
-      if (count <= 0 || floor <= 0) continue;
+      const double one = Mean(std::string("Count1/") + Name(kind) + "/");
+      const double many = Mean(std::string("CountN/") + Name(kind) + "/");
+      const double progress = Mean(std::string("CountNProgress/") + Name(kind) + "/");
+      const double map = Mean(std::string("CountNMap/") + Name(kind) + "/");
+      const double floor = Mean(std::string("ReadFloor/") + Name(kind) + "/");
+      if (floor <= 0) continue;
       if (!header) {
-        std::printf("\n%-8s %14s %14s %18s\n", "data", "count GB/s", "read GB/s", "count/read-floor");
+        std::printf("\n%-8s %9s %9s %9s %10s %10s %10s %10s\n", "data", "read GB/s", "1T GB/s", "NT GB/s",
+                    "1T/floor", "NT/floor", "progress", "map");
+        std::printf("%-8s %9s %9s %9s %10s %10s %10s %10s\n", "", "", "", ("N=" + std::to_string(n)).c_str(), "", "",
+                    "cost", "cost");
         header = true;
       }
-      std::printf("%-8s %14.2f %14.2f %18.3f\n", Name(kind), kFileBytes / count / 1e9, kFileBytes / floor / 1e9,
-                  floor / count);
+      auto speed = [](double t) { return t > 0 ? kFileBytes / t / 1e9 : 0.0; };
+      auto share = [&](double t) { return t > 0 ? floor / t : 0.0; };
+      auto cost = [&](double t) { return t > 0 && many > 0 ? (t / many - 1) * 100 : 0.0; };
+      std::printf("%-8s %9.2f %9.2f %9.2f %10.3f %10.3f %9.1f%% %9.1f%%\n", Name(kind), speed(floor), speed(one),
+                  speed(many), share(one), share(many), cost(progress), cost(map));
     }
   }
 
@@ -224,11 +260,13 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
   }
   for (const Kind kind : kKinds) {
-    benchmark::RegisterBenchmark((std::string("CountFile/") + Name(kind)).c_str(), CountFile, kind)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->MinTime(2.0);
-    benchmark::RegisterBenchmark((std::string("ReadFloor/") + Name(kind)).c_str(), ReadFloor, kind)
+    for (const CountWay& way : kWays) {
+      benchmark::RegisterBenchmark((std::string(way.Name) + "/" + Name(kind) + "/").c_str(), Count, kind, way)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MinTime(2.0);
+    }
+    benchmark::RegisterBenchmark((std::string("ReadFloor/") + Name(kind) + "/").c_str(), ReadFloor, kind)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(2.0);

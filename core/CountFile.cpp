@@ -30,13 +30,23 @@ constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 // unlike the pair tables of ByteCounter.
 using BlockTables = std::array<std::array<std::uint64_t, 256>, 4>;
 
+inline std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
 void CountPlain(const std::uint8_t* p, std::size_t n, BlockTables& t) {
-  for (; n >= 8; n -= 8, p += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
+  const std::uint8_t* const end = p + n;
+  while (end - p >= 8) {
+    const std::uint64_t w = Load64(p);
     if (w == (w & 0xFF) * kOnes) {
-      // Runs of one value (padding, holes) cost one add per word.
-      t[0][w & 0xFF] += 8;
+      // A run of one value (padding, holes) is measured in a register and
+      // added once.
+      const std::uint8_t* q = p + 8;
+      while (end - q >= 8 && Load64(q) == w) q += 8;
+      t[0][w & 0xFF] += static_cast<std::uint64_t>(q - p);
+      p = q;
       continue;
     }
     ++t[0][w & 0xFF];
@@ -47,8 +57,9 @@ void CountPlain(const std::uint8_t* p, std::size_t n, BlockTables& t) {
     ++t[1][(w >> 40) & 0xFF];
     ++t[2][(w >> 48) & 0xFF];
     ++t[3][w >> 56];
+    p += 8;
   }
-  for (; n > 0; --n) ++t[0][*p++];
+  for (; p != end; ++p) ++t[0][*p];
 }
 
 // What the counting threads share. Every thread writes only its own Part and
