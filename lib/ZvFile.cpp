@@ -42,13 +42,21 @@ std::string ZvFile::ErrorText() const {
   return error_ == kErrNotRegularFile ? "Not a regular file" : std::strerror(error_);
 }
 
+namespace {
+
+// A path that no file can have: the system would take the text up to a
+// null byte as the whole path and so name another file.
+bool NamesNothing(const std::string& path) { return path.empty() || path.find('\0') != std::string::npos; }
+
+}  // namespace
+
 bool IsFile(const std::string& path) {
   struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !NamesNothing(path) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool IsDirectory(const std::string& path, bool allowDot) {
-  if (path.empty()) return false;
+  if (NamesNothing(path)) return false;
   if (!allowDot && path.back() == '.') return false;
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -56,7 +64,7 @@ bool IsDirectory(const std::string& path, bool allowDot) {
 
 std::int64_t GetFileSize64(const std::string& path) {
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return -1;
+  if (NamesNothing(path) || ::stat(path.c_str(), &st) != 0) return -1;
   return S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
 }
 
@@ -68,6 +76,10 @@ std::int32_t GetFileSize32(const std::string& path) {
 
 bool OpenForRead(const std::string& path, ZvFile& file, std::uint8_t mode) {
   struct stat st {};
+  if (NamesNothing(path)) {
+    file.error_ = ENOENT;
+    return false;
+  }
   if (::stat(path.c_str(), &st) != 0) {
     file.error_ = errno;
     return false;
@@ -303,6 +315,10 @@ class TTempFile {
 void UseUnnamedTempFiles(bool use) { unnamedTempFiles = use; }
 
 bool ReplaceFile(const std::string& path, std::string_view data, std::string* error) {
+  if (NamesNothing(path)) {
+    if (error) *error = std::strerror(ENOENT);
+    return false;
+  }
   int linkError = 0;
   const std::string target = ReplaceTarget(path, linkError);
   if (target.empty()) {

@@ -3,7 +3,9 @@
 // Paths are byte strings with '/' as the directory separator; the root "/"
 // plays the part a drive root plays elsewhere. No function here normalises
 // slashes, quotes or case. Nothing throws: failures come back as false, -1
-// or 0 as each contract says.
+// or 0 as each contract says. A path holding a null byte names no file (the
+// system would cut it there and find another): every function here treats
+// it as missing.
 #pragma once
 
 #include <cstddef>

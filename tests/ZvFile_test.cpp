@@ -64,6 +64,8 @@ TEST_F(PathKinds, IsFileAndIsDirectoryTellKindsApart) {
       {"", false, false},           {"/dev/null", false, false},
       {"/dev/zero", false, false},  {"/", false, true},
       {file + "/", false, false},   {folder + "/", false, true},
+      // Cut at the null byte, these would name the file and the folder.
+      {file + std::string(1, '\0') + "x", false, false}, {folder + std::string(1, '\0'), false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -142,6 +144,7 @@ TEST_F(PathKinds, OpenForReadRefusesWhatIsNotARegularFile) {
       {folderLink, EISDIR},    {danglingLink, ENOENT},
       {"/dev/null", kErrNotRegularFile}, {"/dev/zero", kErrNotRegularFile},
       {"", ENOENT},            {file + "/below", ENOTDIR},
+      {file + std::string(1, '\0') + "x", ENOENT},
   };
   for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path);
@@ -398,6 +401,7 @@ TEST_F(ReplaceFileTest, FailuresKeepTheOldFileWithBothKindsOfTemporaryFile) {
   std::filesystem::create_directories(dir / "taken/inside");
   std::filesystem::create_symlink("loop-b", dir / "loop-a");
   std::filesystem::create_symlink("loop-a", dir / "loop-b");
+  const std::string kept = dir.Write("kept", "old");
   for (const bool unnamed : {true, false}) {
     SCOPED_TRACE(unnamed ? "unnamed" : "named");
     UseUnnamedTempFiles(unnamed);
@@ -408,7 +412,10 @@ TEST_F(ReplaceFileTest, FailuresKeepTheOldFileWithBothKindsOfTemporaryFile) {
     EXPECT_EQ(error, std::strerror(ELOOP));
     EXPECT_FALSE(ReplaceFile(dir / "missing/file", "data", &error));
     EXPECT_EQ(error, std::strerror(ENOENT));
-    EXPECT_EQ(Entries(), (std::set<std::string>{"loop-a", "loop-b", "taken"}));
+    // Cut at the null byte, the path would name the file "kept".
+    EXPECT_FALSE(ReplaceFile(kept + std::string(1, '\0') + "x", "data", &error));
+    EXPECT_EQ(dir.Read("kept"), "old");
+    EXPECT_EQ(Entries(), (std::set<std::string>{"kept", "loop-a", "loop-b", "taken"}));
   }
 }
 
