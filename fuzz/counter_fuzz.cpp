@@ -3,6 +3,7 @@
 //
 // Input: a byte choosing how often to merge, then pieces, each a length byte
 // followed by that many data bytes (the last piece takes what is left).
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +14,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // 16 (the least the counter takes) up to a few thousand bytes between
-  // merges, so that merges happen inside the small inputs fuzzing makes.
-  ByteCounter counter(std::uint64_t{data[0]} * 16);
+  // Merges every 16 (the least the counter takes) to 2048 bytes, so that
+  // they happen inside the small inputs fuzzing makes. A merge walks all
+  // pair counters: at most 16 of them per input keep the runs fast.
+  const std::uint64_t mergeEvery = std::uint64_t{16} << (data[0] % 8);
+  size = std::min<std::size_t>(size, 16 * mergeEvery);
+  ByteCounter counter(mergeEvery);
   std::array<std::uint64_t, 256> naive{};
   std::uint64_t total = 0;
 
