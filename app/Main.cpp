@@ -10,7 +10,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -19,7 +18,7 @@
 #include "BuildStamp.h"
 #include "ByteStats.h"
 #include "CountJob.h"
-#include "ProgressTexts.h"
+#include "CountProgressBar.h"
 #include "GeneratedMenu.h"
 #include "GraphOptions.h"
 #include "GraphView.h"
@@ -43,7 +42,6 @@ constexpr int kFixedPanelsWidth = 180 + 180 + 100 + 100;
 
 // A count that ends sooner shows no progress at all, so the common small
 // file does not make the status bar flicker.
-constexpr int kProgressDelayMs = 150;
 
 // How long a load waits for the count of a small file before returning: long
 // enough that its graph comes with the next paint (the window's first, for
@@ -115,17 +113,9 @@ void TFormMain::FormCreate() {
     if (settings_.Statistics) statistics_->SelectValue(v);
   });
   countJob_ = new TCountJob(this);
-  connect(countJob_, &TCountJob::Progress, this, &TFormMain::CountProgress);
+  countBar_ = new TCountProgressBar(statusMain_);
+  connect(countJob_, &TCountJob::Progress, countBar_, &TCountProgressBar::Update);
   connect(countJob_, &TCountJob::Finished, this, &TFormMain::CountFinished);
-  countBar_ = new QProgressBar(statusMain_);
-  countBar_->setObjectName(QStringLiteral("CountProgress"));
-  countBar_->setRange(0, 1000);
-  countBar_->setTextVisible(true);
-  countBar_->setAlignment(Qt::AlignCenter);
-  countBar_->hide();
-  progressDelay_ = new QTimer(this);
-  progressDelay_->setSingleShot(true);
-  connect(progressDelay_, &QTimer::timeout, this, &TFormMain::ShowCountProgress);
   CreateMenus();
 
   // 1. The caption names the program and its build until a file is shown.
@@ -281,8 +271,7 @@ bool TFormMain::LoadRange(std::uint64_t begin, std::uint64_t end) {
 bool TFormMain::StartCount(CountRequest request, std::int64_t bytes) {
   loadFailed_ = false;
   countJob_->Start(std::move(request));
-  countClock_.start();
-  progressDelay_->start(kProgressDelayMs);
+  countBar_->Started([this] { return countJob_->Running(); });
   cancelCounting1_->setEnabled(true);
   // A missing path or anything but a regular file fails at once: wait too.
   if (bytes < static_cast<std::int64_t>(kMinBytesForThreads)) countJob_->Wait(kSmallFileWait);
@@ -293,33 +282,8 @@ bool TFormMain::Counting() const { return countJob_->Running(); }
 
 void TFormMain::CancelCounting_Click() { countJob_->Cancel(); }
 
-void TFormMain::CountProgress(quint64 counted, quint64 length) {
-  // Per mille, so that lengths past 2^31 fit the bar's int range.
-  countBar_->setValue(length ? static_cast<int>(static_cast<long double>(counted) * 1000 / length) : 1000);
-  countBar_->setFormat(
-      QString::fromStdString(ProgressText(counted, length, static_cast<double>(countClock_.elapsed()) / 1000)));
-}
-
-void TFormMain::ShowCountProgress() {
-  if (!countJob_->Running()) return;
-  PlaceCountBar();
-  countBar_->show();
-  countBar_->raise();
-}
-
-void TFormMain::PlaceCountBar() {
-  // Over the right part of panel 0, which names the file shown until the new
-  // one is counted.
-  const int panel = statusMain_->PanelWidth(0);
-  const int width = std::min(260, panel * 2 / 3);
-  countBar_->setGeometry(panel - width, 1, width, statusMain_->height() - 2);
-}
-
 void TFormMain::CountFinished(const TCountOutcome& outcome) {
-  progressDelay_->stop();
-  countBar_->hide();
-  countBar_->setValue(0);
-  countBar_->setFormat(QString());
+  countBar_->Finished();
   cancelCounting1_->setEnabled(false);
   const std::string& path = outcome.Request.Path;
   switch (outcome.Status) {
@@ -406,7 +370,7 @@ void TFormMain::SetStatusText(int index, const QString& text) { statusMain_->Set
 
 void TFormMain::UpdateLayout() {
   statusMain_->SetPanelWidth(0, frameGeometry().width() - kFixedPanelsWidth);
-  if (countBar_ && countBar_->isVisible()) PlaceCountBar();
+  if (countBar_ && countBar_->isVisible()) countBar_->Place();
   if (settings_.FitToWindow) settings_.BarWidth = imgGraph_->FitBarWidth();
   DrawGraph();
 }

@@ -2,7 +2,6 @@
 // bar, the commands and the readout of the bar under the pointer.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <cstdint>
 #include <functional>
@@ -18,7 +17,7 @@
 
 class QAction;
 class TOpenRangeDialog;
-class QProgressBar;
+class TCountProgressBar;
 class QTimer;
 class TCountJob;
 struct TCountOutcome;
@@ -114,10 +113,7 @@ class TFormMain : public QMainWindow {
   void FormCloseQuery();
   void CancelCounting_Click();
 
-  void CountProgress(quint64 counted, quint64 length);
   void CountFinished(const TCountOutcome& outcome);
-  void ShowCountProgress();
-  void PlaceCountBar();
 
   // Reports a failed load through ErrorReporter, once the window is up.
   void ReportError(const QString& message);
@@ -154,9 +150,7 @@ class TFormMain : public QMainWindow {
   QAction* statistics1_ = nullptr;
   QAction* cancelCounting1_ = nullptr;
   TCountJob* countJob_ = nullptr;
-  QProgressBar* countBar_ = nullptr;
-  QTimer* progressDelay_ = nullptr;
-  QElapsedTimer countClock_;
+  TCountProgressBar* countBar_ = nullptr;
   bool loadFailed_ = false;
   QAction* increaseBarwidth1_ = nullptr;
   QAction* decreaseBarwidth1_ = nullptr;

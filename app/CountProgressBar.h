@@ -1,0 +1,34 @@
+// The progress of a count, over the right part of status panel 0 (which
+// names the file shown until the new one is counted): the share done, the
+// speed and the time left. It appears only when a count takes longer than a
+// moment, so that small files do not flash it.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QTimer>
+#include <functional>
+
+class TStatusPanels;
+
+class TCountProgressBar : public QProgressBar {
+  Q_OBJECT
+ public:
+  explicit TCountProgressBar(TStatusPanels* status);
+
+  // A count started; the bar appears after a short delay if running() then
+  // still says so.
+  void Started(std::function<bool()> running);
+  // counted of length bytes are done.
+  void Update(quint64 counted, quint64 length);
+  // The count ended, however: the bar goes and forgets its figures.
+  void Finished();
+  // Sizes the bar to the status bar's panel 0 as it is now.
+  void Place();
+
+ private:
+  TStatusPanels* status_;
+  QTimer delay_;
+  QElapsedTimer clock_;
+  std::function<bool()> running_;
+};
