@@ -20,6 +20,7 @@
 #include "CountJob.h"
 #include "CountProgressBar.h"
 #include "GeneratedMenu.h"
+#include "Exporter.h"
 #include "GraphOptions.h"
 #include "GraphView.h"
 #include "OpenRangeDialog.h"
@@ -132,6 +133,7 @@ void TFormMain::FormCreate() {
   graphOptions_->Show(settings_);
   statistics1_->setChecked(settings_.Statistics);
   statistics_->setVisible(settings_.Statistics);
+  exporter_->SetFolder(settings_.ExportFolder);
   // 6.
   generated1_->Fill(startup_.TableFolder);
   referenceTables_ = LoadReferenceTables(startup_.TableFolder);
@@ -154,7 +156,9 @@ void TFormMain::CreateMenus() {
     return action;
   };
   auto addSeparator = [](QMenu* menu, const char* name) {
-    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
+    QAction* separator = menu->addSeparator();
+    separator->setObjectName(QString::fromLatin1(name));
+    return separator;
   };
 
   QMenu* main1 = mainMenu1->addMenu(QStringLiteral("&Main"));
@@ -163,7 +167,19 @@ void TFormMain::CreateMenus() {
           &QAction::triggered, this, &TFormMain::OpenFile_Click);
   connect(addItem(main1, "OpenRange1", QStringLiteral("Open &Range..."), {}), &QAction::triggered, this,
           &TFormMain::OpenRange_Click);
-  addSeparator(main1, "N2");
+  QAction* n2 = addSeparator(main1, "N2");
+  exporter_ = new TExporter(main1, n2, this, [this] {
+    // The whole graph as shown, without the transient mark of a hovered or
+    // chosen value.
+    ExportSource shown;
+    shown.Picture = imgGraph_->Picture();
+    shown.Picture.MarkedValue = -1;
+    shown.Size = QSize(GraphWidth(shown.Picture), imgGraph_->viewport()->height());
+    shown.Path = shownPath_;
+    shown.Histogram = histogram_;
+    return shown;
+  });
+  exporter_->ErrorReporter = [this](const QString& message) { ErrorReporter(message); };
   connect(addItem(main1, "About1", QStringLiteral("&About..."), QKeySequence(Qt::Key_F1)),
           &QAction::triggered, this, &TFormMain::About_Click);
   addSeparator(main1, "N1");
@@ -357,6 +373,7 @@ void TFormMain::ShowLoaded(const ByteHistogram& histogram, const std::string& fi
   wholeFile1_->setEnabled(false);
   histogram_ = histogram;
   fileName_ = fileName;
+  shownPath_ = shownPath;
   setWindowTitle(Caption(fileName_));
   SetStatusText(0, FromLocal(shownPath));
   statistics_->SetHistogram(histogram_);
@@ -469,6 +486,7 @@ void TFormMain::FormCloseQuery() { SaveSettingsNow(); }
 
 void TFormMain::SaveSettingsNow() {
   const Qt::WindowStates state = windowState();
+  settings_.ExportFolder = exporter_->Folder();
   settings_.State = state & Qt::WindowMinimized ? 1 : state & Qt::WindowMaximized ? 2 : 0;
   if (settings_.State == 0) {
     settings_.Left = x();

@@ -24,6 +24,7 @@ struct TCountOutcome;
 class QMenu;
 class GraphView;
 class TGeneratedMenu;
+class TExporter;
 class TGraphOptions;
 class StatisticsPanel;
 class TStatusPanels;
@@ -84,6 +85,9 @@ class TFormMain : public QMainWindow {
   GraphView* Graph() const { return imgGraph_; }
   TStatusPanels* Status() const { return statusMain_; }
   StatisticsPanel* Statistics() const { return statistics_; }
+  TExporter* Exporter() const { return exporter_; }
+  // The path the shown counts came from: the file, or the table's file.
+  const std::string& ShownPath() const { return shownPath_; }
 
   // How a failed load or a failed save of the settings is reported; a
   // message box unless replaced (tests record the text instead).
@@ -136,6 +140,7 @@ class TFormMain : public QMainWindow {
   std::uint64_t rangeEnd_ = 0;
   QAction* wholeFile1_ = nullptr;
   TOpenRangeDialog* openRangeDialog_ = nullptr;
+  std::string shownPath_;
   bool saveFailureTold_ = false;
   std::string shownTable_;  // the path of the table shown, empty for a file
   QString folder_;          // the last shown file's folder, where Open starts
@@ -146,6 +151,7 @@ class TFormMain : public QMainWindow {
   StatisticsPanel* statistics_ = nullptr;
   TGeneratedMenu* generated1_ = nullptr;
   TGraphOptions* graphOptions_ = nullptr;
+  TExporter* exporter_ = nullptr;
   QAction* ignoreZero1_ = nullptr;
   QAction* statistics1_ = nullptr;
   QAction* cancelCounting1_ = nullptr;

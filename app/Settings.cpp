@@ -82,6 +82,7 @@ TSettings Load(const std::string& iniPath, int screenWidth, int screenHeight,
   s.Ruler = ReadChoice(ini, "Ruler", 2, defaults.Ruler) != 0;
   s.Statistics = ReadChoice(ini, "Statistics", 2, defaults.Statistics) != 0;
   s.EntropyMap = ReadChoice(ini, "EntropyMap", 2, defaults.EntropyMap) != 0;
+  s.ExportFolder = ini.ReadString(kGeneral, "ExportFolder", defaults.ExportFolder);
 
   s.BackColor = AsColor(ini.ReadInteger(kColors, "Back", AsInteger(defaults.BackColor)));
   s.BarColors[0] = AsColor(ini.ReadInteger(kColors, "EvenBar", AsInteger(defaults.BarColors[0])));
@@ -150,6 +151,11 @@ bool SaveSettings(const std::string& iniPath, const TSettings& s, std::string* e
   ok &= WriteChoice(ini, "Ruler", s.Ruler, defaults.Ruler);
   ok &= WriteChoice(ini, "Statistics", s.Statistics, defaults.Statistics);
   ok &= WriteChoice(ini, "EntropyMap", s.EntropyMap, defaults.EntropyMap);
+  // A folder whose name holds a line break cannot be stored; it is not kept.
+  const bool storable = s.ExportFolder.find_first_of("\r\n") == std::string::npos;
+  if (storable && (!s.ExportFolder.empty() || ini.ReadString(kGeneral, "ExportFolder", "\n") != "\n")) {
+    ok &= ini.WriteString(kGeneral, "ExportFolder", s.ExportFolder);
+  }
 
   ok &= ini.WriteInteger(kColors, "Back", AsInteger(s.BackColor), true);
   ok &= ini.WriteInteger(kColors, "EvenBar", AsInteger(s.BarColors[0]), true);

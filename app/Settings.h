@@ -24,6 +24,10 @@ struct TSettings {
   bool Statistics = false;   // the statistics panel beside the graph
   bool EntropyMap = false;   // the entropy map strip under the bars
 
+  // The folder the export dialogs open in: the one last exported to; empty
+  // until the first export.
+  std::string ExportFolder;
+
   // The outer window in screen pixels. Left and Top have no fixed default:
   // LoadSettings centres the window on the screen it is given.
   int Width = 1280;
@@ -90,5 +94,6 @@ bool MakeSettingsFolder(const std::string& iniPath, std::string* error = nullptr
 // now holds the settings; on false the old file is unchanged and error (when
 // given) says why in the system's words. FitToWindow, Scale, Ruler,
 // Statistics and EntropyMap are written only once they differ from their
-// defaults or are in the file already, so a first file holds the ten keys it always held.
+// defaults or are in the file already, so a first file holds the ten keys it
+// always held; ExportFolder likewise once it is not empty or is in the file.
 bool SaveSettings(const std::string& iniPath, const TSettings& settings, std::string* error = nullptr);

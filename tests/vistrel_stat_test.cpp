@@ -10,9 +10,11 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -543,6 +545,85 @@ TEST_F(VistrelStat, CompareNeedsAReadableReference) {
                                                 std::vector<std::string>{"--closest=1", hello}}) {
     EXPECT_EQ(RunStat(args).status, 2) << args[0] << " " << args[1];
   }
+}
+
+// The pixels of a picture vistrel-stat wrote.
+QImage Picture(const std::string& path) { return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32); }
+
+// How many pixels of column x, up from row bottom, differ from the background.
+int ColumnHeight(const QImage& image, int x, int bottom) {
+  int h = 0;
+  while (h <= bottom && image.pixel(x, bottom - h) != qRgb(127, 191, 223)) ++h;
+  return h;
+}
+
+TEST_F(VistrelStat, PngDrawsTheGraphWithoutADisplay) {
+  // 2000 zero bytes and 500 'x' (120, an even value): 'x' stands at a
+  // quarter of the peak, so at half its height on the square-root scale.
+  const std::string file = dir.Write("quarter", std::string(2000, '\0') + std::string(500, 'x'));
+  struct Case {
+    std::vector<std::string> args;
+    QSize size;
+    int barWidth;
+    int barsHeight;
+    int xHeight;
+  };
+  const std::vector<Case> cases = {
+      {{}, {1024, 256}, 4, 256, 64},
+      {{"--bar-width", "1"}, {256, 256}, 1, 256, 64},
+      {{"--size", "600x100"}, {600, 100}, 2, 100, 25},  // the bars fit the width
+      {{"--size", "400x90", "--bar-width", "3"}, {400, 90}, 3, 90, 22},
+      {{"--scale", "sqrt", "--ruler"}, {1024, 256}, 4, 240, 120},
+      {{"--scale=sqrt", "--size", "2000x50"}, {2000, 50}, 7, 50, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "defaults" : c.args[0] + " " + c.args[1]);
+    std::vector<std::string> args = c.args;
+    const std::string out = dir / "out.png";
+    std::filesystem::remove(out);
+    args.insert(args.end(), {"--png", out, file});
+    const Result r = RunStat(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, file.size() + 1), file + "\n");  // the record is printed as ever
+    const QImage image = Picture(out);
+    ASSERT_EQ(image.size(), c.size);
+    EXPECT_EQ(image.pixel(0, 0), qRgb(128, 64, 32));  // value 0 stands full height
+    EXPECT_EQ(ColumnHeight(image, c.barWidth - 1, c.barsHeight - 1), c.barsHeight);
+    EXPECT_EQ(ColumnHeight(image, c.barWidth, c.barsHeight - 1), 0);
+    EXPECT_EQ(ColumnHeight(image, 120 * c.barWidth, c.barsHeight - 1), c.xHeight);
+    if (c.barsHeight < c.size.height()) {
+      // The ruler: a line along its top and the labelled tick of value 0.
+      EXPECT_EQ(image.pixel(300, c.barsHeight), qRgb(128, 64, 32));
+      EXPECT_EQ(image.pixel(0, c.size.height() - 1), qRgb(128, 64, 32));
+    }
+    // Beyond the 256 bars the picture shows the background.
+    if (c.size.width() > 256 * c.barWidth) {
+      EXPECT_EQ(ColumnHeight(image, c.size.width() - 1, c.size.height() - 1), 0);
+    }
+  }
+}
+
+TEST_F(VistrelStat, PngRefusesBadUseAndReportsAFailedWrite) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--png", "a.png", hello, zeros}, {"--png=", hello},
+      {"--png", "a.png", "--size", "0x10", hello}, {"--png", "a.png", "--size", "100", hello},
+      {"--png", "a.png", "--size", "100x", hello}, {"--png", "a.png", "--size", "20000x10", hello},
+      {"--png", "a.png", "--scale", "cubic", hello}, {"--ruler", hello}, {"--size", "10x10", hello},
+      {"--scale", "log", hello}, {"--png", "a.png", "--ruler=1", hello},
+  };
+  for (const auto& args : cases) {
+    const Result r = RunStat(args, dir.Path());
+    EXPECT_EQ(r.status, 2) << args[0] << " " << args[1];
+    EXPECT_NE(r.err.find("Usage: vistrel-stat"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.png"));
+
+  // A picture that cannot be written: said so, status 1, nothing left.
+  const Result r = RunStat({"--png", zeros + "/graph.png", hello});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot write picture '" + zeros + "/graph.png'"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, HelloRecord());
 }
 
 }  // namespace

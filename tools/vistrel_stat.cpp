@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include <QGuiApplication>
+
 #include "BuildStamp.h"
 #include "ByteFigures.h"
 #include "CountFile.h"
@@ -22,12 +24,15 @@
 #include "Divergence.h"
 #include "FigureTexts.h"
 #include "ProgressTexts.h"
+#include "GraphFile.h"
+#include "GraphPicture.h"
 #include "ReadoutTexts.h"
 #include "SizeText.h"
 #include "RecordFormat.h"
 #include "ReferenceTables.h"
 #include "TableFile.h"
 #include "ZvDataPath.h"
+#include "ZvFile.h"
 
 namespace {
 
@@ -37,6 +42,8 @@ constexpr const char* kUsage =
     "       vistrel-stat [--compare REF] [--closest] FILE...\n"
     "       vistrel-stat --table OUT.vtb FILE\n"
     "       vistrel-stat [--jobs N] [--offset A] [--length N] [--map N] FILE...\n"
+    "       vistrel-stat --png OUT.png [--size WxH] [--scale linear|sqrt|log]\n"
+    "                    [--ruler] [--ignore-zero] [--bar-width N] FILE\n"
     "Counts the bytes of each FILE and prints its path and the four status texts\n"
     "of the Vistrel window, one a line; records are separated by an empty line.\n"
     "\n"
@@ -50,6 +57,12 @@ constexpr const char* kUsage =
     "                   from REF, a table (.vtb) or any other file to count\n"
     "  --closest        add the nearest of the shipped reference tables\n"
     "  --table OUT.vtb  also write the counts of FILE as a 1024-byte table\n"
+    "  --png OUT.png    also draw the graph of FILE as the window does, into a\n"
+    "                   PNG picture (no display needed)\n"
+    "  --size WxH       the picture's size in pixels (default: 256 bars wide\n"
+    "                   by 256); without --bar-width the bars fit the width\n"
+    "  --scale S        bar heights: linear (the default), sqrt or log\n"
+    "  --ruler          add the ruler strip under the bars\n"
     "  --jobs N         count each file on N threads, 1 to 64 (default: the\n"
     "                   processor's threads, at most 8)\n"
     "  --offset A       count from byte A of each file on (default 0)\n"
@@ -69,10 +82,15 @@ struct Options {
   bool stats = false;
   bool ignoreZero = false;
   int barWidth = 4;
+  bool barWidthGiven = false;
   std::optional<int> readout;
   std::optional<std::string> table;
   std::optional<std::string> compare;
   bool closest = false;
+  std::optional<std::string> png;
+  std::optional<QSize> pngSize;
+  GraphScale scale = GraphScale::Linear;
+  bool ruler = false;
   int jobs = 0;
   std::uint64_t offset = 0;
   std::optional<std::uint64_t> length;
@@ -99,6 +117,17 @@ std::optional<int> ParseInt(std::string_view text) {
   const auto [end, ec] = std::from_chars(text.data(), last, value);
   if (text.empty() || ec != std::errc() || end != last) return std::nullopt;
   return value;
+}
+
+// "WxH", each side 1 to 16384 pixels.
+std::optional<QSize> ParsePictureSize(std::string_view text) {
+  const auto x = text.find_first_of("xX");
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto w = ParseInt(text.substr(0, x));
+  const auto h = ParseInt(text.substr(x + 1));
+  constexpr int kLargest = 16384;
+  if (!w || !h || *w < 1 || *h < 1 || *w > kLargest || *h > kLargest) return std::nullopt;
+  return QSize(*w, *h);
 }
 
 Options ParseArguments(int argc, char** argv) {
@@ -134,6 +163,7 @@ Options ParseArguments(int argc, char** argv) {
       const auto width = ParseInt(value());
       if (!width || *width < 1 || *width > 64) UsageError("the bar width must be a number from 1 to 64");
       options.barWidth = *width;
+      options.barWidthGiven = true;
     } else if (arg == "--stats" && !inlineValue) {
       options.stats = true;
     } else if (arg == "--format") {
@@ -171,6 +201,25 @@ Options ParseArguments(int argc, char** argv) {
       if (options.compare->empty()) UsageError("--compare needs a table or a file");
     } else if (arg == "--closest" && !inlineValue) {
       options.closest = true;
+    } else if (arg == "--png") {
+      options.png = value();
+      if (options.png->empty()) UsageError("the picture needs a file name");
+    } else if (arg == "--size") {
+      options.pngSize = ParsePictureSize(value());
+      if (!options.pngSize) UsageError("the size must be WxH, each 1 to 16384 pixels");
+    } else if (arg == "--scale") {
+      const std::string scale = value();
+      if (scale == "linear") {
+        options.scale = GraphScale::Linear;
+      } else if (scale == "sqrt") {
+        options.scale = GraphScale::SquareRoot;
+      } else if (scale == "log") {
+        options.scale = GraphScale::Logarithmic;
+      } else {
+        UsageError("the scale must be linear, sqrt or log");
+      }
+    } else if (arg == "--ruler" && !inlineValue) {
+      options.ruler = true;
     } else if (arg == "--table") {
       options.table = value();
       if (options.table->empty()) UsageError("the table needs a file name");
@@ -180,6 +229,10 @@ Options ParseArguments(int argc, char** argv) {
   }
   if (options.files.empty()) UsageError("no FILE given");
   if (options.table && options.files.size() != 1) UsageError("--table takes exactly one FILE");
+  if (options.png && options.files.size() != 1) UsageError("--png takes exactly one FILE");
+  if (!options.png && (options.pngSize || options.ruler || options.scale != GraphScale::Linear)) {
+    UsageError("--size, --scale and --ruler belong to --png");
+  }
   const bool ranged = options.offset != 0 || options.length || options.mapBlocks != 0;
   if (ranged && std::find(options.files.begin(), options.files.end(), "-") != options.files.end()) {
     UsageError("--offset, --length and --map need a FILE, not standard input");
@@ -275,11 +328,44 @@ bool LoadReference(const std::string& path, ByteHistogram& histogram, std::strin
   return CountFileBytes(path, histogram, &error);
 }
 
+// The picture the window would draw of histogram with the options given:
+// 256 bars of --bar-width by 256 pixels; with --size alone the widest bars
+// that fit its width, as Fit to Window chooses them.
+bool WritePicture(const Options& options, const ByteHistogram& histogram, std::string* error) {
+  GraphPicture picture;
+  picture.Histogram = histogram;
+  picture.IgnoreZero = options.ignoreZero;
+  picture.Scale = options.scale;
+  picture.Ruler = options.ruler;
+  picture.BarWidth = options.barWidth;
+  if (options.pngSize && !options.barWidthGiven) picture.BarWidth = std::clamp(options.pngSize->width() / 256, 1, 64);
+  const QSize size = options.pngSize.value_or(QSize(GraphWidth(picture), 256));
+  const QByteArray png = GraphPng(picture, size);
+  if (png.isEmpty()) {
+    *error = "cannot make the picture";
+    return false;
+  }
+  return ReplaceFile(*options.png, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options options = ParseArguments(argc, argv);
   CatchInterrupt();
+  // Pictures are drawn with fonts, which need a GUI application; the
+  // offscreen platform needs no display.
+  std::optional<QGuiApplication> gui;
+  int guiArgc = 1;
+  if (options.png) {
+    // The platform's notes (a missing runtime folder, font fallbacks) are
+    // no concern of a command-line user; real failures are told below.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+      if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "vistrel-stat: %s\n", qPrintable(message));
+    });
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    gui.emplace(guiArgc, argv);
+  }
   int status = 0;
   ByteHistogram reference;
   if (options.compare) {
@@ -372,6 +458,10 @@ int main(int argc, char** argv) {
     first = false;
     if (options.table && !WriteTableFile(*options.table, histogram, &error)) {
       std::fprintf(stderr, "vistrel-stat: cannot write table '%s': %s\n", options.table->c_str(), error.c_str());
+      status = 1;
+    }
+    if (options.png && !WritePicture(options, histogram, &error)) {
+      std::fprintf(stderr, "vistrel-stat: cannot write picture '%s': %s\n", options.png->c_str(), error.c_str());
       status = 1;
     }
     if (options.readout) Print(HoverText(histogram, *options.readout).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
