@@ -169,14 +169,32 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
   }
 
   // With a map every block is counted on its own, and its counts are added
-  // to the part's.
+  // to the part's. Large blocks go through the pair counter, whose tables
+  // are merged once a block: the merge is then a small share of the block's
+  // work. Small blocks use four plain tables, cheap to clear every block.
+  const bool pairKernel = shared.BlockSize >= kPairKernelMapBlockSize;
   const auto tables = std::make_unique<BlockTables>();
-  auto add = [&](const std::uint8_t* data, std::size_t n) { CountPlain(data, n, *tables); };
+  const auto counter = pairKernel ? std::make_unique<ByteCounter>() : nullptr;
+  std::array<std::uint64_t, 256> before{};  // the counter's counts at the block's start
+  auto add = [&](const std::uint8_t* data, std::size_t n) {
+    if (pairKernel) {
+      counter->Add({data, n});
+    } else {
+      CountPlain(data, n, *tables);
+    }
+  };
   auto collect = [&](bool toMap, std::uint64_t index) {
     std::array<std::uint64_t, 256> counts{};
     std::uint64_t bytes = 0;
-    for (const auto& table : *tables) {
-      for (std::size_t v = 0; v < 256; ++v) counts[v] += table[v];
+    if (pairKernel) {
+      const std::array<std::uint64_t, 256> now = counter->Counts();
+      for (std::size_t v = 0; v < 256; ++v) counts[v] = now[v] - before[v];
+      before = now;
+    } else {
+      for (const auto& table : *tables) {
+        for (std::size_t v = 0; v < 256; ++v) counts[v] += table[v];
+      }
+      *tables = {};
     }
     for (std::size_t v = 0; v < 256; ++v) {
       bytes += counts[v];
@@ -184,7 +202,6 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
     }
     part.Bytes += bytes;
     if (toMap) (*shared.Map)[index] = ShannonEntropy(counts);
-    *tables = {};
   };
   for (std::uint64_t i = part.FirstBlock; i < part.FirstBlock + part.Blocks && !atEnd; ++i) {
     const std::uint64_t begin = shared.RangeBegin + i * shared.BlockSize;
@@ -217,7 +234,11 @@ int ChooseThreads(std::uint64_t bytes) {
 }
 
 std::uint32_t MapBlocksFor(std::uint64_t bytes) {
-  const std::uint64_t blocks = (bytes + kMinMapBlockSize - 1) / kMinMapBlockSize;
+  // A file large enough for kMinPairMapBlocks pair-counter blocks gets
+  // blocks at least that large, so that the map costs little over a count.
+  const std::uint64_t smallest =
+      bytes >= kPairKernelMapBlockSize * kMinPairMapBlocks ? kPairKernelMapBlockSize : kMinMapBlockSize;
+  const std::uint64_t blocks = (bytes + smallest - 1) / smallest;
   return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(blocks, 1, kMaxMapBlocks));
 }
 

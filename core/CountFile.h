@@ -29,6 +29,13 @@ inline constexpr int kMaxChosenThreads = 8;
 // smaller than kMinMapBlockSize (except the last).
 inline constexpr std::uint32_t kMaxMapBlocks = 4096;
 inline constexpr std::uint64_t kMinMapBlockSize = 4096;
+// Map blocks of this size or more are counted by the pair counter, merged
+// once a block; smaller ones by plain per-block tables, which are slower per
+// byte but cheap to start. MapBlocksFor gives a range long enough for
+// kMinPairMapBlocks such blocks no smaller blocks (a 1 GiB file: 1024 blocks
+// of 1 MiB).
+inline constexpr std::uint64_t kPairKernelMapBlockSize = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kMinPairMapBlocks = 256;
 
 // A positioned read with pread's contract.
 using ReadAtFunction = ssize_t (*)(int fd, void* buffer, std::size_t count, off_t offset);
@@ -95,5 +102,6 @@ CountStatus CountStream(int fd, const std::atomic<bool>* stop, ByteHistogram& hi
 int ChooseThreads(std::uint64_t bytes);
 
 // The number of map blocks for a range of bytes: kMaxMapBlocks, fewer where
-// the blocks would be smaller than kMinMapBlockSize; at least 1.
+// the blocks would be smaller than kMinMapBlockSize, or, for a range of
+// 256 MiB or more, smaller than kPairKernelMapBlockSize; at least 1.
 std::uint32_t MapBlocksFor(std::uint64_t bytes);

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Entropy.h"
 #include "TempDir.h"
 
 namespace {
@@ -353,6 +354,36 @@ TEST(CountFileMap, ZeroTextAndRandomBlocksSitWhereTheyAre) {
       else EXPECT_GT(e, 7.9);
     }
   }
+}
+
+// Blocks of a megabyte or more go through the pair counter, merged once a
+// block: each block's entropy must still be that of its own bytes alone, and
+// the whole count that of every byte, whatever the thread split.
+TEST(CountFileMap, LargeBlocksMatchTheirOwnBytes) {
+  TempDir dir;
+  const std::size_t piece = kPairKernelMapBlockSize + 12345;
+  std::string random(piece, '\0');
+  std::mt19937_64 rng(5);
+  for (char& c : random) c = static_cast<char>(rng() % 200);
+  const std::string data = Text(piece) + std::string(piece, '\0') + random + Pattern(piece / 3);
+  CountRequest request;
+  request.Path = dir.Write("data", data);
+  request.MapBlocks = 3;
+  for (const int threads : {1, 2, 3}) {
+    SCOPED_TRACE(threads);
+    request.Threads = threads;
+    const CountResult result = MustCount(request);
+    EXPECT_EQ(result.Histogram, Expected(data));
+    ASSERT_GE(result.MapBlockSize, kPairKernelMapBlockSize);
+    ASSERT_EQ(result.EntropyMap.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::size_t begin = i * result.MapBlockSize;
+      const std::string_view block = std::string_view(data).substr(begin, result.MapBlockSize);
+      EXPECT_DOUBLE_EQ(result.EntropyMap[i], ShannonEntropy(Expected(block).Counts)) << i;
+    }
+  }
+  EXPECT_EQ(MapBlocksFor(kPairKernelMapBlockSize * kMinPairMapBlocks - 1), kMaxMapBlocks);
+  EXPECT_EQ(MapBlocksFor(std::uint64_t{1} << 30), 1024u);
 }
 
 TEST(CountStream, CountsAPipeToItsEnd) {
