@@ -108,6 +108,11 @@ QByteArray JsonRecord(const std::string& path, const ByteHistogram& histogram, c
     record.insert(QStringLiteral("closest"), QJsonObject{{QStringLiteral("name"), *comparison.Closest},
                                                          {QStringLiteral("divergence"), comparison.ClosestDivergence}});
   }
+  if (comparison.EntropyMap) {
+    QJsonArray map;
+    for (const double e : *comparison.EntropyMap) map.append(e);
+    record.insert(QStringLiteral("entropy_map"), map);
+  }
   return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ByteHistogram.h"
 
@@ -18,12 +19,14 @@ struct RecordComparison {
   // "closest": {"name": Closest, "divergence": ClosestDivergence}
   std::optional<QString> Closest;
   double ClosestDivergence = 0;
+  // "entropy_map": [block entropies], when the count recorded a map
+  std::optional<std::vector<double>> EntropyMap;
 };
 
 // One JSON object on one line, ending in a line feed, with the members path,
 // size, counts (256 numbers), entropy, chi_square, chi_square_p, mean,
 // distinct, peak_value, peak_count, printable_share and zero_share (shares
-// are fractions 0..1), plus compare and closest when given. Doubles are
+// are fractions 0..1), plus compare, closest and entropy_map when given. Doubles are
 // written with as many digits as it takes to read back the same double.
 // path is taken as bytes: UTF-8 is kept, and each byte that is not part of
 // valid UTF-8 becomes the lone surrogate U+DC00 + byte (written \udcXX), the

@@ -307,20 +307,6 @@ std::string MapLine(const std::vector<double>& map) {
 
 // record with "entropy_map": [...] added as its last member; the numbers as
 // short as read back exactly.
-QByteArray WithEntropyMap(QByteArray record, const std::vector<double>& map) {
-  QByteArray member = ",\"entropy_map\":[";
-  for (std::size_t i = 0; i < map.size(); ++i) {
-    char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, map[i]);
-    if (i) member += ',';
-    member.append(text, end - text);
-  }
-  member += ']';
-  const qsizetype close = record.lastIndexOf('}');
-  if (close >= 0) record.insert(close, member);
-  return record;
-}
-
 // The histogram of a --compare reference: a .vtb file is a stored table,
 // anything else is counted.
 bool LoadReference(const std::string& path, ByteHistogram& histogram, std::string& error) {
@@ -427,8 +413,8 @@ int main(int argc, char** argv) {
     }
     switch (options.format) {
       case Format::Json: {
-        QByteArray record = JsonRecord(path, histogram, comparison);
-        if (options.mapBlocks != 0) record = WithEntropyMap(std::move(record), counted.EntropyMap);
+        if (options.mapBlocks != 0) comparison.EntropyMap = counted.EntropyMap;
+        const QByteArray record = JsonRecord(path, histogram, comparison);
         std::fwrite(record.constData(), 1, static_cast<std::size_t>(record.size()), stdout);
         break;
       }
