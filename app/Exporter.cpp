@@ -12,6 +12,7 @@
 
 #include "GraphFile.h"
 #include "GraphPainter.h"
+#include "LocalPath.h"
 #include "RecordFormat.h"
 #include "ZvFile.h"
 
@@ -21,9 +22,6 @@ const QString kPngFilter = QStringLiteral("PNG Image (*.png)");
 const QString kSvgFilter = QStringLiteral("SVG Image (*.svg)");
 const QString kCsvFilter = QStringLiteral("CSV Text (*.csv)");
 const QString kJsonFilter = QStringLiteral("JSON Lines (*.json *.jsonl)");
-
-QString FromLocal(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
-std::string ToLocal(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QFileDialog* MakeDialog(QWidget* window, const char* name, const QString& caption, const QStringList& filters) {
   auto* dialog = new QFileDialog(window, caption);

@@ -13,33 +13,17 @@
 #include "CountFile.h"
 #include "ReferenceTables.h"
 #include "GraphPicture.h"
+#include "MainMenus.h"
+#include "OpenRangeDialog.h"
 #include "Settings.h"
+#include "Startup.h"
 
 class QAction;
-class TOpenRangeDialog;
-class TCountProgressBar;
-class QTimer;
-class TCountJob;
+class TFileLoader;
 struct TCountOutcome;
-class QMenu;
 class GraphView;
-class TGeneratedMenu;
-class TExporter;
-class TGraphOptions;
 class StatisticsPanel;
 class TStatusPanels;
-
-// Where the window finds its data, and what it shows first.
-struct TStartup {
-  std::string SettingsPath;   // "config.ini", beside the program or the user's own
-  std::string TableFolder;    // the folder of stored tables, with a trailing '/'
-  std::string FirstArgument;  // the first command-line argument, empty when none
-  std::string SelfPath;       // shown when the argument names no file
-
-  // The running program's: files beside its executable, and the first
-  // command-line argument as the system gave it (nullptr when none).
-  static TStartup FromApplication(const char* firstArgument);
-};
 
 class TFormMain : public QMainWindow {
   Q_OBJECT
@@ -85,7 +69,7 @@ class TFormMain : public QMainWindow {
   GraphView* Graph() const { return imgGraph_; }
   TStatusPanels* Status() const { return statusMain_; }
   StatisticsPanel* Statistics() const { return statistics_; }
-  TExporter* Exporter() const { return exporter_; }
+  TExporter* Exporter() const { return menus_.Exporter; }
   // The path the shown counts came from: the file, or the table's file.
   const std::string& ShownPath() const { return shownPath_; }
 
@@ -102,8 +86,7 @@ class TFormMain : public QMainWindow {
 
  private:
   void FormCreate();
-  void CreateMenus();
-  void ApplySettings();
+  void ConnectMenus();
   void SaveSettingsNow();
 
   void OpenFile_Click();
@@ -121,8 +104,7 @@ class TFormMain : public QMainWindow {
 
   // Reports a failed load through ErrorReporter, once the window is up.
   void ReportError(const QString& message);
-  bool StartCount(CountRequest request, std::int64_t bytes);
-  void ShowRange(const ByteHistogram& histogram, std::uint64_t begin, std::uint64_t end);
+  void ShowRange(const ByteHistogram& histogram, const ByteRange& part);
   void WholeFile_Click();
   void ShowLoaded(const ByteHistogram& histogram, const std::string& fileName, const std::string& shownPath);
 
@@ -133,12 +115,12 @@ class TFormMain : public QMainWindow {
   // The tables of the Generated menu, read with it, for "Looks like".
   std::vector<ReferenceTable> referenceTables_;
   EntropyMapData map_;  // of the file shown; empty for a table
-  // While a range [rangeBegin_, rangeEnd_) of the file is shown, the whole
-  // file's counts.
-  std::optional<ByteHistogram> wholeHistogram_;
-  std::uint64_t rangeBegin_ = 0;
-  std::uint64_t rangeEnd_ = 0;
-  QAction* wholeFile1_ = nullptr;
+  // While a range of the file is shown: which, and the whole file's counts.
+  struct ShownRange {
+    ByteRange Part;
+    ByteHistogram Whole;
+  };
+  std::optional<ShownRange> range_;
   TOpenRangeDialog* openRangeDialog_ = nullptr;
   std::string shownPath_;
   bool saveFailureTold_ = false;
@@ -146,18 +128,9 @@ class TFormMain : public QMainWindow {
   QString folder_;          // the last shown file's folder, where Open starts
   bool started_ = false;    // the window is built and the first file loaded
 
+  TMainMenus menus_;
   GraphView* imgGraph_ = nullptr;
   TStatusPanels* statusMain_ = nullptr;
   StatisticsPanel* statistics_ = nullptr;
-  TGeneratedMenu* generated1_ = nullptr;
-  TGraphOptions* graphOptions_ = nullptr;
-  TExporter* exporter_ = nullptr;
-  QAction* ignoreZero1_ = nullptr;
-  QAction* statistics1_ = nullptr;
-  QAction* cancelCounting1_ = nullptr;
-  TCountJob* countJob_ = nullptr;
-  TCountProgressBar* countBar_ = nullptr;
-  bool loadFailed_ = false;
-  QAction* increaseBarwidth1_ = nullptr;
-  QAction* decreaseBarwidth1_ = nullptr;
+  TFileLoader* loader_ = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "OpenFileDialog.h"
 
 #include <QFileDialog>
+#include <QMimeData>
+#include <QUrl>
 
 QString AskFileToOpen(QWidget* parent, const QString& folder) {
   QFileDialog dialog(parent);
@@ -13,4 +15,12 @@ QString AskFileToOpen(QWidget* parent, const QString& folder) {
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? QString() : files.first();
+}
+
+QString LocalFileOfDrop(const QMimeData* data) {
+  if (!data) return {};
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) return url.toLocalFile();
+  }
+  return {};
 }

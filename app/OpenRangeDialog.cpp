@@ -4,6 +4,10 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
+
+#include "ReadoutTexts.h"
+#include "SizeText.h"
 
 TOpenRangeDialog::TOpenRangeDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("OpenRangeDialog1"));
@@ -30,4 +34,26 @@ void TOpenRangeDialog::SetTexts(const QString& offset, const QString& length) {
   length_->setText(length);
   offset_->setFocus();
   offset_->selectAll();
+}
+
+std::optional<ByteRange> TOpenRangeDialog::Ask(const ByteRange& shown, std::uint64_t size, const QString& name,
+                                               QString* error) {
+  SetTexts(shown.Empty() ? QStringLiteral("0") : QStringLiteral("0x") + QString::number(shown.Begin, 16).toUpper(),
+           shown.Empty() ? QString() : QString::number(shown.End - shown.Begin));
+  if (exec() != QDialog::Accepted) return std::nullopt;
+  const auto offset = ParseSize(OffsetText().toStdString());
+  const auto length = ParseSize(LengthText().toStdString());
+  if (!offset || !length || *length == 0) {
+    *error = QStringLiteral("The offset \"%1\" and length \"%2\" are not a range: give numbers such as 4096, "
+                            "0x1000 or 64K, and a length of at least 1 byte.")
+                 .arg(OffsetText(), LengthText());
+    return std::nullopt;
+  }
+  if (*offset > size || *length > size - *offset) {
+    *error = QStringLiteral("The range %1 (%2 bytes) ends past the end of \"%3\", which has %4 bytes.")
+                 .arg(HexRangeText(*offset, *offset + std::min(*length, UINT64_MAX - *offset)),
+                      QString::number(*length), name, QString::number(size));
+    return std::nullopt;
+  }
+  return ByteRange{*offset, *offset + *length};
 }

@@ -4,7 +4,17 @@
 
 #include <QDialog>
 
+#include <cstdint>
+#include <optional>
+
 class QLineEdit;
+
+// Offsets [Begin, End) of a file.
+struct ByteRange {
+  std::uint64_t Begin = 0;
+  std::uint64_t End = 0;
+  bool Empty() const { return End <= Begin; }
+};
 
 class TOpenRangeDialog : public QDialog {
   Q_OBJECT
@@ -15,6 +25,12 @@ class TOpenRangeDialog : public QDialog {
   QString OffsetText() const;
   QString LengthText() const;
   void SetTexts(const QString& offset, const QString& length);
+
+  // Runs the dialog, offering shown (when not empty) to be moved or widened,
+  // and checks the answer against the file name of size bytes. The range
+  // chosen; nothing when cancelled, or when the texts are no range within
+  // the file, and then error says why.
+  std::optional<ByteRange> Ask(const ByteRange& shown, std::uint64_t size, const QString& name, QString* error);
 
  private:
   QLineEdit* offset_ = nullptr;

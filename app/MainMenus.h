@@ -1,0 +1,44 @@
+// The window's menu bar: the Main, Options and Generated menus with their
+// captions, keys and object names, in their order. Building them connects
+// nothing; the window wires each item to what it does.
+#pragma once
+
+#include <functional>
+
+#include "Exporter.h"
+
+class QAction;
+class QKeyEvent;
+class QMainWindow;
+class TGeneratedMenu;
+class TGraphOptions;
+
+struct TMainMenus {
+  // Main
+  QAction* OpenFile = nullptr;
+  QAction* OpenRange = nullptr;
+  TExporter* Exporter = nullptr;  // Export Image..., Export Counts..., Copy
+  QAction* About = nullptr;
+  QAction* CancelCounting = nullptr;  // disabled until a count runs
+  QAction* Close = nullptr;
+  // Options
+  QAction* IgnoreZero = nullptr;
+  QAction* IncreaseBarwidth = nullptr;  // data +1
+  QAction* DecreaseBarwidth = nullptr;  // data -1
+  TGraphOptions* GraphOptions = nullptr;
+  QAction* Statistics = nullptr;
+  QAction* WholeFile = nullptr;  // disabled until a range is shown
+  // Generated
+  TGeneratedMenu* Generated = nullptr;
+};
+
+// Fills window's menu bar. exportSource tells the exporter what is shown at
+// the time of an export.
+TMainMenus BuildMainMenus(QMainWindow* window, std::function<ExportSource()> exportSource);
+
+// The keypad's '+' and '-' change the bar width whatever modifiers are held.
+// The keypad's '/' reaches the window's key handler when the platform's
+// shortcut matching does not tell keypad keys apart (X11 does not), so that
+// Decrease's own shortcut never saw it. Triggers the item event stands for,
+// if any; the window still passes the key on.
+void TriggerKeypadBarwidth(const TMainMenus& menus, const QKeyEvent& event);
