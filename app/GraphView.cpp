@@ -147,7 +147,7 @@ QString GraphView::ReadoutText(const QPoint& local, int& value) const {
   }
   const int v = ReadoutValue(local.x());
   value = v >= 0 && v <= 255 ? v : -1;
-  return HoverText(picture_.Histogram, v).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return HoverText(picture_.Histogram, v, picture_.Reference).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 void GraphView::ShowReadout() {

@@ -35,6 +35,20 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QDockWidget(QStringLiteral("
   looksLike_->setObjectName(QStringLiteral("LooksLike"));
   form->addRow(looksLikeLabel_, looksLike_);
   SetLooksLike({});
+  for (const FigureText& figure : ComparisonTexts({}, ByteHistogram{}, ByteHistogram{})) {
+    auto* label = new QLabel(figure.Label + u':', body);
+    auto* text = new QLabel(body);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setTextFormat(Qt::PlainText);
+    // "Differs most" is the widget "DiffersMost".
+    QString objectName;
+    for (const QString& word : figure.Label.split(u' ')) objectName += word.left(1).toUpper() + word.mid(1);
+    text->setObjectName(objectName);
+    form->addRow(label, text);
+    comparison_.push_back({figure.Label, text});
+    comparisonLabels_.push_back(label);
+  }
+  ClearReference();
   layout->addLayout(form);
 
   model_ = new ByteTableModel(this);
@@ -75,11 +89,40 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QDockWidget(QStringLiteral("
 }
 
 void StatisticsPanel::SetHistogram(const ByteHistogram& histogram) {
+  histogram_ = histogram;
   model_->SetHistogram(histogram);
   const std::vector<FigureText> texts = FigureTexts(ComputeByteFigures(histogram));
   for (std::size_t i = 0; i < texts.size() && i < figures_.size(); ++i) figures_[i].Text->setText(texts[i].Text);
   // A new sort order can carry the chosen row out of sight.
   if (const QModelIndexList rows = table_->selectionModel()->selectedRows(); !rows.isEmpty()) table_->scrollTo(rows.first());
+  if (comparing_) ShowComparison();
+}
+
+void StatisticsPanel::SetReference(const QString& name, const ByteHistogram& reference) {
+  comparing_ = true;
+  referenceName_ = name;
+  reference_ = reference;
+  ShowComparison();
+}
+
+void StatisticsPanel::ClearReference() {
+  comparing_ = false;
+  referenceName_.clear();
+  reference_ = ByteHistogram{};
+  for (const FigureRow& row : comparison_) {
+    row.Text->clear();
+    row.Text->hide();
+  }
+  for (QLabel* label : comparisonLabels_) label->hide();
+}
+
+void StatisticsPanel::ShowComparison() {
+  const std::vector<FigureText> texts = ComparisonTexts(referenceName_, histogram_, reference_);
+  for (std::size_t i = 0; i < texts.size() && i < comparison_.size(); ++i) {
+    comparison_[i].Text->setText(texts[i].Text);
+    comparison_[i].Text->show();
+    comparisonLabels_[i]->show();
+  }
 }
 
 void StatisticsPanel::SetLooksLike(const QString& text) {
@@ -105,5 +148,8 @@ QString StatisticsPanel::ShownFigure(const QString& label) const {
     if (row.Label == label) return row.Text->text();
   }
   if (label == QStringLiteral("Looks like")) return looksLike_->text();
+  for (const FigureRow& row : comparison_) {
+    if (row.Label == label) return row.Text->text();
+  }
   return {};
 }

@@ -24,14 +24,20 @@ class StatisticsPanel : public QDockWidget {
   // The text of the "Looks like" line; empty hides it.
   void SetLooksLike(const QString& text);
 
+  // Compares the shown histogram with reference, named name: the figures
+  // "Compared with", "Divergence" and "Differs most" show under "Looks like"
+  // and follow every later SetHistogram until ClearReference hides them.
+  void SetReference(const QString& name, const ByteHistogram& reference);
+  void ClearReference();
+
   // Chooses the row of value v (0..255) and scrolls it into view; any other
   // v changes nothing.
   void SelectValue(int v);
   // The value of the chosen row, -1 when none is chosen.
   int SelectedValue() const;
 
-  // The shown text of the figure labelled label ("Entropy", ...), empty when
-  // there is no such figure.
+  // The shown text of the figure labelled label ("Entropy", "Looks like",
+  // "Divergence", ...), empty when there is no such figure or it is hidden.
   QString ShownFigure(const QString& label) const;
 
   QTableView* Table() const { return table_; }
@@ -45,7 +51,16 @@ class StatisticsPanel : public QDockWidget {
     QString Label;
     QLabel* Text;
   };
+  void ShowComparison();
+
   std::vector<FigureRow> figures_;
+  ByteHistogram histogram_;
+  bool comparing_ = false;
+  QString referenceName_;
+  ByteHistogram reference_;
+  // "Compared with", "Divergence", "Differs most": label and text widgets.
+  std::vector<FigureRow> comparison_;
+  std::vector<QLabel*> comparisonLabels_;
   QLabel* looksLikeLabel_ = nullptr;
   QLabel* looksLike_ = nullptr;
   ByteTableModel* model_ = nullptr;

@@ -1,6 +1,9 @@
 #include "FigureTexts.h"
 
+#include <QStringList>
+
 #include "UserLocale.h"
+#include "WideSum.h"
 
 namespace {
 
@@ -40,5 +43,30 @@ std::vector<FigureText> FigureTexts(const ByteFigures& f) {
                                                                FormatShare(f.PeakShare))});
   rows.push_back({QStringLiteral("Printable ASCII"), FormatShare(f.PrintableShare)});
   rows.push_back({QStringLiteral("Zero bytes"), FormatShare(f.ZeroShare)});
+  return rows;
+}
+
+QString DifferenceText(const ValueDifference& difference) {
+  return QStringLiteral("$%1: %2 vs %3")
+      .arg(QString::number(difference.Value, 16).toUpper().rightJustified(2, u'0'), FormatShare(difference.Share),
+           FormatShare(difference.ReferenceShare));
+}
+
+std::vector<FigureText> ComparisonTexts(const QString& name, const ByteHistogram& histogram,
+                                        const ByteHistogram& reference) {
+  std::vector<FigureText> rows;
+  rows.push_back({QStringLiteral("Compared with"), name});
+  if (WideSum(histogram.Counts).IsZero() || WideSum(reference.Counts).IsZero()) {
+    rows.push_back({QStringLiteral("Divergence"), QStringLiteral("n/a")});
+    rows.push_back({QStringLiteral("Differs most"), QStringLiteral("n/a")});
+    return rows;
+  }
+  rows.push_back({QStringLiteral("Divergence"),
+                  FormatDivergence(JensenShannonDivergence(histogram.Counts, reference.Counts), 4)});
+  QStringList lines;
+  for (const ValueDifference& difference : LargestDifferences(histogram.Counts, reference.Counts, kListedDifferences)) {
+    lines << DifferenceText(difference);
+  }
+  rows.push_back({QStringLiteral("Differs most"), lines.isEmpty() ? QStringLiteral("none") : lines.join(u'\n')});
   return rows;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ByteFigures.h"
+#include "Divergence.h"
 #include "ReferenceTables.h"
 
 struct FigureText {
@@ -30,3 +31,19 @@ QString FormatDivergence(double divergence, int decimals);
 // The nearest reference table as "Looks like:" names it: "Compressed Data
 // (0.004)"; "n/a" when there is none.
 QString ClosestTableText(const std::optional<ClosestTable>& closest);
+
+// One value that differs between the shown histogram and a reference, its
+// share there first: "$00: 12.34% vs 1.20%".
+QString DifferenceText(const ValueDifference& difference);
+
+// How many values the comparison lists under "Differs most".
+inline constexpr int kListedDifferences = 5;
+
+// The figures of a comparison of histogram with reference, a histogram
+// named name, in this order: "Compared with" (name), "Divergence" (the
+// Jensen-Shannon divergence, 4 decimals) and "Differs most" (the values
+// whose shares differ most, one DifferenceText a line, lines separated by
+// LF; "none" when all shares are equal). With an empty histogram or an
+// empty reference there is nothing to compare: both figures read "n/a".
+std::vector<FigureText> ComparisonTexts(const QString& name, const ByteHistogram& histogram,
+                                        const ByteHistogram& reference);

@@ -92,6 +92,12 @@ QString HoverText(const ByteHistogram& histogram, int v) {
            Share(count, histogram.Total));
 }
 
+QString HoverText(const ByteHistogram& histogram, int v, const ByteHistogram& reference) {
+  QString text = HoverText(histogram, v);
+  if (v < 0 || v > 255 || reference.Total <= 0) return text;
+  return text + QStringLiteral("\r\nReference: ") + Share(reference.Counts[v], reference.Total);
+}
+
 QString HexRangeText(std::uint64_t begin, std::uint64_t end) {
   const std::uint64_t last = end > begin ? end - 1 : begin;
   return QStringLiteral("0x%1-0x%2").arg(QString::number(begin, 16).toUpper(), QString::number(last, 16).toUpper());

@@ -21,6 +21,12 @@ std::array<QString, 4> StatusTexts(const ByteHistogram& histogram, bool ignoreZe
 // CR LF. "n/a" for a value outside 0..255.
 QString HoverText(const ByteHistogram& histogram, int v);
 
+// The same readout when the graph compares with a reference: while reference
+// has a Total above 0 a sixth line gives the value's share of it,
+// "Reference: 1.23%", in the form of the Percent line; otherwise exactly the
+// five lines above.
+QString HoverText(const ByteHistogram& histogram, int v, const ByteHistogram& reference);
+
 // Offsets [begin, end) as "0x1000-0x2FFF": hexadecimal, the last offset
 // included. A range of one byte is "0x1000-0x1000".
 QString HexRangeText(std::uint64_t begin, std::uint64_t end);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "CountFileBytes.h"
 #include "Divergence.h"
 #include "TableFile.h"
 #include "WideSum.h"
@@ -38,4 +39,9 @@ std::optional<ClosestTable> FindClosestTable(const ByteHistogram& histogram, con
     if (!best || d < best->Divergence) best = ClosestTable{&table, d};
   }
   return best;
+}
+
+bool LoadReference(const std::string& path, ByteHistogram& histogram, std::string& error) {
+  if (path.size() > 4 && path.ends_with(".vtb")) return LoadTableFile(path, histogram, &error);
+  return CountFileBytes(path, histogram, &error);
 }

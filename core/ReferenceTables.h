@@ -27,3 +27,9 @@ struct ClosestTable {
 // Jensen-Shannon divergence (ties: the first). Nothing when there are no
 // tables or histogram is empty.
 std::optional<ClosestTable> FindClosestTable(const ByteHistogram& histogram, const std::vector<ReferenceTable>& tables);
+
+// The histogram of a reference to compare with, as the user names it: a
+// path ending in ".vtb" is a stored table, anything else a file whose bytes
+// are counted. On failure returns false, leaves histogram as it was and puts
+// the reason in error.
+bool LoadReference(const std::string& path, ByteHistogram& histogram, std::string& error);

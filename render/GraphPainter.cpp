@@ -2,6 +2,9 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+#include <vector>
 
 #include "EntropyStrip.h"
 
@@ -36,6 +39,86 @@ void PaintBars(QPainter& painter, const GraphPicture& picture, int barsHeight, c
     const int h = BarHeight(picture, v, barsHeight);
     if (h > 0) painter.fillRect(QRect(v * w, barsHeight - h, w, h), color);
   }
+}
+
+// The reference's line is 2 pixels thick where a bar is wide enough to
+// hold its joins on both sides and still show its own level, 1 pixel on
+// narrower bars.
+int ReferenceLineWidth(const GraphPicture& picture) { return picture.BarWidth >= 4 ? 2 : 1; }
+
+// The reference as one step line: across each value's bar at the top of its
+// reference height, then straight up or down to the next value's. The line
+// covers the top row of that height and, 2 pixels thick, the row above; it
+// is kept inside the bars area, so a value the reference lacks shows as a
+// line on the bottom and one at the peak as a line on the top.
+//
+// The line is filled as one polygon of whole-pixel corners rather than
+// stroked with a pen: every column's part is worked out exactly, so pieces
+// of the picture painted apart join seamlessly, and a picture file gets one
+// shape for the whole outline.
+void PaintReference(QPainter& painter, const GraphPicture& picture, int barsHeight, const QRect& area) {
+  const int w = picture.BarWidth;
+  const int lineWidth = ReferenceLineWidth(picture);
+  if (barsHeight < lineWidth) return;
+  const auto lineTop = [&](int v) {
+    return std::clamp(barsHeight - ReferenceHeight(picture, v, barsHeight) - (lineWidth - 1), 0,
+                      barsHeight - lineWidth);
+  };
+  const int first = std::max(0, area.left() / w);
+  const int last = std::min(255, area.right() / w);
+  if (first > last) return;
+
+  // Runs of columns [Left, Right) that the line covers from row Top down to
+  // row Bottom (exclusive), left to right.
+  struct Run {
+    int Left, Right, Top, Bottom;
+  };
+  std::vector<Run> runs;
+  runs.reserve(3 * static_cast<std::size_t>(last - first + 1));
+  const auto add = [&](int left, int right, int top, int bottom) {
+    if (left >= right) return;
+    if (!runs.empty() && runs.back().Top == top && runs.back().Bottom == bottom) {
+      runs.back().Right = right;
+    } else {
+      runs.push_back({left, right, top, bottom});
+    }
+  };
+  // A join between two values spans both their levels.
+  const auto join = [&](int left, int right, int topA, int topB) {
+    add(left, right, std::min(topA, topB), std::max(topA, topB) + lineWidth);
+  };
+  // A 2-pixel line's joins take the columns either side of the boundary
+  // between two bars, a 1-pixel line's the last column of the bar before it.
+  int previous = first > 0 ? lineTop(first - 1) : 0;
+  int top = lineTop(first);
+  for (int v = first; v <= last; ++v) {
+    const int next = v < 255 ? lineTop(v + 1) : top;
+    int left = v * w;
+    int right = (v + 1) * w;
+    if (lineWidth == 2 && v > 0) {
+      join(left, left + 1, previous, top);
+      ++left;
+    }
+    if (v < 255) --right;
+    add(left, right, top, top + lineWidth);
+    if (v < 255) join(right, right + 1, top, next);
+    previous = top;
+    top = next;
+  }
+
+  QPolygon outline;
+  outline.reserve(4 * static_cast<int>(runs.size()));
+  for (const Run& run : runs) outline << QPoint(run.Left, run.Top) << QPoint(run.Right, run.Top);
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    outline << QPoint(run->Right, run->Bottom) << QPoint(run->Left, run->Bottom);
+  }
+  painter.save();
+  painter.setClipRect(QRect(0, 0, GraphWidth(picture), barsHeight) & area, Qt::IntersectClip);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(picture.ReferenceColor);
+  painter.drawPolygon(outline);
+  painter.restore();
 }
 
 void PaintRuler(QPainter& painter, const GraphPicture& picture, int top, const QRect& area) {
@@ -73,6 +156,7 @@ void PaintGraph(QPainter& painter, const GraphPicture& picture, int height, cons
   if (!inside.isEmpty()) {
     const int barsHeight = BarsHeight(picture, height);
     PaintBars(painter, picture, barsHeight, inside);
+    if (HasReference(picture) && inside.top() < barsHeight) PaintReference(painter, picture, barsHeight, inside);
     if (picture.MapStrip) PaintMapStrip(painter, picture, height, inside);
     const QRect ruler = RulerRect(picture, height);
     if (!ruler.isEmpty() && inside.bottom() >= ruler.top()) PaintRuler(painter, picture, ruler.top(), inside);

@@ -21,33 +21,66 @@ QRect RulerRect(const GraphPicture& picture, int height) {
   return {0, height - kRulerHeight, GraphWidth(picture), kRulerHeight};
 }
 
-int BarHeight(const GraphPicture& picture, int v, int barsHeight) {
-  if (v < 0 || v > 255 || barsHeight <= 0) return 0;
-  const std::uint64_t count = picture.Histogram.Counts[v];
-  if (count == 0) return 0;
-  const std::uint64_t peak = PeakCount(picture.Histogram, picture.IgnoreZero);
-  if (peak == 0 || count >= peak) return barsHeight;
+namespace {
+
+// The height of count against peak in barsHeight pixels, in the picture's
+// scale (see BarHeight). Counts are long double so that a reference's share
+// can stand for a count of the shown histogram's size.
+int ScaledHeight(const GraphPicture& picture, long double count, long double peak, int barsHeight) {
+  if (count <= 0) return 0;
+  if (peak <= 0 || count >= peak) return barsHeight;
   const int h = barsHeight;
   switch (picture.Scale) {
     case GraphScale::Linear: {
       // The share goes through a double percentage before it is scaled, so
       // that heights match the long-standing rule to the pixel.
-      const double pct = static_cast<double>(static_cast<long double>(count) / peak * 100);
+      const double pct = static_cast<double>(count / peak * 100);
       const long double scaled = static_cast<long double>(pct) * h / 100;
       return scaled < h ? static_cast<int>(scaled) : h;
     }
     case GraphScale::SquareRoot:
     case GraphScale::Logarithmic: {
-      const long double c = static_cast<long double>(count);
-      const long double p = static_cast<long double>(peak);
       // Multiplying first and a nudge far below a pixel keep exact ratios
       // (a quarter, a half) on their pixel instead of one below it.
-      const long double scaled = picture.Scale == GraphScale::SquareRoot ? std::sqrt(c) * h / std::sqrt(p)
-                                                                          : std::log1p(c) * h / std::log1p(p);
+      const long double scaled = picture.Scale == GraphScale::SquareRoot ? std::sqrt(count) * h / std::sqrt(peak)
+                                                                          : std::log1p(count) * h / std::log1p(peak);
       return std::clamp(static_cast<int>(std::min<long double>(scaled + 1e-9L, h)), 1, h);
     }
   }
   return 0;
+}
+
+// The scale's full height, as a count of the shown histogram: its peak, or
+// with a reference the larger of the two peak shares times its total.
+long double ScalePeak(const GraphPicture& picture) {
+  const long double peak = static_cast<long double>(PeakCount(picture.Histogram, picture.IgnoreZero));
+  if (!HasReference(picture) || picture.Histogram.Total <= 0) return peak;
+  const long double referenceShare = static_cast<long double>(PeakCount(picture.Reference, picture.IgnoreZero)) /
+                                     static_cast<long double>(picture.Reference.Total);
+  return std::max(peak, referenceShare * static_cast<long double>(picture.Histogram.Total));
+}
+
+}  // namespace
+
+bool HasReference(const GraphPicture& picture) { return picture.Reference.Total > 0; }
+
+int BarHeight(const GraphPicture& picture, int v, int barsHeight) {
+  if (v < 0 || v > 255 || barsHeight <= 0) return 0;
+  return ScaledHeight(picture, static_cast<long double>(picture.Histogram.Counts[v]), ScalePeak(picture), barsHeight);
+}
+
+int ReferenceHeight(const GraphPicture& picture, int v, int barsHeight) {
+  if (v < 0 || v > 255 || barsHeight <= 0 || !HasReference(picture)) return 0;
+  // The reference's share as a count of the shown histogram's size; with an
+  // empty shown histogram, the reference is scaled against its own peak.
+  const long double share = static_cast<long double>(picture.Reference.Counts[v]) /
+                            static_cast<long double>(picture.Reference.Total);
+  if (picture.Histogram.Total <= 0) {
+    const long double peak = static_cast<long double>(PeakCount(picture.Reference, picture.IgnoreZero));
+    return ScaledHeight(picture, static_cast<long double>(picture.Reference.Counts[v]), peak, barsHeight);
+  }
+  return ScaledHeight(picture, share * static_cast<long double>(picture.Histogram.Total), ScalePeak(picture),
+                      barsHeight);
 }
 
 int ValueAt(const GraphPicture& picture, int x) {

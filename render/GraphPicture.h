@@ -49,8 +49,16 @@ struct GraphPicture {
   std::uint64_t SelectionBegin = 0;
   std::uint64_t SelectionEnd = 0;
 
-  // Later layers (a reference outline) add their data here; a
-  // default-constructed member must draw nothing.
+  // A histogram to compare with, drawn over the bars as a step outline.
+  // While it has a Total above 0, bars and outline are scaled as shares of
+  // their own totals, against the larger of the two peak shares, so files of
+  // any sizes compare. A default (empty) reference draws nothing and leaves
+  // the bars as they are.
+  ByteHistogram Reference;
+  QColor ReferenceColor{210, 0, 210};
+
+  // Later layers add their data here; a default-constructed member must
+  // draw nothing.
 
   friend bool operator==(const GraphPicture&, const GraphPicture&) = default;
 };
@@ -78,7 +86,18 @@ QRect RulerRect(const GraphPicture& picture, int height);
 // count above 0 is at least 1 pixel high there. In every scale a bar is at
 // most barsHeight (a value above the peak, possible with IgnoreZero, stands
 // full height) and with no peak every count above 0 stands full height.
+// With a reference, counts are weighed as shares of the histogram's total
+// and the peak is the larger of the two peak shares (see Reference).
 int BarHeight(const GraphPicture& picture, int v, int barsHeight);
+
+// Whether the picture compares with a reference (see Reference).
+bool HasReference(const GraphPicture& picture);
+
+// The height in pixels of the reference's outline over value v (0..255):
+// the value's share of the reference, scaled as BarHeight scales the bars
+// of the same picture; 0 without a reference. With an empty histogram the
+// reference is scaled against its own peak.
+int ReferenceHeight(const GraphPicture& picture, int v, int barsHeight);
 
 // The byte value under picture column x; -1 outside 0..255.
 int ValueAt(const GraphPicture& picture, int x);

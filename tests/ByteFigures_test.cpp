@@ -171,4 +171,48 @@ INSTANTIATE_TEST_SUITE_P(
                                "Peak: 200 ($C8), 1.234.567 times, 97,98%\nPrintable ASCII: 0,78%\nZero bytes: 0,01%"}),
     [](const auto& p) { return std::string(p.param.locale); });
 
+TEST(ComparisonTexts, NameDivergenceAndTheValuesThatDifferMost) {
+  const LocaleGuard locale("en_US");
+  ByteHistogram tenValues;
+  for (int v = 0; v < 10; ++v) tenValues.Counts[v] = 1;
+  tenValues.Total = 10;
+  ByteHistogram half = Only(0, 1);
+  half.Counts[1] = 1;
+  half.Total = 2;
+  struct Case {
+    const char* name;
+    ByteHistogram histogram, reference;
+    const char* divergence;
+    const char* differences;
+  };
+  const Case cases[] = {
+      // Equal shares of files of any sizes do not differ.
+      {"same shares", Only('A', 10), Only('A', 1000), "0.0000", "none"},
+      {"disjoint", Only(0, 5), Only(1, 7), "1.0000", "$00: 100.00% vs 0.00%\n$01: 0.00% vs 100.00%"},
+      // Shares (1/2, 1/2) against (1, 0): (1/2 log2(2/3) + 1/2 + log2(4/3)) / 2.
+      {"worked pair", half, Only(0, 3), "0.3113", "$00: 50.00% vs 100.00%\n$01: 50.00% vs 0.00%"},
+      // Ten values of a tenth against all 256 evenly: ten equal gaps, the
+      // first five by value listed.
+      {"listed five", Uniform(3), tenValues, "0.8799",
+       "$00: 0.39% vs 10.00%\n$01: 0.39% vs 10.00%\n$02: 0.39% vs 10.00%\n$03: 0.39% vs 10.00%\n"
+       "$04: 0.39% vs 10.00%"},
+      {"nothing shown", ByteHistogram{}, Only(1, 7), "n/a", "n/a"},
+      {"empty reference", Only(1, 7), ByteHistogram{}, "n/a", "n/a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<FigureText> texts = ComparisonTexts(QStringLiteral("Compressed Data"), c.histogram, c.reference);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].Label.toStdString() + ": " + texts[0].Text.toStdString(), "Compared with: Compressed Data");
+    EXPECT_EQ(texts[1].Label.toStdString(), "Divergence");
+    EXPECT_EQ(texts[1].Text.toStdString(), c.divergence);
+    EXPECT_EQ(texts[2].Label.toStdString(), "Differs most");
+    EXPECT_EQ(texts[2].Text.toStdString(), c.differences);
+  }
+  const LocaleGuard german("de_DE");
+  const std::vector<FigureText> texts = ComparisonTexts(QStringLiteral("x"), half, Only(0, 3));
+  EXPECT_EQ(texts[1].Text.toStdString(), "0,3113");
+  EXPECT_EQ(texts[2].Text.toStdString(), "$00: 50,00% vs 100,00%\n$01: 50,00% vs 0,00%");
+}
+
 }  // namespace

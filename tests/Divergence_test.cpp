@@ -102,4 +102,38 @@ TEST(ReferenceTables, LoadsTheTablesOfAFolderAndFindsTheClosest) {
   EXPECT_TRUE(LoadReferenceTables(dir / "missing").empty());
 }
 
+TEST(ReferenceTables, LoadReferenceReadsATableOrCountsAFile) {
+  TempDir dir;
+  ByteHistogram table;
+  table.Counts[7] = 70'000;
+  ASSERT_TRUE(WriteTableFile(dir / "Sevens.vtb", table));
+  dir.Write("plain.bin", "aab");
+  dir.Write("Short.vtb", "too short");
+  // Only a name ending in ".vtb" is read as a table: these 1024 bytes are
+  // counted as any other file.
+  dir.Write("vtb", std::string(1024, 'x'));
+
+  ByteHistogram histogram;
+  std::string error;
+  ASSERT_TRUE(LoadReference(dir / "Sevens.vtb", histogram, error)) << error;
+  EXPECT_EQ(histogram.Counts[7], 70'000u);
+  EXPECT_EQ(histogram.Total, 70'000);
+  ASSERT_TRUE(LoadReference(dir / "plain.bin", histogram, error)) << error;
+  EXPECT_EQ(histogram.Counts['a'], 2u);
+  EXPECT_EQ(histogram.Counts['b'], 1u);
+  EXPECT_EQ(histogram.Total, 3);
+  ASSERT_TRUE(LoadReference(dir / "vtb", histogram, error)) << error;
+  EXPECT_EQ(histogram.Counts['x'], 1024u);
+
+  // What cannot be read leaves the histogram as it was and says why.
+  const ByteHistogram before = histogram;
+  for (const std::string& bad : {dir / "Short.vtb", dir / "missing.bin", dir / "missing.vtb", dir.Path()}) {
+    SCOPED_TRACE(bad);
+    error.clear();
+    EXPECT_FALSE(LoadReference(bad, histogram, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(histogram, before);
+  }
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QXmlStreamReader>
+
+#include "GraphFile.h"
 
 #include "GraphPainter.h"
 #include "GraphPicture.h"
@@ -65,6 +68,76 @@ TEST(BarHeightTest, ValuesAboveThePeakAndNoPeakStandFullHeight) {
     EXPECT_EQ(BarHeight(zeros, 1, 300), 0);
     EXPECT_EQ(BarHeight(Picture({}), 0, 300), 0);
   }
+}
+
+ByteHistogram Counts(std::initializer_list<std::pair<int, std::uint64_t>> counts) {
+  return Picture(counts).Histogram;
+}
+
+TEST(ReferenceHeightTest, BarsAndReferenceAreScaledAsSharesAgainstTheLargerPeakShare) {
+  // Bars of shares 0.2 and 0.8 against a reference of 0.5 and 0.5, and
+  // against one whose single value (share 1) outgrows the bars' peak.
+  const GraphPicture even = [] {
+    GraphPicture picture = Picture({{0, 100}, {1, 400}});
+    picture.Reference = Counts({{0, 1}, {1, 1}});
+    return picture;
+  }();
+  const GraphPicture single = [&] {
+    GraphPicture picture = even;
+    picture.Reference = Counts({{5, 1}});
+    return picture;
+  }();
+  struct Case { const GraphPicture* picture; GraphScale scale; int value, bar, reference; };
+  const Case cases[] = {
+      {&even, GraphScale::Linear, 0, 50, 125},       {&even, GraphScale::Linear, 1, 200, 125},
+      {&even, GraphScale::SquareRoot, 0, 100, 158},  {&even, GraphScale::SquareRoot, 1, 200, 158},
+      {&even, GraphScale::Logarithmic, 0, 153, 184}, {&even, GraphScale::Logarithmic, 1, 200, 184},  // log 251 / log 401
+      {&single, GraphScale::Linear, 1, 160, 0},      {&single, GraphScale::Linear, 5, 0, 200},
+      {&single, GraphScale::Linear, 0, 40, 0},       {&single, GraphScale::SquareRoot, 1, 178, 0},
+  };
+  for (const Case& c : cases) {
+    GraphPicture picture = *c.picture;
+    picture.Scale = c.scale;
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.scale) << " value " << c.value);
+    EXPECT_EQ(BarHeight(picture, c.value, 200), c.bar);
+    EXPECT_EQ(ReferenceHeight(picture, c.value, 200), c.reference);
+  }
+}
+
+TEST(ReferenceHeightTest, EqualSharesStandEquallyHighWhateverTheSizes) {
+  for (int scale = 0; scale < kGraphScales; ++scale) {
+    SCOPED_TRACE(scale);
+    GraphPicture picture = Picture({{7, 10}, {8, 30}, {9, 1}});
+    picture.Reference = Counts({{7, 10'000}, {8, 30'000}, {9, 1000}});
+    picture.Scale = static_cast<GraphScale>(scale);
+    for (const int v : {7, 8, 9, 10}) EXPECT_EQ(ReferenceHeight(picture, v, 250), BarHeight(picture, v, 250)) << v;
+  }
+}
+
+TEST(ReferenceHeightTest, IgnoreZeroEmptyHistogramAndNoReference) {
+  // Ignore Zero leaves value 0 out of both peaks: 100 of 1000 against the
+  // reference's 0.5 puts bar 1 at a fifth; value 0 stands full height.
+  GraphPicture picture = Picture({{0, 900}, {1, 100}});
+  picture.Reference = Counts({{0, 1}, {1, 1}});
+  picture.IgnoreZero = true;
+  EXPECT_EQ(BarHeight(picture, 1, 200), 40);
+  EXPECT_EQ(BarHeight(picture, 0, 200), 200);
+  EXPECT_EQ(ReferenceHeight(picture, 1, 200), 200);
+  EXPECT_EQ(ReferenceHeight(picture, 0, 200), 200);
+
+  // Nothing shown yet: the reference alone, against its own peak.
+  GraphPicture empty;
+  empty.Reference = Counts({{3, 1}, {4, 2}});
+  EXPECT_TRUE(HasReference(empty));
+  EXPECT_EQ(ReferenceHeight(empty, 4, 200), 200);
+  EXPECT_EQ(ReferenceHeight(empty, 3, 200), 100);
+
+  // Without a reference there is no outline, and bars keep their own peak.
+  GraphPicture plain = Picture({{0, 100}, {1, 400}});
+  EXPECT_FALSE(HasReference(plain));
+  EXPECT_EQ(ReferenceHeight(plain, 1, 200), 0);
+  EXPECT_EQ(BarHeight(plain, 0, 200), 50);
+  for (const int v : {-1, 256}) EXPECT_EQ(ReferenceHeight(picture, v, 200), 0) << v;
 }
 
 TEST(ValueAtTest, MapsColumnsToValues) {
@@ -169,6 +242,138 @@ TEST_F(GraphPainterTest, TheMarkedValueStandsOut) {
   }
   picture.MarkedValue = -1;
   EXPECT_EQ(RenderGraph(picture, QSize(1024, 100)), plain);
+}
+
+class ReferenceOutlineTest : public ::testing::Test {
+ protected:
+  // Bars of share 1/2 at 100 and 101; a reference of share 1/4 at 98..101,
+  // so its outline stands at half the bars' peak over 98..101 and lies on
+  // the bottom elsewhere.
+  static GraphPicture Compared(int barWidth, GraphScale scale) {
+    GraphPicture picture = Picture({{100, 1}, {101, 1}});
+    picture.Reference = Counts({{98, 1}, {99, 1}, {100, 1}, {101, 1}});
+    picture.BarWidth = barWidth;
+    picture.Scale = scale;
+    return picture;
+  }
+  // The colour of a column's pixels top to bottom, one letter each: R the
+  // reference, B a bar, . the background.
+  static std::string Column(const QImage& image, const GraphPicture& picture, int x, int top, int bottom) {
+    std::string column;
+    for (int y = top; y <= bottom; ++y) {
+      const QRgb pixel = image.pixel(x, y);
+      column += pixel == picture.ReferenceColor.rgb()                                    ? 'R'
+                : pixel == picture.Bars[0].rgb() || pixel == picture.Bars[1].rgb() ? 'B'
+                : pixel == picture.Back.rgb()                                            ? '.'
+                                                                                         : '?';
+    }
+    return column;
+  }
+};
+
+TEST_F(ReferenceOutlineTest, OutlineRunsAlongTheReferenceHeightInEachScale) {
+  // 100 rows of bars: the reference stands 50 high (linear), sqrt(1/2) of
+  // the way (70) and log 1.5 / log 2 of it (58).
+  struct Case { GraphScale scale; int height; };
+  const Case cases[] = {{GraphScale::Linear, 50}, {GraphScale::SquareRoot, 70}, {GraphScale::Logarithmic, 58}};
+  for (const int barWidth : {1, 4}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "width " << barWidth << " scale " << static_cast<int>(c.scale));
+      const GraphPicture picture = Compared(barWidth, c.scale);
+      ASSERT_EQ(ReferenceHeight(picture, 99, 100), c.height);
+      const QImage image = RenderGraph(picture, QSize(GraphWidth(picture), 100));
+      const int line = barWidth >= 4 ? 2 : 1;
+      const int top = 100 - c.height - (line - 1);  // the line's first row
+      // The middle of a bar: 99 has no bar, 100 stands full height, 50 has
+      // neither bar nor reference, so its line lies on the bottom.
+      const int middle = barWidth / 2;
+      EXPECT_EQ(Column(image, picture, 99 * barWidth + middle, top - 1, top + line),
+                '.' + std::string(line, 'R') + '.');
+      EXPECT_EQ(Column(image, picture, 100 * barWidth + middle, top - 1, top + line),
+                'B' + std::string(line, 'R') + 'B');
+      EXPECT_EQ(Column(image, picture, 50 * barWidth + middle, 100 - line - 1, 99), '.' + std::string(line, 'R'));
+      // The step from the bottom up to 98's level joins in one column per
+      // pixel of thickness, from the level down to the bottom.
+      const int join = 98 * barWidth - 1;
+      for (int x = join; x < join + line; ++x) {
+        EXPECT_EQ(Column(image, picture, x, top - 1, 99), '.' + std::string(100 - top, 'R')) << "column " << x;
+      }
+      EXPECT_EQ(Column(image, picture, join - 1, 95, 99), std::string(5 - line, '.') + std::string(line, 'R'));
+    }
+  }
+}
+
+TEST_F(ReferenceOutlineTest, OutlineStaysInTheBarsAreaAndLeavesOtherPicturesAlone) {
+  // With the ruler on, a line on the bottom ends above the ruler's ink, and
+  // a reference peak above the bars' is drawn on the top row, not lost.
+  GraphPicture picture = Compared(4, GraphScale::Linear);
+  picture.Reference = Counts({{98, 1}, {99, 1}, {100, 1}, {101, 1}, {7, 100}});
+  picture.Ruler = true;
+  const int height = 120;
+  const int bars = BarsHeight(picture, height);
+  const QImage image = RenderGraph(picture, QSize(GraphWidth(picture), height));
+  EXPECT_EQ(Column(image, picture, 50 * 4 + 1, bars - 3, bars - 1), ".RR");
+  for (int x = 0; x < image.width(); ++x) ASSERT_EQ(image.pixel(x, bars), picture.Bars[0].rgb()) << x;
+  EXPECT_EQ(Column(image, picture, 7 * 4 + 1, 0, 2), "RR.");
+
+  // No reference, or one with nothing in it, draws exactly the bars alone.
+  GraphPicture plain = picture;
+  plain.Reference = ByteHistogram{};
+  const QImage bare = RenderGraph(plain, image.size());
+  for (int x = 0; x < image.width(); ++x) {
+    for (int y = 0; y < height; ++y) ASSERT_NE(bare.pixel(x, y), picture.ReferenceColor.rgb()) << x << "," << y;
+  }
+}
+
+TEST_F(ReferenceOutlineTest, PaintingInPiecesGivesTheWholeOutline) {
+  for (const int barWidth : {1, 2, 4, 7}) {
+    SCOPED_TRACE(barWidth);
+    // Ragged bars and a ragged reference with gaps, every step a different
+    // size, some over the bars and some under them.
+    GraphPicture picture;
+    for (int v = 0; v < 256; ++v) {
+      picture.Histogram.Counts[v] = static_cast<std::uint64_t>((v * 37) % 101);
+      picture.Reference.Counts[v] = v % 5 == 0 ? 0 : static_cast<std::uint64_t>((v * 53) % 97);
+      picture.Histogram.Total += static_cast<std::int64_t>(picture.Histogram.Counts[v]);
+      picture.Reference.Total += static_cast<std::int64_t>(picture.Reference.Counts[v]);
+    }
+    picture.BarWidth = barWidth;
+    const QSize size(GraphWidth(picture) + 20, 80);
+    const QImage whole = RenderGraph(picture, size);
+    QImage pieces(size, QImage::Format_RGB32);
+    pieces.fill(Qt::green);
+    QPainter painter(&pieces);
+    for (int x = 0; x < size.width(); x += 13) {
+      for (int y = 0; y < size.height(); y += 17) PaintGraph(painter, picture, size.height(), QRect(x, y, 13, 17));
+    }
+    painter.end();
+    EXPECT_EQ(pieces, whole);
+  }
+}
+
+TEST_F(ReferenceOutlineTest, SvgCarriesTheOutlineAsOneShape) {
+  const GraphPicture picture = Compared(4, GraphScale::Linear);
+  const QByteArray svg = GraphSvg(picture, QSize(GraphWidth(picture), 100));
+  QXmlStreamReader xml(svg);
+  // A shape without a fill of its own takes its group's.
+  int outlines = 0;
+  std::vector<QString> fills;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isEndElement()) fills.pop_back();
+    if (!xml.isStartElement()) continue;
+    const QString fill = xml.attributes().value(QStringLiteral("fill")).toString();
+    fills.push_back(fill.isEmpty() && !fills.empty() ? fills.back() : fill);
+    const QStringView name = xml.name();
+    if ((name == u"polygon" || name == u"path" || name == u"polyline") && fills.back() == picture.ReferenceColor.name()) {
+      ++outlines;
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_EQ(outlines, 1);
+  GraphPicture plain = picture;
+  plain.Reference = ByteHistogram{};
+  EXPECT_FALSE(GraphSvg(plain, QSize(GraphWidth(plain), 100)).contains(picture.ReferenceColor.name().toLatin1()));
 }
 
 }  // namespace

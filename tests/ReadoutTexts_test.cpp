@@ -158,6 +158,25 @@ TEST_F(ReadoutTexts, HoverTextShowsFullCountsAndSafeShares) {
   EXPECT_TRUE(HoverText(histogram, 1).endsWith(QStringLiteral("Percent: 0.00%")));
 }
 
+TEST_F(ReadoutTexts, HoverTextAddsTheReferenceShareOnlyWithAReference) {
+  ByteHistogram histogram;
+  histogram.Counts['A'] = 3;
+  histogram.Total = 8;
+  ByteHistogram reference;
+  reference.Counts['A'] = 1;
+  reference.Counts['B'] = 2;
+  reference.Total = 3;
+  const std::string five = "Count: 3\r\nNum: 065\r\nHex: $41\r\nChr: A\r\nPercent: 37.50%";
+  EXPECT_EQ(U8(HoverText(histogram, 'A', reference)), five + "\r\nReference: 33.33%");
+  EXPECT_TRUE(HoverText(histogram, 'B', reference).endsWith(QStringLiteral("Percent: 0.00%\r\nReference: 66.67%")));
+  EXPECT_TRUE(HoverText(histogram, 'C', reference).endsWith(QStringLiteral("\r\nReference: 0.00%")));
+  // No reference, or values outside the bytes: exactly the plain readout.
+  EXPECT_EQ(U8(HoverText(histogram, 'A', ByteHistogram{})), five);
+  for (const int v : {-1, 256}) EXPECT_EQ(U8(HoverText(histogram, v, reference)), "n/a") << v;
+  const LocaleGuard german("de_DE");
+  EXPECT_TRUE(HoverText(histogram, 'A', reference).endsWith(QStringLiteral("Percent: 37,50%\r\nReference: 33,33%")));
+}
+
 TEST_F(ReadoutTexts, StatusTextsOfAnEmptyHistogram) {
   const auto texts = StatusTexts({}, false, 4);
   EXPECT_EQ(U8(texts[0]), "Data Size: 0");

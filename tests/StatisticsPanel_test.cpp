@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
@@ -247,6 +248,55 @@ TEST_F(StatisticsPanelTest, LooksLikeNamesTheNearestTable) {
   EXPECT_EQ(Panel().ShownFigure(QStringLiteral("Looks like")).left(9), QStringLiteral("Letters ("));
   ASSERT_TRUE(form_->LoadFile(WriteFile("empty", "")));
   EXPECT_EQ(Panel().ShownFigure(QStringLiteral("Looks like")), QStringLiteral("n/a"));
+}
+
+// The comparison figures on a panel of its own, as the window hands it a
+// reference and new histograms.
+TEST(StatisticsPanelComparison, ShowsFollowsAndHidesTheComparison) {
+  const LocaleGuard locale("en_US");
+  const auto only = [](int value, std::uint64_t count) {
+    ByteHistogram h;
+    h.Counts[value] = count;
+    h.Total = static_cast<std::int64_t>(count);
+    return h;
+  };
+  StatisticsPanel panel;
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  const auto shown = [&](const char* widget) {
+    const QLabel* text = panel.findChild<QLabel*>(QString::fromLatin1(widget));
+    return text != nullptr && text->isVisible();
+  };
+  const char* widgets[] = {"ComparedWith", "Divergence", "DiffersMost"};
+  for (const char* widget : widgets) EXPECT_FALSE(shown(widget)) << widget << " before any reference";
+  EXPECT_EQ(panel.ShownFigure(QStringLiteral("Divergence")), QString());
+
+  // Set before anything is counted: nothing to compare yet.
+  panel.SetReference(QStringLiteral("Zeros"), only(0, 50));
+  for (const char* widget : widgets) EXPECT_TRUE(shown(widget)) << widget;
+  EXPECT_EQ(panel.ShownFigure(QStringLiteral("Compared with")), QStringLiteral("Zeros"));
+  EXPECT_EQ(panel.ShownFigure(QStringLiteral("Divergence")), QStringLiteral("n/a"));
+
+  // Each new histogram is compared again: disjoint, then the same shares.
+  panel.SetHistogram(only('a', 3));
+  EXPECT_EQ(panel.ShownFigure(QStringLiteral("Divergence")), QStringLiteral("1.0000"));
+  EXPECT_EQ(panel.ShownFigure(QStringLiteral("Differs most")), QStringLiteral("$00: 0.00% vs 100.00%\n$61: 100.00% vs 0.00%"));
+  panel.SetHistogram(only(0, 7));
+  EXPECT_EQ(panel.ShownFigure(QStringLiteral("Divergence")), QStringLiteral("0.0000"));
+  EXPECT_EQ(panel.ShownFigure(QStringLiteral("Differs most")), QStringLiteral("none"));
+  EXPECT_EQ(panel.ShownFigure(QStringLiteral("Size")), QStringLiteral("7 bytes"));
+
+  // Another reference replaces the first against the shown histogram.
+  panel.SetReference(QStringLiteral("/tmp/a.bin"), only('a', 1));
+  EXPECT_EQ(panel.ShownFigure(QStringLiteral("Compared with")), QStringLiteral("/tmp/a.bin"));
+  EXPECT_EQ(panel.ShownFigure(QStringLiteral("Divergence")), QStringLiteral("1.0000"));
+
+  // Cleared, the figures go and stay gone through later counts.
+  panel.ClearReference();
+  panel.SetHistogram(only('a', 9));
+  for (const char* widget : widgets) EXPECT_FALSE(shown(widget)) << widget << " after clearing";
+  EXPECT_EQ(panel.ShownFigure(QStringLiteral("Divergence")), QString());
+  EXPECT_EQ(panel.ShownFigure(QStringLiteral("Size")), QStringLiteral("9 bytes"));
 }
 
 }  // namespace

@@ -305,15 +305,6 @@ std::string MapLine(const std::vector<double>& map) {
   return line;
 }
 
-// record with "entropy_map": [...] added as its last member; the numbers as
-// short as read back exactly.
-// The histogram of a --compare reference: a .vtb file is a stored table,
-// anything else is counted.
-bool LoadReference(const std::string& path, ByteHistogram& histogram, std::string& error) {
-  if (path.size() > 4 && path.ends_with(".vtb")) return LoadTableFile(path, histogram, &error);
-  return CountFileBytes(path, histogram, &error);
-}
-
 // The picture the window would draw of histogram with the options given:
 // 256 bars of --bar-width by 256 pixels; with --size alone the widest bars
 // that fit its width, as Fit to Window chooses them.
