@@ -604,6 +604,31 @@ TEST_F(VistrelStat, PngDrawsTheGraphWithoutADisplay) {
   }
 }
 
+TEST_F(VistrelStat, PngWithCompareDrawsTheReferenceOverTheBars) {
+  // Shares 0.8 and 0.2 against a reference of 0.2 and 0.8: both peaks are
+  // 0.8, so bars and outline stand full height and at a quarter (64 of 256).
+  const std::string file = dir.Write("quarter", std::string(2000, '\0') + std::string(500, 'x'));
+  const std::string reference = dir.Write("swapped", std::string(500, '\0') + std::string(2000, 'x'));
+  const std::string out = dir / "compared.png";
+  const Result r = RunStat({"--png", out, "--compare", reference, file});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Divergence from " + reference + ": "), std::string::npos) << r.out;
+  const QImage image = Picture(out);
+  ASSERT_EQ(image.size(), QSize(1024, 256));
+  const QRgb outline = qRgb(210, 0, 210), bar = qRgb(128, 64, 32), back = qRgb(127, 191, 223);
+  // Over value 0's bar, on top of 'x's short one, on the bottom elsewhere.
+  EXPECT_EQ(image.pixel(1, 190), bar);
+  EXPECT_EQ(image.pixel(1, 191), outline);
+  EXPECT_EQ(image.pixel(1, 192), outline);
+  EXPECT_EQ(image.pixel(1, 193), bar);
+  EXPECT_EQ(image.pixel(120 * 4 + 1, 1), outline);
+  EXPECT_EQ(image.pixel(120 * 4 + 1, 2), back);
+  EXPECT_EQ(image.pixel(120 * 4 + 1, 256 - 64), bar);
+  EXPECT_EQ(image.pixel(50 * 4 + 1, 253), back);
+  EXPECT_EQ(image.pixel(50 * 4 + 1, 254), outline);
+  EXPECT_EQ(ColumnHeight(image, 0, 255), 256) << "value 0's bar still stands full height";
+}
+
 TEST_F(VistrelStat, PngRefusesBadUseAndReportsAFailedWrite) {
   const std::vector<std::vector<std::string>> cases = {
       {"--png", "a.png", hello, zeros}, {"--png=", hello},

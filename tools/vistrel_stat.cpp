@@ -58,7 +58,8 @@ constexpr const char* kUsage =
     "  --closest        add the nearest of the shipped reference tables\n"
     "  --table OUT.vtb  also write the counts of FILE as a 1024-byte table\n"
     "  --png OUT.png    also draw the graph of FILE as the window does, into a\n"
-    "                   PNG picture (no display needed)\n"
+    "                   PNG picture (no display needed); with --compare the\n"
+    "                   reference is drawn over the bars as an outline\n"
     "  --size WxH       the picture's size in pixels (default: 256 bars wide\n"
     "                   by 256); without --bar-width the bars fit the width\n"
     "  --scale S        bar heights: linear (the default), sqrt or log\n"
@@ -307,10 +308,13 @@ std::string MapLine(const std::vector<double>& map) {
 
 // The picture the window would draw of histogram with the options given:
 // 256 bars of --bar-width by 256 pixels; with --size alone the widest bars
-// that fit its width, as Fit to Window chooses them.
-bool WritePicture(const Options& options, const ByteHistogram& histogram, std::string* error) {
+// that fit its width, as Fit to Window chooses them. With --compare the
+// reference is drawn over the bars as the window draws it.
+bool WritePicture(const Options& options, const ByteHistogram& histogram, const ByteHistogram& reference,
+                  std::string* error) {
   GraphPicture picture;
   picture.Histogram = histogram;
+  if (options.compare) picture.Reference = reference;
   picture.IgnoreZero = options.ignoreZero;
   picture.Scale = options.scale;
   picture.Ruler = options.ruler;
@@ -437,7 +441,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vistrel-stat: cannot write table '%s': %s\n", options.table->c_str(), error.c_str());
       status = 1;
     }
-    if (options.png && !WritePicture(options, histogram, &error)) {
+    if (options.png && !WritePicture(options, histogram, reference, &error)) {
       std::fprintf(stderr, "vistrel-stat: cannot write picture '%s': %s\n", options.png->c_str(), error.c_str());
       status = 1;
     }
