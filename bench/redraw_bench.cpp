@@ -1,8 +1,10 @@
 // Redrawing the graph: one full repaint of the graph control in a 1600x1000
 // window (offscreen), at bar widths 64 and 1, against the way the graph was
 // once drawn: every bar into a bitmap 256 bar widths wide, then the visible
-// part copied. After the runs it prints each redraw as a share of a 60 Hz
-// frame and the bitmap way's time as a multiple of the direct one.
+// part copied, and with a reference outline over the bars. After the runs it
+// prints each redraw as a share of a 60 Hz frame, the bitmap way's time as a
+// multiple of the direct one and the outline's cost as a multiple of the
+// bars alone.
 //
 //   QT_QPA_PLATFORM=offscreen redraw_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -43,6 +45,22 @@ void Redraw(benchmark::State& state) {
   for (auto _ : state) view.viewport()->repaint();
 }
 
+// The same bars compared with a reference that differs from them at every
+// value, so the outline steps at every bar.
+void RedrawCompared(benchmark::State& state) {
+  GraphPicture picture = RaggedPicture(static_cast<int>(state.range(0)));
+  for (int v = 0; v < 256; ++v) {
+    picture.Reference.Counts[v] = static_cast<std::uint64_t>(500 + (v * 104729) % 6000);
+    picture.Reference.Total += static_cast<std::int64_t>(picture.Reference.Counts[v]);
+  }
+  GraphView view;
+  view.resize(kWindow);
+  view.show();
+  view.SetPicture(picture);
+  QApplication::processEvents();
+  for (auto _ : state) view.viewport()->repaint();
+}
+
 void WholeBitmap(benchmark::State& state) {
   const GraphPicture picture = RaggedPicture(static_cast<int>(state.range(0)));
   QImage shown(kWindow, QImage::Format_RGB32);
@@ -77,6 +95,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (direct > 0 && bitmap > 0) std::printf("bitmap/direct at width 64: %.1f\n", bitmap / direct);
     const double narrow = Get("Redraw/1");
     if (direct > 0 && narrow > 0) std::printf("width 64/width 1: %.2f\n", direct / narrow);
+    for (const char* width : {"64", "1"}) {
+      const double plain = Get(std::string("Redraw/") + width), compared = Get(std::string("RedrawCompared/") + width);
+      if (plain > 0 && compared > 0) std::printf("with reference/without at width %s: %.2f\n", width, compared / plain);
+    }
   }
 
  private:
@@ -96,6 +118,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   benchmark::RegisterBenchmark("Redraw", Redraw)->Arg(64)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("RedrawCompared", RedrawCompared)->Arg(64)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::RegisterBenchmark("WholeBitmap", WholeBitmap)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

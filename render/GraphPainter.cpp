@@ -1,6 +1,7 @@
 #include "GraphPainter.h"
 
 #include <QFont>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
@@ -52,10 +53,9 @@ int ReferenceLineWidth(const GraphPicture& picture) { return picture.BarWidth >=
 // is kept inside the bars area, so a value the reference lacks shows as a
 // line on the bottom and one at the peak as a line on the top.
 //
-// The line is filled as one polygon of whole-pixel corners rather than
-// stroked with a pen: every column's part is worked out exactly, so pieces
-// of the picture painted apart join seamlessly, and a picture file gets one
-// shape for the whole outline.
+// The line is filled as runs of whole pixels rather than stroked with a
+// pen: every column's part is worked out exactly, so pieces of the picture
+// painted apart join seamlessly, and a drawing gets one shape for it.
 void PaintReference(QPainter& painter, const GraphPicture& picture, int barsHeight, const QRect& area) {
   const int w = picture.BarWidth;
   const int lineWidth = ReferenceLineWidth(picture);
@@ -106,18 +106,28 @@ void PaintReference(QPainter& painter, const GraphPicture& picture, int barsHeig
     top = next;
   }
 
-  QPolygon outline;
-  outline.reserve(4 * static_cast<int>(runs.size()));
-  for (const Run& run : runs) outline << QPoint(run.Left, run.Top) << QPoint(run.Right, run.Top);
-  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-    outline << QPoint(run->Right, run->Bottom) << QPoint(run->Left, run->Bottom);
-  }
   painter.save();
   painter.setClipRect(QRect(0, 0, GraphWidth(picture), barsHeight) & area, Qt::IntersectClip);
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(picture.ReferenceColor);
-  painter.drawPolygon(outline);
+  if (painter.paintEngine() != nullptr && painter.paintEngine()->type() == QPaintEngine::SVG) {
+    // A drawing gets the line as one shape: the runs' tops left to right,
+    // then their bottoms back.
+    QPolygon outline;
+    outline.reserve(4 * static_cast<int>(runs.size()));
+    for (const Run& run : runs) outline << QPoint(run.Left, run.Top) << QPoint(run.Right, run.Top);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+      outline << QPoint(run->Right, run->Bottom) << QPoint(run->Left, run->Bottom);
+    }
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(picture.ReferenceColor);
+    painter.drawPolygon(outline);
+  } else {
+    // The same pixels as that shape, at a fraction of the cost of filling
+    // a polygon of a thousand corners.
+    for (const Run& run : runs) {
+      painter.fillRect(QRect(run.Left, run.Top, run.Right - run.Left, run.Bottom - run.Top), picture.ReferenceColor);
+    }
+  }
   painter.restore();
 }
 

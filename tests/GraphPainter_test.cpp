@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QXmlStreamReader>
 
 #include "GraphFile.h"
@@ -371,6 +372,22 @@ TEST_F(ReferenceOutlineTest, SvgCarriesTheOutlineAsOneShape) {
   }
   EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
   EXPECT_EQ(outlines, 1);
+  // Drawn, the shape covers the very pixels of the picture.
+  for (const int barWidth : {1, 4}) {
+    GraphPicture ragged = Compared(barWidth, GraphScale::SquareRoot);
+    for (int v = 0; v < 256; ++v) ragged.Reference.Counts[v] += static_cast<std::uint64_t>((v * 53) % 7);
+    ragged.Reference.Total = 0;
+    for (const std::uint64_t count : ragged.Reference.Counts) ragged.Reference.Total += static_cast<std::int64_t>(count);
+    const QSize size(GraphWidth(ragged), 60);
+    QSvgRenderer renderer(GraphSvg(ragged, size));
+    ASSERT_TRUE(renderer.isValid());
+    QImage drawn(size, QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    QPainter painter(&drawn);
+    renderer.render(&painter);
+    painter.end();
+    EXPECT_EQ(drawn, RenderGraph(ragged, size)) << barWidth;
+  }
   GraphPicture plain = picture;
   plain.Reference = ByteHistogram{};
   EXPECT_FALSE(GraphSvg(plain, QSize(GraphWidth(plain), 100)).contains(picture.ReferenceColor.name().toLatin1()));
