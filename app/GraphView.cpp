@@ -179,3 +179,11 @@ void GraphView::SetHovered(int v) {
   hovered_ = v;
   emit HoveredValueChanged(v);
 }
+
+GraphPicture GraphView::WholePicture() const {
+  GraphPicture picture = picture_;
+  picture.MarkedValue = -1;
+  return picture;
+}
+
+QSize GraphView::WholeSize() const { return {GraphWidth(picture_), viewport()->height()}; }

@@ -19,6 +19,10 @@ class GraphView : public QAbstractScrollArea {
   // Shows picture. A new bar width keeps the value at the left edge in place.
   void SetPicture(const GraphPicture& picture);
   const GraphPicture& Picture() const { return picture_; }
+  // The whole graph as shown, for a picture of it: every bar, at the
+  // view's height, without the passing mark of a hovered or chosen value.
+  GraphPicture WholePicture() const;
+  QSize WholeSize() const;
 
   // Highlights value v (0..255) in the graph; -1 removes the mark.
   void SetMarkedValue(int v);

@@ -5,12 +5,13 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QMessageBox>
 #include <QTimer>
 
 #include "AboutBox.h"
 #include "BuildStamp.h"
+#include "CompareMenu.h"
+#include "EntropyStrip.h"
 #include "FileLoader.h"
 #include "FigureTexts.h"
 #include "GeneratedMenu.h"
@@ -35,15 +36,6 @@ constexpr int kFixedPanelsWidth = 180 + 180 + 100 + 100;
 // "Vistrel  <name>", with " [0x4B00-0x1C2BF]" inside for a range.
 QString Caption(const std::string& fileName, const QString& range = {}) {
   return QStringLiteral("Vistrel  <") + FromLocal(ExtractFileName(fileName)) + range + u'>';
-}
-
-// The map a count recorded, as the strip draws it.
-EntropyMapData MapOf(const CountResult& counted) {
-  EntropyMapData map;
-  map.Entropy = counted.EntropyMap;
-  map.BlockSize = counted.MapBlockSize;
-  map.Length = counted.Length;
-  return map;
 }
 
 }  // namespace
@@ -77,12 +69,7 @@ void TFormMain::FormCreate() {
   addDockWidget(Qt::RightDockWidgetArea, statistics_);
   statistics_->hide();
   menus_ = BuildMainMenus(this, [this] {
-    // The whole graph as shown, without the transient mark of a hovered or
-    // chosen value.
-    ExportSource shown{imgGraph_->Picture(), {}, shownPath_, histogram_};
-    shown.Picture.MarkedValue = -1;
-    shown.Size = QSize(GraphWidth(shown.Picture), imgGraph_->viewport()->height());
-    return shown;
+    return ExportSource{imgGraph_->WholePicture(), imgGraph_->WholeSize(), shownPath_, histogram_};
   });
   loader_ = new TFileLoader(statusMain_, menus_.CancelCounting, this);
   ConnectMenus();
@@ -98,14 +85,13 @@ void TFormMain::FormCreate() {
   settings_ = LoadPlacedSettings(startup_.SettingsPath, *this);
   ShowAsSaved(*this, settings_);
   // 5.
-  menus_.IgnoreZero->setChecked(settings_.IgnoreZero);
-  menus_.GraphOptions->Show(settings_);
-  menus_.Statistics->setChecked(settings_.Statistics);
+  ShowSettings(menus_, settings_);
   statistics_->setVisible(settings_.Statistics);
-  menus_.Exporter->SetFolder(settings_.ExportFolder);
   // 6.
   menus_.Generated->Fill(startup_.TableFolder);
   referenceTables_ = LoadReferenceTables(startup_.TableFolder);
+  menus_.Compare->Fill(referenceTables_);
+  menus_.Compare->Choose(settings_.CompareWith);
   // 7. A start without a file to show shows the program itself; so does a
   // named file that cannot be shown (missing, a folder, a device,
   // unreadable), with a message that says why.
@@ -119,9 +105,10 @@ void TFormMain::ConnectMenus() {
   connect(menus_.OpenFile, &QAction::triggered, this, &TFormMain::OpenFile_Click);
   connect(menus_.OpenRange, &QAction::triggered, this, &TFormMain::OpenRange_Click);
   menus_.Exporter->ErrorReporter = [this](const QString& message) { ErrorReporter(message); };
-  connect(menus_.About, &QAction::triggered, this, &TFormMain::About_Click);
+  connect(menus_.About, &QAction::triggered, this,
+          [this] { ShowAboutBox(this, BuildStamp, QStringLiteral("Vistrel")); });
   connect(menus_.CancelCounting, &QAction::triggered, this, &TFormMain::CancelCounting_Click);
-  connect(menus_.Close, &QAction::triggered, this, &TFormMain::Close_Click);
+  connect(menus_.Close, &QAction::triggered, this, &QWidget::close);
   connect(menus_.IgnoreZero, &QAction::triggered, this, &TFormMain::IgnoreZero_Click);
   for (QAction* action : {menus_.IncreaseBarwidth, menus_.DecreaseBarwidth}) {
     connect(action, &QAction::triggered, this, [this, action] { BarwidthChange_Click(action); });
@@ -133,6 +120,8 @@ void TFormMain::ConnectMenus() {
   connect(menus_.Statistics, &QAction::triggered, this, &TFormMain::Statistics_Click);
   connect(menus_.WholeFile, &QAction::triggered, this, &TFormMain::WholeFile_Click);
   connect(menus_.Generated, &TGeneratedMenu::TableChosen, this, &TFormMain::GeneratedTable_Click);
+  connect(menus_.Compare, &TCompareMenu::Changed, this, &TFormMain::ShowReference);
+  connect(menus_.Compare, &TCompareMenu::Failed, this, &TFormMain::ReportError);
 
   // A chosen row marks its bar; a bar under the pointer chooses its row.
   // With the panel off neither happens.
@@ -237,6 +226,12 @@ void TFormMain::ShowLoaded(const ByteHistogram& histogram, const std::string& fi
   DrawGraph();
 }
 
+void TFormMain::ShowReference() {
+  const auto& reference = menus_.Compare->Reference();
+  reference ? statistics_->SetReference(reference->Name, reference->Histogram) : statistics_->ClearReference();
+  DrawGraph();
+}
+
 void TFormMain::SetStatusText(int index, const QString& text) { statusMain_->SetText(index, text); }
 
 void TFormMain::UpdateLayout() {
@@ -252,6 +247,7 @@ void TFormMain::DrawGraph() {
 
   GraphPicture picture = WithSettings(imgGraph_->Picture(), histogram_, settings_, palette());
   picture.Map = map_;
+  picture.Reference = menus_.Compare->Reference() ? menus_.Compare->Reference()->Histogram : ByteHistogram{};
   if (!imgGraph_->Dragging()) {
     picture.SelectionBegin = range_ ? range_->Part.Begin : 0;
     picture.SelectionEnd = range_ ? range_->Part.End : 0;
@@ -270,30 +266,18 @@ void TFormMain::OpenRange_Click() {
     return;
   }
   if (!openRangeDialog_) openRangeDialog_ = new TOpenRangeDialog(this);
-  // The file as it is now decides; the count checks again as it starts.
-  const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(GetFileSize64(fileName_), 0));
   QString error;
-  const auto chosen = openRangeDialog_->Ask(range_ ? range_->Part : ByteRange{}, size, FromLocal(fileName_), &error);
-  if (chosen) {
-    LoadRange(chosen->Begin, chosen->End);
-  } else if (!error.isEmpty()) {
-    ReportError(error);
-  }
+  const auto chosen = openRangeDialog_->Ask(range_ ? range_->Part : ByteRange{}, fileName_, &error);
+  if (chosen) LoadRange(chosen->Begin, chosen->End);
+  if (!error.isEmpty()) ReportError(error);
 }
 
 void TFormMain::ReportError(const QString& message) {
   // While the window is being built, a message waits until the window is up
   // behind it (and until a test has put in its own reporter).
-  if (started_) {
-    ErrorReporter(message);
-  } else {
-    QTimer::singleShot(0, this, [this, message] { ErrorReporter(message); });
-  }
+  if (started_) return ErrorReporter(message);
+  QTimer::singleShot(0, this, [this, message] { ErrorReporter(message); });
 }
-
-void TFormMain::About_Click() { ShowAboutBox(this, BuildStamp, QStringLiteral("Vistrel")); }
-
-void TFormMain::Close_Click() { close(); }
 
 void TFormMain::IgnoreZero_Click() {
   settings_.IgnoreZero = !settings_.IgnoreZero;
@@ -322,10 +306,9 @@ void TFormMain::GeneratedTable_Click(const std::string& path) {
   menus_.Generated->MarkShown(shownTable_);  // a table that failed to load takes no mark
 }
 
-void TFormMain::FormCloseQuery() { SaveSettingsNow(); }
-
 void TFormMain::SaveSettingsNow() {
   settings_.ExportFolder = menus_.Exporter->Folder();
+  settings_.CompareWith = menus_.Compare->ReferencePath();
   StorePlacement(*this, settings_);
   // A failed save is told once: a session ends with a close, and the
   // desktop's logout request may save once more before it.
@@ -343,7 +326,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   // The count's thread ends at its next read; the job waits for it when the
   // window goes.
   loader_->Cancel();
-  FormCloseQuery();
+  SaveSettingsNow();
   event->accept();
 }
 

@@ -91,13 +91,10 @@ class TFormMain : public QMainWindow {
 
   void OpenFile_Click();
   void OpenRange_Click();
-  void About_Click();
-  void Close_Click();
   void IgnoreZero_Click();
   void Statistics_Click();
   void BarwidthChange_Click(QAction* sender);
   void GeneratedTable_Click(const std::string& path);
-  void FormCloseQuery();
   void CancelCounting_Click();
 
   void CountFinished(const TCountOutcome& outcome);
@@ -106,6 +103,8 @@ class TFormMain : public QMainWindow {
   void ReportError(const QString& message);
   void ShowRange(const ByteHistogram& histogram, const ByteRange& part);
   void WholeFile_Click();
+  // Draws and measures against the Compare With menu's reference, or none.
+  void ShowReference();
   void ShowLoaded(const ByteHistogram& histogram, const std::string& fileName, const std::string& shownPath);
 
   TStartup startup_;

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
+#include "CompareMenu.h"
 #include "GeneratedMenu.h"
 #include "GraphOptions.h"
 
@@ -71,6 +72,8 @@ TMainMenus BuildMainMenus(QMainWindow* window, std::function<ExportSource()> exp
   AddSeparator(options1, "N5");
   menus.Statistics = AddItem(options1, "Statistics1", QStringLiteral("Statistics"), QKeySequence(Qt::Key_S));
   menus.Statistics->setCheckable(true);
+  menus.Compare = new TCompareMenu(window);
+  options1->addMenu(menus.Compare);
   // Back from a range of the file to all of it; Escape does it too when no
   // count runs.
   menus.WholeFile = AddItem(options1, "WholeFile1", QStringLiteral("Whole File"));
@@ -86,4 +89,11 @@ void TriggerKeypadBarwidth(const TMainMenus& menus, const QKeyEvent& event) {
   if (event.key() == Qt::Key_Plus) menus.IncreaseBarwidth->trigger();
   if (event.key() == Qt::Key_Minus) menus.DecreaseBarwidth->trigger();
   if (event.key() == Qt::Key_Slash && event.modifiers() == Qt::KeypadModifier) menus.DecreaseBarwidth->trigger();
+}
+
+void ShowSettings(const TMainMenus& menus, const TSettings& settings) {
+  menus.IgnoreZero->setChecked(settings.IgnoreZero);
+  menus.GraphOptions->Show(settings);
+  menus.Statistics->setChecked(settings.Statistics);
+  menus.Exporter->SetFolder(settings.ExportFolder);
 }

@@ -6,10 +6,12 @@
 #include <functional>
 
 #include "Exporter.h"
+#include "Settings.h"
 
 class QAction;
 class QKeyEvent;
 class QMainWindow;
+class TCompareMenu;
 class TGeneratedMenu;
 class TGraphOptions;
 
@@ -27,6 +29,7 @@ struct TMainMenus {
   QAction* DecreaseBarwidth = nullptr;  // data -1
   TGraphOptions* GraphOptions = nullptr;
   QAction* Statistics = nullptr;
+  TCompareMenu* Compare = nullptr;  // filled by the window with the tables
   QAction* WholeFile = nullptr;  // disabled until a range is shown
   // Generated
   TGeneratedMenu* Generated = nullptr;
@@ -42,3 +45,7 @@ TMainMenus BuildMainMenus(QMainWindow* window, std::function<ExportSource()> exp
 // Decrease's own shortcut never saw it. Triggers the item event stands for,
 // if any; the window still passes the key on.
 void TriggerKeypadBarwidth(const TMainMenus& menus, const QKeyEvent& event);
+
+// Sets the check marks of the items that settings decide, and the export
+// folder.
+void ShowSettings(const TMainMenus& menus, const TSettings& settings);

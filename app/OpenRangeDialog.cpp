@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <algorithm>
 
+#include "LocalPath.h"
 #include "ReadoutTexts.h"
 #include "SizeText.h"
+#include "ZvFile.h"
 
 TOpenRangeDialog::TOpenRangeDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("OpenRangeDialog1"));
@@ -36,8 +38,7 @@ void TOpenRangeDialog::SetTexts(const QString& offset, const QString& length) {
   offset_->selectAll();
 }
 
-std::optional<ByteRange> TOpenRangeDialog::Ask(const ByteRange& shown, std::uint64_t size, const QString& name,
-                                               QString* error) {
+std::optional<ByteRange> TOpenRangeDialog::Ask(const ByteRange& shown, const std::string& path, QString* error) {
   SetTexts(shown.Empty() ? QStringLiteral("0") : QStringLiteral("0x") + QString::number(shown.Begin, 16).toUpper(),
            shown.Empty() ? QString() : QString::number(shown.End - shown.Begin));
   if (exec() != QDialog::Accepted) return std::nullopt;
@@ -49,10 +50,11 @@ std::optional<ByteRange> TOpenRangeDialog::Ask(const ByteRange& shown, std::uint
                  .arg(OffsetText(), LengthText());
     return std::nullopt;
   }
+  const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(GetFileSize64(path), 0));
   if (*offset > size || *length > size - *offset) {
     *error = QStringLiteral("The range %1 (%2 bytes) ends past the end of \"%3\", which has %4 bytes.")
                  .arg(HexRangeText(*offset, *offset + std::min(*length, UINT64_MAX - *offset)),
-                      QString::number(*length), name, QString::number(size));
+                      QString::number(*length), FromLocal(path), QString::number(size));
     return std::nullopt;
   }
   return ByteRange{*offset, *offset + *length};

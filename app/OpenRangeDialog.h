@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class QLineEdit;
 
@@ -27,10 +28,10 @@ class TOpenRangeDialog : public QDialog {
   void SetTexts(const QString& offset, const QString& length);
 
   // Runs the dialog, offering shown (when not empty) to be moved or widened,
-  // and checks the answer against the file name of size bytes. The range
-  // chosen; nothing when cancelled, or when the texts are no range within
-  // the file, and then error says why.
-  std::optional<ByteRange> Ask(const ByteRange& shown, std::uint64_t size, const QString& name, QString* error);
+  // and checks the answer against the file at path as it is now (the count
+  // checks again as it starts). The range chosen; nothing when cancelled, or
+  // when the texts are no range within the file, and then error says why.
+  std::optional<ByteRange> Ask(const ByteRange& shown, const std::string& path, QString* error);
 
  private:
   QLineEdit* offset_ = nullptr;

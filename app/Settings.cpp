@@ -50,6 +50,15 @@ bool WriteChoice(TZvIni& ini, const char* key, int value, int def) {
   return ini.WriteInteger(kGeneral, key, value, false);
 }
 
+// Writes path under key once it is not empty or the key is in the file. A
+// path whose name holds a line break cannot be stored; it is not kept.
+bool WritePath(TZvIni& ini, const char* key, const std::string& path) {
+  constexpr std::string_view kAbsent = "\n";
+  if (path.find_first_of("\r\n") != std::string::npos) return true;
+  if (path.empty() && ini.ReadString(kGeneral, key, kAbsent) == kAbsent) return true;
+  return ini.WriteString(kGeneral, key, path);
+}
+
 // Creates folder and the folders above it that are missing; 0 or the errno
 // of the failure.
 int MakeFolders(const std::string& folder) {
@@ -83,6 +92,7 @@ TSettings Load(const std::string& iniPath, int screenWidth, int screenHeight,
   s.Statistics = ReadChoice(ini, "Statistics", 2, defaults.Statistics) != 0;
   s.EntropyMap = ReadChoice(ini, "EntropyMap", 2, defaults.EntropyMap) != 0;
   s.ExportFolder = ini.ReadString(kGeneral, "ExportFolder", defaults.ExportFolder);
+  s.CompareWith = ini.ReadString(kGeneral, "CompareWith", defaults.CompareWith);
 
   s.BackColor = AsColor(ini.ReadInteger(kColors, "Back", AsInteger(defaults.BackColor)));
   s.BarColors[0] = AsColor(ini.ReadInteger(kColors, "EvenBar", AsInteger(defaults.BarColors[0])));
@@ -151,11 +161,8 @@ bool SaveSettings(const std::string& iniPath, const TSettings& s, std::string* e
   ok &= WriteChoice(ini, "Ruler", s.Ruler, defaults.Ruler);
   ok &= WriteChoice(ini, "Statistics", s.Statistics, defaults.Statistics);
   ok &= WriteChoice(ini, "EntropyMap", s.EntropyMap, defaults.EntropyMap);
-  // A folder whose name holds a line break cannot be stored; it is not kept.
-  const bool storable = s.ExportFolder.find_first_of("\r\n") == std::string::npos;
-  if (storable && (!s.ExportFolder.empty() || ini.ReadString(kGeneral, "ExportFolder", "\n") != "\n")) {
-    ok &= ini.WriteString(kGeneral, "ExportFolder", s.ExportFolder);
-  }
+  ok &= WritePath(ini, "ExportFolder", s.ExportFolder);
+  ok &= WritePath(ini, "CompareWith", s.CompareWith);
 
   ok &= ini.WriteInteger(kColors, "Back", AsInteger(s.BackColor), true);
   ok &= ini.WriteInteger(kColors, "EvenBar", AsInteger(s.BarColors[0]), true);

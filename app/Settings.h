@@ -27,6 +27,8 @@ struct TSettings {
   // The folder the export dialogs open in: the one last exported to; empty
   // until the first export.
   std::string ExportFolder;
+  // The table or file the graph is compared with; empty for none.
+  std::string CompareWith;
 
   // The outer window in screen pixels. Left and Top have no fixed default:
   // LoadSettings centres the window on the screen it is given.
@@ -95,5 +97,6 @@ bool MakeSettingsFolder(const std::string& iniPath, std::string* error = nullptr
 // given) says why in the system's words. FitToWindow, Scale, Ruler,
 // Statistics and EntropyMap are written only once they differ from their
 // defaults or are in the file already, so a first file holds the ten keys it
-// always held; ExportFolder likewise once it is not empty or is in the file.
+// always held; ExportFolder and CompareWith likewise once they are not empty
+// or are in the file.
 bool SaveSettings(const std::string& iniPath, const TSettings& settings, std::string* error = nullptr);

@@ -88,3 +88,11 @@ void PaintMapStrip(QPainter& painter, const GraphPicture& picture, int height, c
     }
   }
 }
+
+EntropyMapData MapOf(const CountResult& counted) {
+  EntropyMapData map;
+  map.Entropy = counted.EntropyMap;
+  map.BlockSize = counted.MapBlockSize;
+  map.Length = counted.Length;
+  return map;
+}

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <cstdint>
 
+#include "CountFile.h"
 #include "GraphPicture.h"
 
 class QPainter;
@@ -39,3 +40,6 @@ QColor EntropyColor(double e);
 // Paints the part area of the strip of a picture height pixels high;
 // coordinates as for PaintGraph.
 void PaintMapStrip(QPainter& painter, const GraphPicture& picture, int height, const QRect& area);
+
+// The entropy map a count recorded, as the strip draws it.
+EntropyMapData MapOf(const CountResult& counted);

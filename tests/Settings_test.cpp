@@ -438,4 +438,20 @@ TEST_F(SettingsFileTest, StatisticsSwitchRoundTripsAndBadValuesAreOff) {
   EXPECT_EQ(LoadSettings(path_, 1280, 1024), s);
 }
 
+TEST_F(SettingsFileTest, ComparedPathIsWrittenOnceChosenAndAPathWithALineBreakIsNotKept) {
+  TSettings s;
+  ASSERT_TRUE(SaveSettings(path_, s));
+  EXPECT_EQ(Contents().find("CompareWith"), std::string::npos) << Contents();
+  s.CompareWith = "/usr/share/vistrel/Generated/Compressed Data.vtb";
+  ASSERT_TRUE(SaveSettings(path_, s));
+  EXPECT_EQ(LoadSettings(path_, 1280, 1024).CompareWith, s.CompareWith);
+  // Ending the comparison empties the key rather than leaving the old path.
+  s.CompareWith.clear();
+  ASSERT_TRUE(SaveSettings(path_, s));
+  EXPECT_NE(Contents().find("\nCompareWith=\n"), std::string::npos) << Contents();
+  s.CompareWith = "/tmp/two\nlines";
+  ASSERT_TRUE(SaveSettings(path_, s));
+  EXPECT_EQ(LoadSettings(path_, 1280, 1024).CompareWith, "");
+}
+
 }  // namespace

@@ -1,0 +1,100 @@
+#include "CompareMenu.h"
+
+#include <QActionGroup>
+#include <QFileInfo>
+
+#include "CountJob.h"
+#include "LocalPath.h"
+#include "OpenFileDialog.h"
+#include "TableFile.h"
+#include "ZvFile.h"
+
+TCompareMenu::TCompareMenu(QWidget* window)
+    : QMenu(QStringLiteral("Compare &With"), window), window_(window), job_(new TCountJob(this)),
+      items_(new QActionGroup(this)) {
+  setObjectName(QStringLiteral("CompareWith1"));
+  connect(job_, &TCountJob::Finished, this, &TCompareMenu::Counted);
+}
+
+void TCompareMenu::Fill(const std::vector<ReferenceTable>& tables) {
+  tables_ = tables;
+  for (const ReferenceTable& table : tables_) {
+    // The caption shows the title as it is: a '&' is no accelerator here.
+    QAction* item = addAction(FromLocal(table.Title).replace(u'&', QStringLiteral("&&")));
+    item->setData(QByteArray::fromStdString(table.Path));
+    item->setCheckable(true);
+    items_->addAction(item);
+    const std::string path = table.Path;
+    connect(item, &QAction::triggered, this, [this, path] { Choose(path); });
+  }
+  if (!tables_.empty()) addSeparator();
+  file_ = addAction(QStringLiteral("&File..."));
+  file_->setObjectName(QStringLiteral("CompareFile1"));
+  file_->setCheckable(true);
+  items_->addAction(file_);
+  connect(file_, &QAction::triggered, this, &TCompareMenu::ChooseFile);
+  none_ = addAction(QStringLiteral("&None"));
+  none_->setObjectName(QStringLiteral("CompareNone1"));
+  none_->setCheckable(true);
+  items_->addAction(none_);
+  connect(none_, &QAction::triggered, this, [this] { Choose({}); });
+  MarkChosen();
+}
+
+void TCompareMenu::Choose(const std::string& path) {
+  job_->CancelAndWait();  // a file still being counted is no longer wanted
+  if (path.empty()) return SetReference(std::nullopt);
+  for (const ReferenceTable& table : tables_) {
+    if (table.Path == path) return SetReference(TReference{path, FromLocal(table.Title), table.Histogram});
+  }
+  if (path.size() > 4 && path.ends_with(".vtb")) {
+    TReference table{path, FromLocal(FileTitle(path)), {}};
+    std::string error;
+    if (LoadTableFile(path, table.Histogram, &error)) return SetReference(std::move(table));
+    MarkChosen();
+    emit Failed(QStringLiteral("Cannot compare with the table \"%1\":\n%2")
+                    .arg(FromLocal(path), QString::fromLocal8Bit(error)));
+    return;
+  }
+  CountRequest request;
+  request.Path = path;
+  job_->Start(std::move(request));
+}
+
+void TCompareMenu::ChooseFile() {
+  const QString chosen = AskFileToOpen(window_, folder_);
+  if (chosen.isEmpty()) return MarkChosen();  // cancelled: the mark goes back
+  folder_ = QFileInfo(chosen).absolutePath();
+  Choose(ToLocal(chosen));
+}
+
+void TCompareMenu::Counted(const TCountOutcome& outcome) {
+  const std::string& path = outcome.Request.Path;
+  switch (outcome.Status) {
+    case CountStatus::Done:
+      SetReference(TReference{path, FromLocal(ExtractFileName(path)), outcome.Result.Histogram});
+      break;
+    case CountStatus::Failed:
+      MarkChosen();
+      emit Failed(QStringLiteral("Cannot compare with \"%1\":\n%2")
+                      .arg(FromLocal(path), QString::fromLocal8Bit(outcome.Error)));
+      break;
+    case CountStatus::Cancelled:
+      break;
+  }
+}
+
+void TCompareMenu::SetReference(std::optional<TReference> reference) {
+  reference_ = std::move(reference);
+  MarkChosen();
+  emit Changed();
+}
+
+void TCompareMenu::MarkChosen() {
+  if (!none_) return;
+  QAction* chosen = reference_ ? file_ : none_;
+  for (QAction* item : items_->actions()) {
+    if (reference_ && item->data().toByteArray().toStdString() == reference_->Path) chosen = item;
+  }
+  chosen->setChecked(true);
+}

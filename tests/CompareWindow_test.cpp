@@ -1,0 +1,189 @@
+// Options > Compare With in the real window: the menu, the outline over the
+// bars, the readout's reference line, the panel's figures, and the setting.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "GraphPicture.h"
+#include "GraphView.h"
+#include "LocaleGuard.h"
+#include "Main.h"
+#include "StatisticsPanel.h"
+#include "TableFile.h"
+#include "TempDir.h"
+#include "ZvIni.h"
+
+namespace {
+
+class CompareWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir_ / "Generated");
+    ByteHistogram low;  // values 0..15 alike
+    for (int v = 0; v < 16; ++v) low.Counts[v] = 100;
+    low.Total = 1600;
+    ASSERT_TRUE(WriteTableFile(dir_ / "Generated/Low.vtb", low));
+    ByteHistogram high;  // only value 255
+    high.Counts[255] = 7;
+    high.Total = 7;
+    ASSERT_TRUE(WriteTableFile(dir_ / "Generated/High.vtb", high));
+  }
+
+  std::string WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return dir_ / name;
+  }
+
+  TFormMain& Open(const std::string& file) {
+    TStartup startup;
+    startup.SettingsPath = dir_ / "config.ini";
+    startup.TableFolder = dir_ / "Generated/";
+    startup.FirstArgument = file;
+    startup.SelfPath = file;
+    form_ = std::make_unique<TFormMain>(startup);
+    form_->ErrorReporter = [this](const QString& message) { errors_.push_back(message); };
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    return *form_;
+  }
+
+  QMenu* Menu() const { return form_->findChild<QMenu*>(QStringLiteral("CompareWith1")); }
+  QAction* Item(const QString& text) const {
+    for (QAction* item : Menu()->actions()) {
+      if (item->text() == text) return item;
+    }
+    return nullptr;
+  }
+  QStringList CheckedItems() const {
+    QStringList checked;
+    for (QAction* item : Menu()->actions()) {
+      if (item->isChecked()) checked << item->text();
+    }
+    return checked;
+  }
+
+  // The rows of column x that show the reference's colour.
+  std::vector<int> OutlineRows(int x) const {
+    const QImage image = form_->Graph()->viewport()->grab().toImage();
+    const QRgb outline = form_->Graph()->Picture().ReferenceColor.rgb();
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+      if (image.pixel(x, y) == outline) rows.push_back(y);
+    }
+    return rows;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<TFormMain> form_;
+  std::vector<QString> errors_;
+};
+
+TEST_F(CompareWindowTest, MenuListsTheTablesThenFileAndNoneAndStartsWithNone) {
+  Open(WriteFile("f", "abc"));
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(Menu()->title(), QStringLiteral("Compare &With"));
+  QStringList captions;
+  for (QAction* item : Menu()->actions()) captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
+  EXPECT_EQ(captions, QStringList({"High", "Low", "-", "&File...", "&None"}));
+  EXPECT_EQ(CheckedItems(), QStringList({"&None"}));
+  EXPECT_EQ(form_->Graph()->Picture().Reference.Total, 0u) << "new views start off";
+  EXPECT_TRUE(OutlineRows(0).empty());
+}
+
+TEST_F(CompareWindowTest, ATableIsOutlinedMeasuredAndRememberedUntilNone) {
+  const LocaleGuard locale("C");
+  // 16 values alike, as the table Low: the outline lies on the bars' tops.
+  std::string bytes;
+  for (int v = 0; v < 16; ++v) bytes.append(10, static_cast<char>(v));
+  const std::string file = WriteFile("f", bytes);
+  Open(file);
+  Item("Low")->trigger();
+  EXPECT_EQ(CheckedItems(), QStringList({"Low"}));
+  EXPECT_EQ(form_->Graph()->Picture().Reference.Total, 1600u);
+  // Over value 3's bar, at its top; nothing beyond value 15.
+  const int width = form_->Settings().BarWidth;
+  EXPECT_FALSE(OutlineRows(3 * width + width / 2).empty());
+  EXPECT_TRUE(OutlineRows(100 * width + width / 2).empty());
+  EXPECT_EQ(form_->Statistics()->ShownFigure("Divergence").left(6), QStringLiteral("0.0000"));
+
+  // The readout adds the reference's share of the value.
+  const QPoint over(3 * width + 1, form_->Graph()->viewport()->height() - 2);
+  QTest::mouseMove(form_->Graph()->viewport(), over);
+  QTRY_VERIFY(QToolTip::isVisible());
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("6.25%"))) << QToolTip::text().toStdString();
+
+  form_->close();
+  EXPECT_EQ(TZvIni(dir_ / "config.ini").ReadString("General", "CompareWith", ""), dir_ / "Generated/Low.vtb");
+  Open(file);
+  EXPECT_EQ(CheckedItems(), QStringList({"Low"})) << "the comparison comes back";
+  EXPECT_EQ(form_->Graph()->Picture().Reference.Total, 1600u);
+
+  // Another table, then None.
+  Item("High")->trigger();
+  EXPECT_EQ(form_->Statistics()->ShownFigure("Divergence").left(6), QStringLiteral("1.0000"));
+  Item("&None")->trigger();
+  EXPECT_EQ(CheckedItems(), QStringList({"&None"}));
+  EXPECT_EQ(form_->Graph()->Picture().Reference.Total, 0u);
+  EXPECT_TRUE(OutlineRows(3 * width + width / 2).empty());
+  EXPECT_TRUE(form_->Statistics()->ShownFigure("Divergence").isEmpty());
+  form_->close();
+  EXPECT_EQ(TZvIni(dir_ / "config.ini").ReadString("General", "CompareWith", "?"), "");
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(CompareWindowTest, FileIsCountedAndAFileThatCannotBeReadKeepsTheReferenceBefore) {
+  const std::string file = WriteFile("f", std::string(5, 'x'));
+  const std::string other = WriteFile("other", std::string(5, 'x') + std::string(5, 'y'));
+  Open(file);
+  auto chooseFile = [&](const std::string& chosen) {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      dialog->selectFile(QString::fromStdString(chosen));
+      QMetaObject::invokeMethod(dialog, chosen.empty() ? "reject" : "accept");
+    });
+    Item("&File...")->trigger();
+  };
+  chooseFile(other);
+  QTRY_COMPARE(form_->Graph()->Picture().Reference.Total, 10u);
+  EXPECT_EQ(CheckedItems(), QStringList({"&File..."}));
+  EXPECT_EQ(form_->Graph()->Picture().Reference.Counts['y'], 5u);
+
+  // A folder cannot be counted: said, and the file before stays.
+  std::filesystem::create_directory(dir_ / "folder");
+  chooseFile(dir_ / "folder");
+  QTRY_COMPARE(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].startsWith(QStringLiteral("Cannot compare with"))) << errors_[0].toStdString();
+  EXPECT_EQ(form_->Graph()->Picture().Reference.Total, 10u);
+  EXPECT_EQ(CheckedItems(), QStringList({"&File..."}));
+
+  // A stored table by its own file, and a damaged one.
+  WriteFile("bad.vtb", "short");
+  chooseFile(dir_ / "bad.vtb");
+  ASSERT_EQ(errors_.size(), 2u);
+  EXPECT_EQ(form_->Graph()->Picture().Reference.Total, 10u);
+  // Cancelling the dialog changes nothing.
+  chooseFile("");
+  EXPECT_EQ(CheckedItems(), QStringList({"&File..."}));
+  EXPECT_EQ(form_->Graph()->Picture().Reference.Total, 10u);
+}
+
+TEST_F(CompareWindowTest, ASavedReferenceThatIsGoneIsToldAndNoneIsShown) {
+  WriteFile("config.ini", "[General]\nCompareWith=" + (dir_ / "gone.vtb") + "\n");
+  Open(WriteFile("f", "abc"));
+  QTRY_COMPARE(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].contains(QStringLiteral("gone.vtb")));
+  EXPECT_EQ(CheckedItems(), QStringList({"&None"}));
+  EXPECT_EQ(form_->Graph()->Picture().Reference.Total, 0u);
+}
+
+}  // namespace
