@@ -13,7 +13,6 @@
 #include "CompareMenu.h"
 #include "EntropyStrip.h"
 #include "FileLoader.h"
-#include "FigureTexts.h"
 #include "GeneratedMenu.h"
 #include "GraphOptions.h"
 #include "GraphView.h"
@@ -32,7 +31,6 @@ namespace {
 // The fixed widths of panels 1 to 4; panel 0 takes what is left.
 constexpr int kFixedPanelsWidth = 180 + 180 + 100 + 100;
 
-
 // "Vistrel  <name>", with " [0x4B00-0x1C2BF]" inside for a range.
 QString Caption(const std::string& fileName, const QString& range = {}) {
   return QStringLiteral("Vistrel  <") + FromLocal(ExtractFileName(fileName)) + range + u'>';
@@ -42,9 +40,7 @@ QString Caption(const std::string& fileName, const QString& range = {}) {
 
 TFormMain::TFormMain(TStartup startup, QWidget* parent)
     : QMainWindow(parent), startup_(std::move(startup)) {
-  ErrorReporter = [this](const QString& message) {
-    QMessageBox::warning(this, QStringLiteral("Vistrel"), message);
-  };
+  ErrorReporter = [this](const QString& message) { QMessageBox::warning(this, QStringLiteral("Vistrel"), message); };
   FormCreate();
 }
 
@@ -89,8 +85,9 @@ void TFormMain::FormCreate() {
   statistics_->setVisible(settings_.Statistics);
   // 6.
   menus_.Generated->Fill(startup_.TableFolder);
-  referenceTables_ = LoadReferenceTables(startup_.TableFolder);
-  menus_.Compare->Fill(referenceTables_);
+  const std::vector<ReferenceTable> tables = LoadReferenceTables(startup_.TableFolder);
+  statistics_->SetReferenceTables(tables);
+  menus_.Compare->Fill(tables);
   menus_.Compare->Choose(settings_.CompareWith);
   // 7. A start without a file to show shows the program itself; so does a
   // named file that cannot be shown (missing, a folder, a device,
@@ -220,8 +217,6 @@ void TFormMain::ShowLoaded(const ByteHistogram& histogram, const std::string& fi
   setWindowTitle(Caption(fileName_));
   SetStatusText(0, FromLocal(shownPath));
   statistics_->SetHistogram(histogram_);
-  statistics_->SetLooksLike(referenceTables_.empty() ? QString()
-                                                     : ClosestTableText(FindClosestTable(histogram_, referenceTables_)));
   menus_.Generated->MarkShown(shownTable_);
   DrawGraph();
 }

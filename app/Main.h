@@ -111,8 +111,6 @@ class TFormMain : public QMainWindow {
   TSettings settings_;
   ByteHistogram histogram_;
   std::string fileName_;
-  // The tables of the Generated menu, read with it, for "Looks like".
-  std::vector<ReferenceTable> referenceTables_;
   EntropyMapData map_;  // of the file shown; empty for a table
   // While a range of the file is shown: which, and the whole file's counts.
   struct ShownRange {

@@ -34,7 +34,7 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QDockWidget(QStringLiteral("
   looksLike_ = new QLabel(body);
   looksLike_->setObjectName(QStringLiteral("LooksLike"));
   form->addRow(looksLikeLabel_, looksLike_);
-  SetLooksLike({});
+  ShowLooksLike();
   for (const FigureText& figure : ComparisonTexts({}, ByteHistogram{}, ByteHistogram{})) {
     auto* label = new QLabel(figure.Label + u':', body);
     auto* text = new QLabel(body);
@@ -95,6 +95,7 @@ void StatisticsPanel::SetHistogram(const ByteHistogram& histogram) {
   for (std::size_t i = 0; i < texts.size() && i < figures_.size(); ++i) figures_[i].Text->setText(texts[i].Text);
   // A new sort order can carry the chosen row out of sight.
   if (const QModelIndexList rows = table_->selectionModel()->selectedRows(); !rows.isEmpty()) table_->scrollTo(rows.first());
+  ShowLooksLike();
   if (comparing_) ShowComparison();
 }
 
@@ -125,10 +126,15 @@ void StatisticsPanel::ShowComparison() {
   }
 }
 
-void StatisticsPanel::SetLooksLike(const QString& text) {
-  looksLike_->setText(text);
-  looksLike_->setVisible(!text.isEmpty());
-  looksLikeLabel_->setVisible(!text.isEmpty());
+void StatisticsPanel::SetReferenceTables(std::vector<ReferenceTable> tables) {
+  tables_ = std::move(tables);
+  ShowLooksLike();
+}
+
+void StatisticsPanel::ShowLooksLike() {
+  looksLike_->setText(tables_.empty() ? QString() : ClosestTableText(FindClosestTable(histogram_, tables_)));
+  looksLike_->setVisible(!tables_.empty());
+  looksLikeLabel_->setVisible(!tables_.empty());
 }
 
 void StatisticsPanel::SelectValue(int v) {

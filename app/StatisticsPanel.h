@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ByteHistogram.h"
+#include "ReferenceTables.h"
 
 class QLabel;
 class QSortFilterProxyModel;
@@ -21,8 +22,9 @@ class StatisticsPanel : public QDockWidget {
   // Shows the figures and counts of histogram; the chosen row stays chosen.
   void SetHistogram(const ByteHistogram& histogram);
 
-  // The text of the "Looks like" line; empty hides it.
-  void SetLooksLike(const QString& text);
+  // The tables "Looks like" chooses from, for this and every later
+  // histogram; with none the line is hidden.
+  void SetReferenceTables(std::vector<ReferenceTable> tables);
 
   // Compares the shown histogram with reference, named name: the figures
   // "Compared with", "Divergence" and "Differs most" show under "Looks like"
@@ -53,7 +55,10 @@ class StatisticsPanel : public QDockWidget {
   };
   void ShowComparison();
 
+  void ShowLooksLike();
+
   std::vector<FigureRow> figures_;
+  std::vector<ReferenceTable> tables_;
   ByteHistogram histogram_;
   bool comparing_ = false;
   QString referenceName_;

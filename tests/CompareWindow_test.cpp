@@ -14,6 +14,7 @@
 #include <fstream>
 #include <memory>
 
+#include "CompareMenu.h"
 #include "GraphPicture.h"
 #include "GraphView.h"
 #include "LocaleGuard.h"
@@ -109,10 +110,16 @@ TEST_F(CompareWindowTest, ATableIsOutlinedMeasuredAndRememberedUntilNone) {
   Item("Low")->trigger();
   EXPECT_EQ(CheckedItems(), QStringList({"Low"}));
   EXPECT_EQ(form_->Graph()->Picture().Reference.Total, 1600u);
-  // Over value 3's bar, at its top; nothing beyond value 15.
+  // Over value 3's full-height bar, at the top; over value 100, which
+  // neither has, along the bottom.
   const int width = form_->Settings().BarWidth;
-  EXPECT_FALSE(OutlineRows(3 * width + width / 2).empty());
-  EXPECT_TRUE(OutlineRows(100 * width + width / 2).empty());
+  const int bottom = form_->Graph()->viewport()->height() - 1;
+  const std::vector<int> over3 = OutlineRows(3 * width + width / 2);
+  ASSERT_FALSE(over3.empty());
+  EXPECT_LE(over3.back(), 1);
+  const std::vector<int> over100 = OutlineRows(100 * width + width / 2);
+  ASSERT_FALSE(over100.empty());
+  EXPECT_GE(over100.front(), bottom - 1);
   EXPECT_EQ(form_->Statistics()->ShownFigure("Divergence").left(6), QStringLiteral("0.0000"));
 
   // The readout adds the reference's share of the value.
@@ -134,6 +141,7 @@ TEST_F(CompareWindowTest, ATableIsOutlinedMeasuredAndRememberedUntilNone) {
   EXPECT_EQ(CheckedItems(), QStringList({"&None"}));
   EXPECT_EQ(form_->Graph()->Picture().Reference.Total, 0u);
   EXPECT_TRUE(OutlineRows(3 * width + width / 2).empty());
+  EXPECT_TRUE(OutlineRows(100 * width + width / 2).empty());
   EXPECT_TRUE(form_->Statistics()->ShownFigure("Divergence").isEmpty());
   form_->close();
   EXPECT_EQ(TZvIni(dir_ / "config.ini").ReadString("General", "CompareWith", "?"), "");
@@ -158,9 +166,11 @@ TEST_F(CompareWindowTest, FileIsCountedAndAFileThatCannotBeReadKeepsTheReference
   EXPECT_EQ(CheckedItems(), QStringList({"&File..."}));
   EXPECT_EQ(form_->Graph()->Picture().Reference.Counts['y'], 5u);
 
-  // A folder cannot be counted: said, and the file before stays.
+  // A folder cannot be counted (the dialog offers none; a saved setting
+  // can): said, and the file before stays.
   std::filesystem::create_directory(dir_ / "folder");
-  chooseFile(dir_ / "folder");
+  auto* menu = form_->findChild<TCompareMenu*>();
+  menu->Choose(dir_ / "folder");
   QTRY_COMPARE(errors_.size(), 1u);
   EXPECT_TRUE(errors_[0].startsWith(QStringLiteral("Cannot compare with"))) << errors_[0].toStdString();
   EXPECT_EQ(form_->Graph()->Picture().Reference.Total, 10u);
@@ -168,7 +178,7 @@ TEST_F(CompareWindowTest, FileIsCountedAndAFileThatCannotBeReadKeepsTheReference
 
   // A stored table by its own file, and a damaged one.
   WriteFile("bad.vtb", "short");
-  chooseFile(dir_ / "bad.vtb");
+  menu->Choose(dir_ / "bad.vtb");
   ASSERT_EQ(errors_.size(), 2u);
   EXPECT_EQ(form_->Graph()->Picture().Reference.Total, 10u);
   // Cancelling the dialog changes nothing.

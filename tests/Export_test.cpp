@@ -18,9 +18,11 @@
 #include <functional>
 #include <memory>
 
+#include "CountFile.h"
 #include "Exporter.h"
 #include "GraphView.h"
 #include "Main.h"
+#include "TableFile.h"
 #include "TempDir.h"
 
 #ifndef VISTREL_STAT_PATH
@@ -95,18 +97,31 @@ std::string EveryValue() {
 }
 
 TEST_F(ExportTest, PictureEqualsTheToolsForTheSameSettings) {
-  struct Case { const char* config; QStringList toolArgs; };
+  // A reference to compare with, and the entropy map of as many blocks as
+  // the window takes of the file.
+  std::filesystem::create_directory(dir_ / "Generated");
+  ByteHistogram reference;
+  for (int v = 0; v < 256; v += 3) reference.Counts[v] = 1 + v;
+  for (const std::uint64_t count : reference.Counts) reference.Total += count;
+  ASSERT_TRUE(WriteTableFile(dir_ / "Generated/Ref.vtb", reference));
+  const std::string bytes = EveryValue() + std::string(5000, '\0');
+  const QString mapBlocks = QString::number(MapBlocksFor(bytes.size()));
+  const std::string compareWith = "CompareWith=" + (dir_ / "Generated/Ref.vtb") + "\n";
+
+  struct Case { std::string config; QStringList toolArgs; };
   const std::vector<Case> cases = {
       {"[General]\nBarWidth=4\n", {}},
       {"[General]\nBarWidth=2\nScale=1\nRuler=1\n", {"--scale", "sqrt", "--ruler"}},
       {"[General]\nBarWidth=3\nScale=2\nIgnoreZero=1\n", {"--scale", "log", "--ignore-zero"}},
+      {"[General]\nBarWidth=4\nRuler=1\nEntropyMap=1\n" + compareWith,
+       {"--ruler", "--map", mapBlocks, "--compare", Q(dir_ / "Generated/Ref.vtb")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.config);
     // Names of their own: an existing one would make the dialog ask first.
     std::filesystem::remove(dir_ / "window.png");
     std::filesystem::remove(dir_ / "tool.png");
-    Open(EveryValue() + std::string(5000, '\0'), c.config);
+    Open(bytes, c.config);
     ExportThroughDialog("ExportImage1", "ExportImageDialog1", Q(dir_ / "window.png"));
     ASSERT_TRUE(errors_.empty());
     const QImage exported(Q(dir_ / "window.png"));

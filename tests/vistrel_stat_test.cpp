@@ -502,6 +502,11 @@ TEST_F(VistrelStat, CompareAndClosestAddTheirLinesAndMembers) {
   // Against a file of other bytes: counted, and disjoint.
   const Result disjoint = RunStat({"--compare=" + zeros, hello});
   EXPECT_EQ(disjoint.out, HelloRecord() + "Divergence from " + zeros + ": 1.000000\n");
+  // The readout adds the value's share in the reference, as the window's
+  // does; without --compare it keeps its five lines.
+  const Result readout = RunStat({"--readout", "108", "--compare", table, hello});
+  EXPECT_TRUE(readout.out.ends_with("Percent: 33.33%\nReference: 33.33%\n")) << readout.out;
+  EXPECT_TRUE(RunStat({"--readout", "108", hello}).out.ends_with("Percent: 33.33%\n"));
 
   // The closest of the tables beside the program.
   const std::string folder = std::string(VISTREL_STAT_PATH).substr(0, std::string(VISTREL_STAT_PATH).rfind('/') + 1) + "Generated";

@@ -22,6 +22,7 @@
 #include "CountFile.h"
 #include "CountFileBytes.h"
 #include "Divergence.h"
+#include "EntropyStrip.h"
 #include "FigureTexts.h"
 #include "ProgressTexts.h"
 #include "GraphFile.h"
@@ -43,13 +44,15 @@ constexpr const char* kUsage =
     "       vistrel-stat --table OUT.vtb FILE\n"
     "       vistrel-stat [--jobs N] [--offset A] [--length N] [--map N] FILE...\n"
     "       vistrel-stat --png OUT.png [--size WxH] [--scale linear|sqrt|log]\n"
-    "                    [--ruler] [--ignore-zero] [--bar-width N] FILE\n"
+    "                    [--ruler] [--ignore-zero] [--bar-width N] [--compare REF]\n"
+    "                    [--map N] FILE\n"
     "Counts the bytes of each FILE and prints its path and the four status texts\n"
     "of the Vistrel window, one a line; records are separated by an empty line.\n"
     "\n"
     "  --ignore-zero    leave byte value 0 out when finding the tallest bar\n"
     "  --bar-width N    the bar width shown, 1 to 64 (default 4)\n"
-    "  --readout V      add the five-line readout of byte value V\n"
+    "  --readout V      add the five-line readout of byte value V (a sixth line,\n"
+    "                   its share in the reference, with --compare)\n"
     "  --stats          add the statistics figures, one a line\n"
     "  --format F       text (the default), json (one JSON object per file and\n"
     "                   line) or csv (path,value,count,share; 256 rows a file)\n"
@@ -59,7 +62,8 @@ constexpr const char* kUsage =
     "  --table OUT.vtb  also write the counts of FILE as a 1024-byte table\n"
     "  --png OUT.png    also draw the graph of FILE as the window does, into a\n"
     "                   PNG picture (no display needed); with --compare the\n"
-    "                   reference is drawn over the bars as an outline\n"
+    "                   reference is drawn over the bars as an outline, with\n"
+    "                   --map the entropy map strip under them\n"
     "  --size WxH       the picture's size in pixels (default: 256 bars wide\n"
     "                   by 256); without --bar-width the bars fit the width\n"
     "  --scale S        bar heights: linear (the default), sqrt or log\n"
@@ -309,12 +313,15 @@ std::string MapLine(const std::vector<double>& map) {
 // The picture the window would draw of histogram with the options given:
 // 256 bars of --bar-width by 256 pixels; with --size alone the widest bars
 // that fit its width, as Fit to Window chooses them. With --compare the
-// reference is drawn over the bars as the window draws it.
-bool WritePicture(const Options& options, const ByteHistogram& histogram, const ByteHistogram& reference,
+// reference is drawn over the bars, with --map the entropy strip under them,
+// as the window draws them.
+bool WritePicture(const Options& options, const CountResult& counted, const ByteHistogram& reference,
                   std::string* error) {
   GraphPicture picture;
-  picture.Histogram = histogram;
+  picture.Histogram = counted.Histogram;
   if (options.compare) picture.Reference = reference;
+  picture.MapStrip = options.mapBlocks != 0;
+  if (picture.MapStrip) picture.Map = MapOf(counted);
   picture.IgnoreZero = options.ignoreZero;
   picture.Scale = options.scale;
   picture.Ruler = options.ruler;
@@ -441,11 +448,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vistrel-stat: cannot write table '%s': %s\n", options.table->c_str(), error.c_str());
       status = 1;
     }
-    if (options.png && !WritePicture(options, histogram, reference, &error)) {
+    if (options.png && !WritePicture(options, counted, reference, &error)) {
       std::fprintf(stderr, "vistrel-stat: cannot write picture '%s': %s\n", options.png->c_str(), error.c_str());
       status = 1;
     }
-    if (options.readout) Print(HoverText(histogram, *options.readout).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    if (options.readout) {
+      Print(HoverText(histogram, *options.readout, reference).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
   }
   // A full disk often shows only here, when the buffer goes out.
   errno = 0;
