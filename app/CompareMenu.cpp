@@ -47,7 +47,7 @@ void TCompareMenu::Choose(const std::string& path) {
   for (const ReferenceTable& table : tables_) {
     if (table.Path == path) return SetReference(TReference{path, FromLocal(table.Title), table.Histogram});
   }
-  if (path.size() > 4 && path.ends_with(".vtb")) {
+  if (IsTablePath(path)) {
     TReference table{path, FromLocal(FileTitle(path)), {}};
     std::string error;
     if (LoadTableFile(path, table.Histogram, &error)) return SetReference(std::move(table));

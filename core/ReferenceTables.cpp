@@ -42,6 +42,8 @@ std::optional<ClosestTable> FindClosestTable(const ByteHistogram& histogram, con
 }
 
 bool LoadReference(const std::string& path, ByteHistogram& histogram, std::string& error) {
-  if (path.size() > 4 && path.ends_with(".vtb")) return LoadTableFile(path, histogram, &error);
+  if (IsTablePath(path)) return LoadTableFile(path, histogram, &error);
   return CountFileBytes(path, histogram, &error);
 }
+
+bool IsTablePath(const std::string& path) { return path.size() > 4 && path.ends_with(".vtb"); }

@@ -33,3 +33,7 @@ std::optional<ClosestTable> FindClosestTable(const ByteHistogram& histogram, con
 // are counted. On failure returns false, leaves histogram as it was and puts
 // the reason in error.
 bool LoadReference(const std::string& path, ByteHistogram& histogram, std::string& error);
+
+// Whether LoadReference takes path for a stored table: its name ends in
+// ".vtb" after at least one other character.
+bool IsTablePath(const std::string& path);

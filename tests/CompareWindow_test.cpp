@@ -21,6 +21,7 @@
 #include "Main.h"
 #include "StatisticsPanel.h"
 #include "TableFile.h"
+#include "OpenWindow.h"
 #include "TempDir.h"
 #include "ZvIni.h"
 
@@ -46,14 +47,7 @@ class CompareWindowTest : public ::testing::Test {
   }
 
   TFormMain& Open(const std::string& file) {
-    TStartup startup;
-    startup.SettingsPath = dir_ / "config.ini";
-    startup.TableFolder = dir_ / "Generated/";
-    startup.FirstArgument = file;
-    startup.SelfPath = file;
-    form_ = std::make_unique<TFormMain>(startup);
-    form_->ErrorReporter = [this](const QString& message) { errors_.push_back(message); };
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    form_ = OpenWindow(dir_, file, &errors_);
     return *form_;
   }
 

@@ -19,6 +19,7 @@
 #include "Main.h"
 #include "Settings.h"
 #include "StatusPanels.h"
+#include "OpenWindow.h"
 #include "TempDir.h"
 #include "ZvIni.h"
 
@@ -45,14 +46,7 @@ class EntropyMapWindowTest : public ::testing::Test {
     dir_.Write("config.ini", "[General]\nBarWidth=4\n" + options +
                                  "[Window]\nWidth=1100\nHeight=400\nLeft=0\nTop=0\n");
     file_ = dir_.Write("parts.bin", ZeroTextRandom());
-    TStartup startup;
-    startup.SettingsPath = dir_ / "config.ini";
-    startup.TableFolder = dir_ / "Generated/";
-    startup.FirstArgument = file_;
-    startup.SelfPath = file_;
-    form_ = std::make_unique<TFormMain>(startup);
-    form_->ErrorReporter = [this](const QString& message) { errors_.push_back(message); };
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    form_ = OpenWindow(dir_, file_, &errors_);
     return *form_;
   }
 

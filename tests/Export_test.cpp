@@ -23,6 +23,7 @@
 #include "GraphView.h"
 #include "Main.h"
 #include "TableFile.h"
+#include "OpenWindow.h"
 #include "TempDir.h"
 
 #ifndef VISTREL_STAT_PATH
@@ -36,14 +37,7 @@ class ExportTest : public ::testing::Test {
   // Opens the window on a file with the given bytes and settings file text.
   TFormMain& Open(const std::string& bytes, const std::string& config = {}) {
     dir_.Write("config.ini", config);
-    TStartup startup;
-    startup.SettingsPath = dir_ / "config.ini";
-    startup.TableFolder = dir_ / "Generated/";
-    startup.FirstArgument = dir_.Write("shown.bin", bytes);
-    startup.SelfPath = startup.FirstArgument;
-    form_ = std::make_unique<TFormMain>(startup);
-    form_->ErrorReporter = [this](const QString& message) { errors_.push_back(message); };
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    form_ = OpenWindow(dir_, dir_.Write("shown.bin", bytes), &errors_);
     return *form_;
   }
 

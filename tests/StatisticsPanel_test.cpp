@@ -22,6 +22,7 @@
 #include "Main.h"
 #include "StatisticsPanel.h"
 #include "TableFile.h"
+#include "OpenWindow.h"
 #include "TempDir.h"
 #include "ZvIni.h"
 
@@ -42,13 +43,7 @@ class StatisticsPanelTest : public ::testing::Test {
   }
 
   TFormMain& Open(const std::string& file) {
-    TStartup startup;
-    startup.SettingsPath = dir_ / "config.ini";
-    startup.TableFolder = dir_ / "Generated/";
-    startup.FirstArgument = file;
-    startup.SelfPath = file;
-    form_ = std::make_unique<TFormMain>(startup);
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    form_ = OpenWindow(dir_, file);
     return *form_;
   }
 
