@@ -2,9 +2,11 @@
 
 #include "CountFile.h"
 
-bool CountFileBytes(const std::string& path, ByteHistogram& histogram, std::string* error) {
+bool CountFileBytes(const std::string& path, ByteHistogram& histogram, std::string* error,
+                    const std::atomic<bool>* stop) {
   CountRequest request;
   request.Path = path;
+  request.Stop = stop;
   CountResult result;
   if (CountFile(request, result, error) != CountStatus::Done) return false;
   histogram = result.Histogram;

@@ -1,6 +1,7 @@
 // Counting a whole file into a histogram.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "ByteHistogram.h"
@@ -13,5 +14,7 @@ inline constexpr std::size_t kReadBlockSize = 65535;
 // sets its Total to the number of bytes read. On failure (missing path, not
 // a regular file, open or read error) returns false, leaves histogram
 // exactly as it was and, when error is given, stores the system's reason
-// there.
-bool CountFileBytes(const std::string& path, ByteHistogram& histogram, std::string* error = nullptr);
+// there. Once stop (when given) is set the count ends, failing with the
+// reason "cancelled".
+bool CountFileBytes(const std::string& path, ByteHistogram& histogram, std::string* error = nullptr,
+                    const std::atomic<bool>* stop = nullptr);

@@ -41,9 +41,10 @@ std::optional<ClosestTable> FindClosestTable(const ByteHistogram& histogram, con
   return best;
 }
 
-bool LoadReference(const std::string& path, ByteHistogram& histogram, std::string& error) {
+bool LoadReference(const std::string& path, ByteHistogram& histogram, std::string& error,
+                   const std::atomic<bool>* stop) {
   if (IsTablePath(path)) return LoadTableFile(path, histogram, &error);
-  return CountFileBytes(path, histogram, &error);
+  return CountFileBytes(path, histogram, &error, stop);
 }
 
 bool IsTablePath(const std::string& path) { return path.size() > 4 && path.ends_with(".vtb"); }

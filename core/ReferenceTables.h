@@ -1,6 +1,7 @@
 // The shipped reference tables and the one nearest to a histogram.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +32,10 @@ std::optional<ClosestTable> FindClosestTable(const ByteHistogram& histogram, con
 // The histogram of a reference to compare with, as the user names it: a
 // path ending in ".vtb" is a stored table, anything else a file whose bytes
 // are counted. On failure returns false, leaves histogram as it was and puts
-// the reason in error.
-bool LoadReference(const std::string& path, ByteHistogram& histogram, std::string& error);
+// the reason in error. A count ends early, failing, once stop (when given)
+// is set.
+bool LoadReference(const std::string& path, ByteHistogram& histogram, std::string& error,
+                   const std::atomic<bool>* stop = nullptr);
 
 // Whether LoadReference takes path for a stored table: its name ends in
 // ".vtb" after at least one other character.

@@ -464,25 +464,32 @@ TEST_F(VistrelStat, MapPrintsTheEntropyOfEachBlock) {
   EXPECT_EQ(record.value("size").toInt(), 2048);
 }
 
-// Ctrl+C stops a count of a terabyte of holes at once.
+// Ctrl+C stops a count of a terabyte of holes at once, whether the file is
+// counted or is the reference to compare with.
 TEST_F(VistrelStat, InterruptStopsTheCountWithStatus130) {
   const std::string sparse = dir / "sparse";
   const int fd = ::open(sparse.c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::ftruncate(fd, off_t{1} << 40), 0);
   ::close(fd);
-  std::string path = VISTREL_STAT_PATH;
-  std::array<char*, 3> argv = {path.data(), const_cast<char*>(sparse.c_str()), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-  ::usleep(300'000);
-  const auto start = std::chrono::steady_clock::now();
-  ::kill(pid, SIGINT);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  for (std::vector<std::string> args : {std::vector<std::string>{sparse},
+                                        std::vector<std::string>{"--compare", sparse, hello}}) {
+    SCOPED_TRACE(args.front());
+    args.insert(args.begin(), VISTREL_STAT_PATH);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    ::usleep(300'000);
+    const auto start = std::chrono::steady_clock::now();
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+  }
 }
 
 }  // namespace

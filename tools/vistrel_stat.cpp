@@ -358,7 +358,8 @@ int main(int argc, char** argv) {
   ByteHistogram reference;
   if (options.compare) {
     std::string error;
-    if (!LoadReference(*options.compare, reference, error)) {
+    if (!LoadReference(*options.compare, reference, error, &g_interrupted)) {
+      if (g_interrupted) return 130;
       std::fprintf(stderr, "vistrel-stat: cannot read the reference '%s': %s\n", options.compare->c_str(), error.c_str());
       return 1;
     }
