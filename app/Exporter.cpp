@@ -124,6 +124,6 @@ void TExporter::Copy() {
   // The clipboard owns the data from here on.
   auto* data = new QMimeData;
   data->setImageData(RenderGraph(shown.Picture, shown.Size));
-  data->setText(QString::fromStdString(CsvHeader() + CsvRows(shown.Path, shown.Histogram)));
+  data->setText(QString::fromUtf8(CountsBytes(shown, false)));
   QGuiApplication::clipboard()->setMimeData(data);
 }

@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QFile>
 
+#include "ReferenceTables.h"
 #include "ZvFile.h"
 #include "ZvList.h"
 
@@ -18,7 +19,7 @@ void TGeneratedMenu::Fill(const std::string& folder) {
   // files whose names end in it are tables. The folder is one folder, however
   // its path reads, and the mask is a mask.
   for (const std::string& path : FindFilesIn(folder, {"*.vtb"}, kFaAnyFile, false)) {
-    if (!IsFile(path) || !QByteArray::fromStdString(path).toLower().endsWith(".vtb")) continue;
+    if (!IsFile(path) || !IsTablePath(path)) continue;
     // The caption shows the title as it is: a '&' is no accelerator here.
     const QString title = QFile::decodeName(QByteArray::fromStdString(FileTitle(path)));
     QAction* item = addAction(QString(title).replace(u'&', QStringLiteral("&&")));

@@ -9,7 +9,7 @@
 #include "SystemColor.h"
 
 TGraphOptions::TGraphOptions(QMenu* menu, QWidget* window) : QObject(menu) {
-  menu->addSeparator()->setObjectName(QStringLiteral("N4"));
+  menu->addSeparator()->setObjectName(QStringLiteral("N6"));
   auto addCheck = [&](QMenu* into, const char* name, const QString& caption) {
     QAction* action = into->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));

@@ -102,17 +102,12 @@ void GraphView::mouseReleaseEvent(QMouseEvent* event) {
   const int to = Column(event->position().toPoint().x());
   // A click that did not move chooses nothing; the selection is as it was.
   const MapSpan span = MapSpanBetween(picture_, from, to);
+  const bool chosen = from != std::clamp(to, 0, GraphWidth(picture_) - 1) && !span.Empty();
   GraphPicture picture = picture_;
-  if (from == std::clamp(to, 0, GraphWidth(picture_) - 1) || span.Empty()) {
-    picture.SelectionBegin = selectionBegin_;
-    picture.SelectionEnd = selectionEnd_;
-    SetPicture(picture);
-    return;
-  }
-  picture.SelectionBegin = span.Begin;
-  picture.SelectionEnd = span.End;
+  picture.SelectionBegin = chosen ? span.Begin : selectionBegin_;
+  picture.SelectionEnd = chosen ? span.End : selectionEnd_;
   SetPicture(picture);
-  emit RangeChosen(span.Begin, span.End);
+  if (chosen) emit RangeChosen(span.Begin, span.End);
 }
 
 void GraphView::DragTo(int column) {

@@ -43,19 +43,24 @@ int ReadChoice(const TZvIni& ini, const char* key, int count, int def) {
   return value >= 0 && value < count ? value : def;
 }
 
+// Whether the file holds key in [General]; a new key is written only once it
+// leaves its default, so that a first file holds the keys it always held.
+bool InFile(const TZvIni& ini, const char* key) {
+  constexpr std::string_view kAbsent = "\n";  // no stored value holds a line break
+  return ini.ReadString(kGeneral, key, kAbsent) != kAbsent;
+}
+
 // Writes a view option when it is not its default or is in the file already.
 bool WriteChoice(TZvIni& ini, const char* key, int value, int def) {
-  constexpr std::string_view kAbsent = "\n";  // no stored value holds a line break
-  if (value == def && ini.ReadString(kGeneral, key, kAbsent) == kAbsent) return true;
+  if (value == def && !InFile(ini, key)) return true;
   return ini.WriteInteger(kGeneral, key, value, false);
 }
 
 // Writes path under key once it is not empty or the key is in the file. A
 // path whose name holds a line break cannot be stored; it is not kept.
 bool WritePath(TZvIni& ini, const char* key, const std::string& path) {
-  constexpr std::string_view kAbsent = "\n";
   if (path.find_first_of("\r\n") != std::string::npos) return true;
-  if (path.empty() && ini.ReadString(kGeneral, key, kAbsent) == kAbsent) return true;
+  if (path.empty() && !InFile(ini, key)) return true;
   return ini.WriteString(kGeneral, key, path);
 }
 

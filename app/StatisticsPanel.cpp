@@ -45,8 +45,7 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QDockWidget(QStringLiteral("
     for (const QString& word : figure.Label.split(u' ')) objectName += word.left(1).toUpper() + word.mid(1);
     text->setObjectName(objectName);
     form->addRow(label, text);
-    comparison_.push_back({figure.Label, text});
-    comparisonLabels_.push_back(label);
+    comparison_.push_back({figure.Label, text, label});
   }
   ClearReference();
   layout->addLayout(form);
@@ -96,33 +95,29 @@ void StatisticsPanel::SetHistogram(const ByteHistogram& histogram) {
   // A new sort order can carry the chosen row out of sight.
   if (const QModelIndexList rows = table_->selectionModel()->selectedRows(); !rows.isEmpty()) table_->scrollTo(rows.first());
   ShowLooksLike();
-  if (comparing_) ShowComparison();
+  if (reference_) ShowComparison();
 }
 
 void StatisticsPanel::SetReference(const QString& name, const ByteHistogram& reference) {
-  comparing_ = true;
-  referenceName_ = name;
-  reference_ = reference;
+  reference_ = Reference{name, reference};
   ShowComparison();
 }
 
 void StatisticsPanel::ClearReference() {
-  comparing_ = false;
-  referenceName_.clear();
-  reference_ = ByteHistogram{};
+  reference_.reset();
   for (const FigureRow& row : comparison_) {
     row.Text->clear();
     row.Text->hide();
+    row.Caption->hide();
   }
-  for (QLabel* label : comparisonLabels_) label->hide();
 }
 
 void StatisticsPanel::ShowComparison() {
-  const std::vector<FigureText> texts = ComparisonTexts(referenceName_, histogram_, reference_);
+  const std::vector<FigureText> texts = ComparisonTexts(reference_->Name, histogram_, reference_->Histogram);
   for (std::size_t i = 0; i < texts.size() && i < comparison_.size(); ++i) {
     comparison_[i].Text->setText(texts[i].Text);
     comparison_[i].Text->show();
-    comparisonLabels_[i]->show();
+    comparison_[i].Caption->show();
   }
 }
 

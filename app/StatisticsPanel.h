@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDockWidget>
+#include <optional>
 #include <vector>
 
 #include "ByteHistogram.h"
@@ -52,20 +53,21 @@ class StatisticsPanel : public QDockWidget {
   struct FigureRow {
     QString Label;
     QLabel* Text;
+    QLabel* Caption = nullptr;  // the label's own widget, where it comes and goes
+  };
+  struct Reference {
+    QString Name;
+    ByteHistogram Histogram;
   };
   void ShowComparison();
-
   void ShowLooksLike();
 
   std::vector<FigureRow> figures_;
   std::vector<ReferenceTable> tables_;
   ByteHistogram histogram_;
-  bool comparing_ = false;
-  QString referenceName_;
-  ByteHistogram reference_;
-  // "Compared with", "Divergence", "Differs most": label and text widgets.
+  std::optional<Reference> reference_;  // none while not comparing
+  // "Compared with", "Divergence", "Differs most", shown while comparing.
   std::vector<FigureRow> comparison_;
-  std::vector<QLabel*> comparisonLabels_;
   QLabel* looksLikeLabel_ = nullptr;
   QLabel* looksLike_ = nullptr;
   ByteTableModel* model_ = nullptr;

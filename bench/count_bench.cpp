@@ -26,7 +26,6 @@
 
 #include "ByteCounter.h"
 #include "CountFile.h"
-#include "CountFileBytes.h"
 #include "ZvFile.h"
 
 namespace {
@@ -130,11 +129,11 @@ class BenchFiles {
   // Reads the whole file in the counting's block size without looking at
   // the bytes; returns how many were read.
   static std::uint64_t ReadFloor(const std::string& path) {
-    static const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBlockSize);
+    static const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
     ZvFile file;
     std::uint64_t total = 0;
     if (!OpenForRead(path, file, kModeReadShared)) return 0;
-    for (long n; (n = ReadBlock(file, kReadBlockSize, buffer.get())) > 0;) {
+    for (long n; (n = ReadBlock(file, kCountReadSize, buffer.get())) > 0;) {
       benchmark::DoNotOptimize(buffer.get());
       total += static_cast<std::uint64_t>(n);
     }

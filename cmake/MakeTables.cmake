@@ -26,6 +26,14 @@ function(run)
   endif()
 endfunction()
 
+# The files' bytes one after another into output.
+function(concatenate output)
+  execute_process(COMMAND cat ${ARGN} OUTPUT_FILE "${output}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "could not gather ${output}")
+  endif()
+endfunction()
+
 # English text: the project's documents and the licence texts (each once,
 # links resolved), in a fixed order, repeated to 1 MiB.
 file(GLOB licences LIST_DIRECTORIES false "${LICENCES}/*")
@@ -58,10 +66,7 @@ run("${MAKE_SAMPLE}" utf16 "${WORK}/english.txt" "${WORK}/utf16.txt")
 make_table("UTF-16 Text" "${WORK}/utf16.txt")
 
 # Machine code: the programs and libraries of this build.
-execute_process(COMMAND cat ${MACHINE_CODE} OUTPUT_FILE "${WORK}/machine.bin" RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "could not gather the machine code")
-endif()
+concatenate("${WORK}/machine.bin" ${MACHINE_CODE})
 make_table("Machine Code" "${WORK}/machine.bin")
 
 # A binary padded with zero bytes, as firmware and disk images are.
@@ -73,12 +78,7 @@ make_table("Zero-Padded Binary" "${WORK}/padded.bin")
 # with gzip at each level from 1 to 9 and once with xz. Each level chooses
 # other matches and codes, so together they show what compressed text has in
 # common rather than one stream's chance pattern.
-set(plain "")
-foreach(file IN LISTS DOCS licence_files SOURCES)
-  file(READ "${file}" part)
-  string(APPEND plain "${part}")
-endforeach()
-file(WRITE "${WORK}/plain.txt" "${plain}")
+concatenate("${WORK}/plain.txt" ${DOCS} ${licence_files} ${SOURCES})
 set(streams "")
 foreach(level RANGE 1 9)
   file(ARCHIVE_CREATE OUTPUT "${WORK}/plain.${level}.gz" PATHS "${WORK}/plain.txt" FORMAT raw
@@ -87,10 +87,7 @@ foreach(level RANGE 1 9)
 endforeach()
 file(ARCHIVE_CREATE OUTPUT "${WORK}/plain.xz" PATHS "${WORK}/plain.txt" FORMAT raw COMPRESSION XZ MTIME 0)
 list(APPEND streams "${WORK}/plain.xz")
-execute_process(COMMAND cat ${streams} OUTPUT_FILE "${WORK}/compressed.bin" RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "could not gather the compressed data")
-endif()
+concatenate("${WORK}/compressed.bin" ${streams})
 make_table("Compressed Data" "${WORK}/compressed.bin")
 
 # Base64 text, as mail attachments and embedded data carry binary data.

@@ -6,9 +6,6 @@
 
 #include "ByteHistogram.h"
 
-// The size of each read of a sequential pass, one less than 64 KiB.
-inline constexpr std::size_t kReadBlockSize = 65535;
-
 // Counts every byte of the regular file at path (CountFile with the threads
 // it chooses and no map). On success replaces histogram with the counts and
 // sets its Total to the number of bytes read. On failure (missing path, not

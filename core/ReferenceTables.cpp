@@ -1,6 +1,8 @@
 #include "ReferenceTables.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <filesystem>
 #include <system_error>
 
@@ -19,7 +21,7 @@ std::vector<ReferenceTable> LoadReferenceTables(const std::string& folder) {
     if (error) break;
     const fs::path& path = it->path();
     const std::string name = path.filename().string();
-    if (name.size() <= 4 || !name.ends_with(".vtb") || !it->is_regular_file(error)) continue;
+    if (!IsTablePath(name) || !it->is_regular_file(error)) continue;
     ReferenceTable table;
     if (!LoadTableFile(path.string(), table.Histogram)) continue;
     table.Path = path.string();
@@ -47,4 +49,10 @@ bool LoadReference(const std::string& path, ByteHistogram& histogram, std::strin
   return CountFileBytes(path, histogram, &error, stop);
 }
 
-bool IsTablePath(const std::string& path) { return path.size() > 4 && path.ends_with(".vtb"); }
+bool IsTablePath(const std::string& path) {
+  constexpr std::string_view kSuffix = ".vtb";
+  if (path.size() <= kSuffix.size()) return false;
+  const std::string_view end = std::string_view(path).substr(path.size() - kSuffix.size());
+  return std::equal(end.begin(), end.end(), kSuffix.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}

@@ -14,7 +14,7 @@ struct ReferenceTable {
   ByteHistogram Histogram;
 };
 
-// Every regular file in folder whose name ends in ".vtb" and that reads as a
+// Every regular file in folder whose name ends in ".vtb" (IsTablePath) and that reads as a
 // table, in the order of their names; files that do not read are left out.
 // A missing folder gives none.
 std::vector<ReferenceTable> LoadReferenceTables(const std::string& folder);
@@ -30,13 +30,14 @@ struct ClosestTable {
 std::optional<ClosestTable> FindClosestTable(const ByteHistogram& histogram, const std::vector<ReferenceTable>& tables);
 
 // The histogram of a reference to compare with, as the user names it: a
-// path ending in ".vtb" is a stored table, anything else a file whose bytes
+// path ending in ".vtb" (IsTablePath) is a stored table, anything else a file whose bytes
 // are counted. On failure returns false, leaves histogram as it was and puts
 // the reason in error. A count ends early, failing, once stop (when given)
 // is set.
 bool LoadReference(const std::string& path, ByteHistogram& histogram, std::string& error,
                    const std::atomic<bool>* stop = nullptr);
 
-// Whether LoadReference takes path for a stored table: its name ends in
-// ".vtb" after at least one other character.
+// Whether path names a stored table: it ends in ".vtb", in any case, after
+// at least one other character. The Generated menu, the reference tables
+// and LoadReference all go by this.
 bool IsTablePath(const std::string& path);

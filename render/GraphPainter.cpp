@@ -29,6 +29,7 @@ void PaintBars(QPainter& painter, const GraphPicture& picture, int barsHeight, c
   const int w = picture.BarWidth;
   const int first = std::max(0, area.left() / w);
   const int last = std::min(255, area.right() / w);
+  const std::array<int, 256> heights = BarHeights(picture, barsHeight);
   for (int v = first; v <= last; ++v) {
     const QColor& color = v == picture.MarkedValue ? picture.Mark : picture.Bars[v % 2];
     if (v == picture.MarkedValue) {
@@ -37,7 +38,7 @@ void PaintBars(QPainter& painter, const GraphPicture& picture, int barsHeight, c
       tint.setAlpha(64);
       painter.fillRect(QRect(v * w, 0, w, barsHeight), tint);
     }
-    const int h = BarHeight(picture, v, barsHeight);
+    const int h = heights[v];
     if (h > 0) painter.fillRect(QRect(v * w, barsHeight - h, w, h), color);
   }
 }
@@ -60,9 +61,9 @@ void PaintReference(QPainter& painter, const GraphPicture& picture, int barsHeig
   const int w = picture.BarWidth;
   const int lineWidth = ReferenceLineWidth(picture);
   if (barsHeight < lineWidth) return;
+  const std::array<int, 256> heights = ReferenceHeights(picture, barsHeight);
   const auto lineTop = [&](int v) {
-    return std::clamp(barsHeight - ReferenceHeight(picture, v, barsHeight) - (lineWidth - 1), 0,
-                      barsHeight - lineWidth);
+    return std::clamp(barsHeight - heights[v] - (lineWidth - 1), 0, barsHeight - lineWidth);
   };
   const int first = std::max(0, area.left() / w);
   const int last = std::min(255, area.right() / w);

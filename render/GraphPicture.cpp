@@ -50,14 +50,48 @@ int ScaledHeight(const GraphPicture& picture, long double count, long double pea
   return 0;
 }
 
-// The scale's full height, as a count of the shown histogram: its peak, or
-// with a reference the larger of the two peak shares times its total.
-long double ScalePeak(const GraphPicture& picture) {
-  const long double peak = static_cast<long double>(PeakCount(picture.Histogram, picture.IgnoreZero));
-  if (!HasReference(picture) || picture.Histogram.Total <= 0) return peak;
-  const long double referenceShare = static_cast<long double>(PeakCount(picture.Reference, picture.IgnoreZero)) /
-                                     static_cast<long double>(picture.Reference.Total);
-  return std::max(peak, referenceShare * static_cast<long double>(picture.Histogram.Total));
+// What every height of a picture is measured against, found once for all
+// its values: the scale's full height as a count of the shown histogram (its
+// peak, or with a reference the larger of the two peak shares times its
+// total), and how a reference's count becomes such a count.
+struct Scaling {
+  long double Peak = 0;
+  bool Reference = false;
+  // An empty shown histogram leaves the reference scaled against its own
+  // peak, count for count.
+  bool ReferenceAlone = false;
+  long double ReferencePeak = 0;
+};
+
+Scaling ScalingOf(const GraphPicture& picture) {
+  Scaling scaling;
+  scaling.Peak = static_cast<long double>(PeakCount(picture.Histogram, picture.IgnoreZero));
+  if (!HasReference(picture)) return scaling;
+  scaling.Reference = true;
+  const auto referencePeak = static_cast<long double>(PeakCount(picture.Reference, picture.IgnoreZero));
+  if (picture.Histogram.Total <= 0) {
+    scaling.ReferenceAlone = true;
+    scaling.ReferencePeak = referencePeak;
+    return scaling;
+  }
+  const long double referenceShare = referencePeak / static_cast<long double>(picture.Reference.Total);
+  scaling.Peak = std::max(scaling.Peak, referenceShare * static_cast<long double>(picture.Histogram.Total));
+  scaling.ReferencePeak = scaling.Peak;
+  return scaling;
+}
+
+int BarHeightIn(const GraphPicture& picture, const Scaling& scaling, int v, int barsHeight) {
+  return ScaledHeight(picture, static_cast<long double>(picture.Histogram.Counts[v]), scaling.Peak, barsHeight);
+}
+
+int ReferenceHeightIn(const GraphPicture& picture, const Scaling& scaling, int v, int barsHeight) {
+  if (!scaling.Reference) return 0;
+  const auto count = static_cast<long double>(picture.Reference.Counts[v]);
+  if (scaling.ReferenceAlone) return ScaledHeight(picture, count, scaling.ReferencePeak, barsHeight);
+  // The reference's share as a count of the shown histogram's size.
+  const long double share = count / static_cast<long double>(picture.Reference.Total);
+  return ScaledHeight(picture, share * static_cast<long double>(picture.Histogram.Total), scaling.ReferencePeak,
+                      barsHeight);
 }
 
 }  // namespace
@@ -66,21 +100,28 @@ bool HasReference(const GraphPicture& picture) { return picture.Reference.Total 
 
 int BarHeight(const GraphPicture& picture, int v, int barsHeight) {
   if (v < 0 || v > 255 || barsHeight <= 0) return 0;
-  return ScaledHeight(picture, static_cast<long double>(picture.Histogram.Counts[v]), ScalePeak(picture), barsHeight);
+  return BarHeightIn(picture, ScalingOf(picture), v, barsHeight);
 }
 
 int ReferenceHeight(const GraphPicture& picture, int v, int barsHeight) {
-  if (v < 0 || v > 255 || barsHeight <= 0 || !HasReference(picture)) return 0;
-  // The reference's share as a count of the shown histogram's size; with an
-  // empty shown histogram, the reference is scaled against its own peak.
-  const long double share = static_cast<long double>(picture.Reference.Counts[v]) /
-                            static_cast<long double>(picture.Reference.Total);
-  if (picture.Histogram.Total <= 0) {
-    const long double peak = static_cast<long double>(PeakCount(picture.Reference, picture.IgnoreZero));
-    return ScaledHeight(picture, static_cast<long double>(picture.Reference.Counts[v]), peak, barsHeight);
-  }
-  return ScaledHeight(picture, share * static_cast<long double>(picture.Histogram.Total), ScalePeak(picture),
-                      barsHeight);
+  if (v < 0 || v > 255 || barsHeight <= 0) return 0;
+  return ReferenceHeightIn(picture, ScalingOf(picture), v, barsHeight);
+}
+
+std::array<int, 256> BarHeights(const GraphPicture& picture, int barsHeight) {
+  std::array<int, 256> heights{};
+  if (barsHeight <= 0) return heights;
+  const Scaling scaling = ScalingOf(picture);
+  for (int v = 0; v < 256; ++v) heights[v] = BarHeightIn(picture, scaling, v, barsHeight);
+  return heights;
+}
+
+std::array<int, 256> ReferenceHeights(const GraphPicture& picture, int barsHeight) {
+  std::array<int, 256> heights{};
+  if (barsHeight <= 0) return heights;
+  const Scaling scaling = ScalingOf(picture);
+  for (int v = 0; v < 256; ++v) heights[v] = ReferenceHeightIn(picture, scaling, v, barsHeight);
+  return heights;
 }
 
 int ValueAt(const GraphPicture& picture, int x) {

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QRect>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -98,6 +99,11 @@ bool HasReference(const GraphPicture& picture);
 // of the same picture; 0 without a reference. With an empty histogram the
 // reference is scaled against its own peak.
 int ReferenceHeight(const GraphPicture& picture, int v, int barsHeight);
+
+// BarHeight and ReferenceHeight of every value, with the peaks looked at
+// once rather than once a value: what a painting of many bars wants.
+std::array<int, 256> BarHeights(const GraphPicture& picture, int barsHeight);
+std::array<int, 256> ReferenceHeights(const GraphPicture& picture, int barsHeight);
 
 // The byte value under picture column x; -1 outside 0..255.
 int ValueAt(const GraphPicture& picture, int x);

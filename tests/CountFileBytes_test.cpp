@@ -27,6 +27,10 @@ ByteHistogram Sentinel() {
   return histogram;
 }
 
+// One less than 64 KiB, so that these blocks' boundaries fall everywhere
+// but on the boundaries of the counter's own reads.
+constexpr std::size_t kReadBlockSize = 65535;
+
 // Bytes whose value depends on the position inside and the number of the
 // 65535-byte block, so a lost, repeated or shifted block changes the counts.
 std::string BlockPattern(std::size_t size) {

@@ -4,6 +4,7 @@
 
 #include "EntropyStrip.h"
 #include "GraphPainter.h"
+#include "PaintedInPieces.h"
 #include "GraphPicture.h"
 
 namespace {
@@ -133,14 +134,7 @@ TEST_F(EntropyStripTest, PaintingInPiecesGivesTheWholeStrip) {
   picture.SelectionEnd = 9000;
   const QSize size(1100, 130);
   const QImage whole = RenderGraph(picture, size);
-  QImage pieces(size, QImage::Format_RGB32);
-  pieces.fill(Qt::magenta);
-  QPainter painter(&pieces);
-  for (int x = 0; x < size.width(); x += 37) {
-    for (int y = 0; y < size.height(); y += 29) PaintGraph(painter, picture, size.height(), QRect(x, y, 37, 29));
-  }
-  painter.end();
-  EXPECT_EQ(pieces, whole);
+  EXPECT_EQ(PaintedInPieces(picture, size, QSize(37, 29), Qt::magenta), whole);
 }
 
 TEST_F(EntropyStripTest, TurnedOffOrWithoutAMapTheStripDrawsNothingOfTheMap) {

@@ -7,6 +7,7 @@
 #include "GraphFile.h"
 
 #include "GraphPainter.h"
+#include "PaintedInPieces.h"
 #include "GraphPicture.h"
 
 namespace {
@@ -188,14 +189,7 @@ TEST_F(GraphPainterTest, PaintingInPiecesGivesTheWholePicture) {
     const GraphPicture picture = Ragged(barWidth, GraphScale::Logarithmic, true);
     const QSize size(std::min(GraphWidth(picture) + 40, 3000), 90);
     const QImage whole = RenderGraph(picture, size);
-    QImage pieces(size, QImage::Format_RGB32);
-    pieces.fill(Qt::magenta);
-    QPainter painter(&pieces);
-    for (int x = 0; x < size.width(); x += 37) {
-      for (int y = 0; y < size.height(); y += 29) PaintGraph(painter, picture, size.height(), QRect(x, y, 37, 29));
-    }
-    painter.end();
-    EXPECT_EQ(pieces, whole) << barWidth;
+    EXPECT_EQ(PaintedInPieces(picture, size, QSize(37, 29), Qt::magenta), whole) << barWidth;
   }
 }
 
@@ -341,14 +335,7 @@ TEST_F(ReferenceOutlineTest, PaintingInPiecesGivesTheWholeOutline) {
     picture.BarWidth = barWidth;
     const QSize size(GraphWidth(picture) + 20, 80);
     const QImage whole = RenderGraph(picture, size);
-    QImage pieces(size, QImage::Format_RGB32);
-    pieces.fill(Qt::green);
-    QPainter painter(&pieces);
-    for (int x = 0; x < size.width(); x += 13) {
-      for (int y = 0; y < size.height(); y += 17) PaintGraph(painter, picture, size.height(), QRect(x, y, 13, 17));
-    }
-    painter.end();
-    EXPECT_EQ(pieces, whole);
+    EXPECT_EQ(PaintedInPieces(picture, size, QSize(13, 17), Qt::green), whole);
   }
 }
 

@@ -103,6 +103,22 @@ Result RunStat(const std::vector<std::string>& args, const std::string& cwd = {}
   return result;
 }
 
+// Runs each case, in folder cwd when given, and expects a usage error:
+// status 2, nothing on standard output, and a message that names the program
+// and shows the usage.
+void ExpectUsageErrors(const std::vector<std::vector<std::string>>& cases, const std::string& cwd = {}) {
+  for (const auto& args : cases) {
+    std::string shown;
+    for (const auto& a : args) shown += "[" + a + "] ";
+    SCOPED_TRACE(shown);
+    const Result r = RunStat(args, cwd);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("vistrel-stat: ")) << r.err;
+    EXPECT_NE(r.err.find("Usage: vistrel-stat"), std::string::npos) << r.err;
+  }
+}
+
 // Two small files whose figures are easy to work out by hand:
 // "hello\n": 6 bytes, 'l' twice and four others once: density
 // (100 + 4 * 50) / 256 = 1.17%, tallest 2 / 6 = 33.33%.
@@ -199,16 +215,7 @@ TEST_F(VistrelStat, BadUsageExitsWithTwo) {
       {"--ignore-zero=1", hello},   {},                           {"--ignore-zero"},
       {"--table=", hello},          {"--table", "t.vtb", hello, zeros},
   };
-  for (const auto& args : cases) {
-    std::string shown;
-    for (const auto& a : args) shown += "[" + a + "] ";
-    SCOPED_TRACE(shown);
-    const Result r = RunStat(args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("vistrel-stat: ")) << r.err;
-    EXPECT_NE(r.err.find("Usage: vistrel-stat"), std::string::npos) << r.err;
-  }
+  ExpectUsageErrors(cases);
 }
 
 TEST_F(VistrelStat, TableRoundTripsTheCounts) {
@@ -359,12 +366,7 @@ TEST_F(VistrelStat, FormatOptionsRefuseBadUse) {
       {"--format", "xml", hello}, {"--format=", hello},          {"--format", "json", "--stats", hello},
       {"--stats=1", hello},       {"--format=csv", "--readout", "1", hello},
   };
-  for (const auto& args : cases) {
-    const Result r = RunStat(args);
-    EXPECT_EQ(r.status, 2) << args[0];
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Usage: vistrel-stat"), std::string::npos) << r.err;
-  }
+  ExpectUsageErrors(cases);
   // text is today's output.
   EXPECT_EQ(RunStat({"--format", "text", hello}).out, HelloRecord());
 }
@@ -437,15 +439,7 @@ TEST_F(VistrelStat, CountingOptionsRefuseBadUse) {
       {"--length", "99999999999G", hello},                       {"--map", "0", hello},
       {"--map", "2", "-"},        {"--offset", "1", "-"},        {"--format", "csv", "--map", "2", hello},
   };
-  for (const auto& args : cases) {
-    std::string shown;
-    for (const auto& a : args) shown += "[" + a + "] ";
-    SCOPED_TRACE(shown);
-    const Result r = RunStat(args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Usage: vistrel-stat"), std::string::npos) << r.err;
-  }
+  ExpectUsageErrors(cases);
 }
 
 // Zeros, then every byte value equally often: entropy 0, then 8.
@@ -649,11 +643,7 @@ TEST_F(VistrelStat, PngRefusesBadUseAndReportsAFailedWrite) {
       {"--png", "a.png", "--scale", "cubic", hello}, {"--ruler", hello}, {"--size", "10x10", hello},
       {"--scale", "log", hello}, {"--png", "a.png", "--ruler=1", hello},
   };
-  for (const auto& args : cases) {
-    const Result r = RunStat(args, dir.Path());
-    EXPECT_EQ(r.status, 2) << args[0] << " " << args[1];
-    EXPECT_NE(r.err.find("Usage: vistrel-stat"), std::string::npos) << r.err;
-  }
+  ExpectUsageErrors(cases, dir.Path());
   EXPECT_FALSE(std::filesystem::exists(dir / "a.png"));
 
   // A picture that cannot be written: said so, status 1, nothing left.

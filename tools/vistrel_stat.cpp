@@ -20,7 +20,6 @@
 #include "BuildStamp.h"
 #include "ByteFigures.h"
 #include "CountFile.h"
-#include "CountFileBytes.h"
 #include "Divergence.h"
 #include "EntropyStrip.h"
 #include "FigureTexts.h"
@@ -319,7 +318,7 @@ bool WritePicture(const Options& options, const CountResult& counted, const Byte
                   std::string* error) {
   GraphPicture picture;
   picture.Histogram = counted.Histogram;
-  if (options.compare) picture.Reference = reference;
+  picture.Reference = reference;  // empty without --compare
   picture.MapStrip = options.mapBlocks != 0;
   if (picture.MapStrip) picture.Map = MapOf(counted);
   picture.IgnoreZero = options.ignoreZero;
