@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -104,8 +105,8 @@ Result RunStat(const std::vector<std::string>& args, const std::string& cwd = {}
 }
 
 // Runs each case, in folder cwd when given, and expects a usage error:
-// status 2, nothing on standard output, and a message that names the program
-// and shows the usage.
+// status 2, nothing on standard output, and two lines: the reason, after the
+// program's name, and where to find the help.
 void ExpectUsageErrors(const std::vector<std::vector<std::string>>& cases, const std::string& cwd = {}) {
   for (const auto& args : cases) {
     std::string shown;
@@ -115,7 +116,8 @@ void ExpectUsageErrors(const std::vector<std::vector<std::string>>& cases, const
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.err.starts_with("vistrel-stat: ")) << r.err;
-    EXPECT_NE(r.err.find("Usage: vistrel-stat"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\nTry 'vistrel-stat --help'.\n")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
   }
 }
 
@@ -216,6 +218,41 @@ TEST_F(VistrelStat, BadUsageExitsWithTwo) {
       {"--table=", hello},          {"--table", "t.vtb", hello, zeros},
   };
   ExpectUsageErrors(cases);
+}
+
+TEST_F(VistrelStat, UsageErrorIsOneLineAndThePointerToTheHelp) {
+  const struct {
+    std::vector<std::string> args;
+    std::string reason;
+  } cases[] = {
+      {{"--frobnicate", "x"}, "unknown option '--frobnicate'"},
+      {{"-z", "x"}, "unknown option '-z'"},
+      {{"x", "--bar-width"}, "missing value after '--bar-width'"},
+      {{"--ignore-zero=1", "x"}, "unexpected value after '--ignore-zero'"},
+      {{"--jobs=0", "x"}, "the number of jobs must be from 1 to 64"},
+      {{"--stats"}, "no FILE given"},
+      // An option that is not text comes back byte for byte.
+      {{"--\xE9t\xE9", "x"}, "unknown option '--\xE9t\xE9'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const Result r = RunStat(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vistrel-stat: " + c.reason + "\nTry 'vistrel-stat --help'.\n");
+  }
+}
+
+TEST_F(VistrelStat, OptionValuesAndFilesKeepTheirBytes) {
+  // Latin-1 names, not UTF-8, one with '=' in it: both forms of the option
+  // and the FILE reach the program unchanged.
+  const std::string odd = dir.Write("caf\xE9=1", "hello\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--compare=" + odd, odd}, std::vector<std::string>{"--compare", odd, "--", odd}}) {
+    const Result r = RunStat(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, odd + HelloRecord().substr(hello.size()) + "Divergence from " + odd + ": 0.000000\n");
+  }
 }
 
 TEST_F(VistrelStat, TableRoundTripsTheCounts) {

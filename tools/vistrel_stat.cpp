@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +26,7 @@
 #include "GraphFile.h"
 #include "GraphPicture.h"
 #include "ReadoutTexts.h"
-#include "SizeText.h"
+#include "StatOptions.h"
 #include "RecordFormat.h"
 #include "ReferenceTables.h"
 #include "TableFile.h"
@@ -36,72 +35,6 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: vistrel-stat [--ignore-zero] [--bar-width N] [--readout V] FILE...\n"
-    "       vistrel-stat [--stats] [--format text|json|csv] FILE...\n"
-    "       vistrel-stat [--compare REF] [--closest] FILE...\n"
-    "       vistrel-stat --table OUT.vtb FILE\n"
-    "       vistrel-stat [--jobs N] [--offset A] [--length N] [--map N] FILE...\n"
-    "       vistrel-stat --png OUT.png [--size WxH] [--scale linear|sqrt|log]\n"
-    "                    [--ruler] [--ignore-zero] [--bar-width N] [--compare REF]\n"
-    "                    [--map N] FILE\n"
-    "Counts the bytes of each FILE and prints its path and the four status texts\n"
-    "of the Vistrel window, one a line; records are separated by an empty line.\n"
-    "\n"
-    "  --ignore-zero    leave byte value 0 out when finding the tallest bar\n"
-    "  --bar-width N    the bar width shown, 1 to 64 (default 4)\n"
-    "  --readout V      add the five-line readout of byte value V (a sixth line,\n"
-    "                   its share in the reference, with --compare)\n"
-    "  --stats          add the statistics figures, one a line\n"
-    "  --format F       text (the default), json (one JSON object per file and\n"
-    "                   line) or csv (path,value,count,share; 256 rows a file)\n"
-    "  --compare REF    add the Jensen-Shannon divergence (0 same, 1 disjoint)\n"
-    "                   from REF, a table (.vtb) or any other file to count\n"
-    "  --closest        add the nearest of the shipped reference tables\n"
-    "  --table OUT.vtb  also write the counts of FILE as a 1024-byte table\n"
-    "  --png OUT.png    also draw the graph of FILE as the window does, into a\n"
-    "                   PNG picture (no display needed); with --compare the\n"
-    "                   reference is drawn over the bars as an outline, with\n"
-    "                   --map the entropy map strip under them\n"
-    "  --size WxH       the picture's size in pixels (default: 256 bars wide\n"
-    "                   by 256); without --bar-width the bars fit the width\n"
-    "  --scale S        bar heights: linear (the default), sqrt or log\n"
-    "  --ruler          add the ruler strip under the bars\n"
-    "  --jobs N         count each file on N threads, 1 to 64 (default: the\n"
-    "                   processor's threads, at most 8)\n"
-    "  --offset A       count from byte A of each file on (default 0)\n"
-    "  --length N       count only N bytes (default: to the end of the file)\n"
-    "                   A and N are decimal or 0x hex, with K, M or G for\n"
-    "                   units of 1024, 1024^2 or 1024^3 bytes\n"
-    "  --map N          add the entropy (bits per byte) of N equal blocks of\n"
-    "                   the counted bytes, the last one shorter\n"
-    "A FILE of - reads standard input (no --offset, --length or --map).\n"
-    "  --help           show this help and exit\n"
-    "  --version        show the version and exit\n";
-
-enum class Format { Text, Json, Csv };
-
-struct Options {
-  Format format = Format::Text;
-  bool stats = false;
-  bool ignoreZero = false;
-  int barWidth = 4;
-  bool barWidthGiven = false;
-  std::optional<int> readout;
-  std::optional<std::string> table;
-  std::optional<std::string> compare;
-  bool closest = false;
-  std::optional<std::string> png;
-  std::optional<QSize> pngSize;
-  GraphScale scale = GraphScale::Linear;
-  bool ruler = false;
-  int jobs = 0;
-  std::uint64_t offset = 0;
-  std::optional<std::uint64_t> length;
-  std::uint32_t mapBlocks = 0;
-  std::vector<std::string> files;
-};
-
 void PrintLine(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   std::fputc('\n', stdout);
@@ -109,146 +42,21 @@ void PrintLine(std::string_view bytes) {
 
 void Print(const QString& text) { PrintLine(text.toLocal8Bit().toStdString()); }
 
-[[noreturn]] void UsageError(const std::string& message) {
-  std::fprintf(stderr, "vistrel-stat: %s\n%s", message.c_str(), kUsage);
-  std::exit(2);
-}
-
-// A whole decimal number, nothing before or after it.
-std::optional<int> ParseInt(std::string_view text) {
-  int value = 0;
-  const char* const last = text.data() + text.size();
-  const auto [end, ec] = std::from_chars(text.data(), last, value);
-  if (text.empty() || ec != std::errc() || end != last) return std::nullopt;
-  return value;
-}
-
-// "WxH", each side 1 to 16384 pixels.
-std::optional<QSize> ParsePictureSize(std::string_view text) {
-  const auto x = text.find_first_of("xX");
-  if (x == std::string_view::npos) return std::nullopt;
-  const auto w = ParseInt(text.substr(0, x));
-  const auto h = ParseInt(text.substr(x + 1));
-  constexpr int kLargest = 16384;
-  if (!w || !h || *w < 1 || *h < 1 || *w > kLargest || *h > kLargest) return std::nullopt;
-  return QSize(*w, *h);
-}
-
-Options ParseArguments(int argc, char** argv) {
-  Options options;
-  bool onlyFiles = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
-      options.files.push_back(arg);
-      continue;
-    }
-    std::optional<std::string> inlineValue;
-    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-      inlineValue = arg.substr(eq + 1);
-      arg.resize(eq);
-    }
-    auto value = [&]() -> std::string {
-      if (inlineValue) return *inlineValue;
-      if (i + 1 >= argc) UsageError("option '" + arg + "' needs a value");
-      return argv[++i];
-    };
-    if (arg == "--") {
-      onlyFiles = true;
-    } else if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+// Prints what the command line asks for other than a count, and exits.
+void ExitUnlessRun(const StatCommand& command) {
+  switch (command.action) {
+    case StatCommand::Action::Run:
+      return;
+    case StatCommand::Action::Help:
+      std::fputs(StatUsage(), stdout);
       std::exit(0);
-    } else if (arg == "--version") {
+    case StatCommand::Action::Version:
       std::printf("vistrel-stat %s\n", FormatBuildStamp(BuildStamp, true).toLatin1().constData());
       std::exit(0);
-    } else if (arg == "--ignore-zero" && !inlineValue) {
-      options.ignoreZero = true;
-    } else if (arg == "--bar-width") {
-      const auto width = ParseInt(value());
-      if (!width || *width < 1 || *width > 64) UsageError("the bar width must be a number from 1 to 64");
-      options.barWidth = *width;
-      options.barWidthGiven = true;
-    } else if (arg == "--stats" && !inlineValue) {
-      options.stats = true;
-    } else if (arg == "--format") {
-      const std::string format = value();
-      if (format == "text") {
-        options.format = Format::Text;
-      } else if (format == "json") {
-        options.format = Format::Json;
-      } else if (format == "csv") {
-        options.format = Format::Csv;
-      } else {
-        UsageError("the format must be text, json or csv");
-      }
-    } else if (arg == "--readout") {
-      const auto v = ParseInt(value());
-      if (!v) UsageError("the readout value must be a whole number");
-      options.readout = *v;
-    } else if (arg == "--jobs") {
-      const auto jobs = ParseInt(value());
-      if (!jobs || *jobs < 1 || *jobs > 64) UsageError("the number of jobs must be from 1 to 64");
-      options.jobs = *jobs;
-    } else if (arg == "--offset") {
-      const auto offset = ParseSize(value());
-      if (!offset) UsageError("the offset must be a number of bytes (decimal, or 0x hex; K, M, G)");
-      options.offset = *offset;
-    } else if (arg == "--length") {
-      options.length = ParseSize(value());
-      if (!options.length) UsageError("the length must be a number of bytes (decimal, or 0x hex; K, M, G)");
-    } else if (arg == "--map") {
-      const auto blocks = ParseInt(value());
-      if (!blocks || *blocks < 1 || *blocks > 1'000'000) UsageError("the map needs 1 to 1000000 blocks");
-      options.mapBlocks = static_cast<std::uint32_t>(*blocks);
-    } else if (arg == "--compare") {
-      options.compare = value();
-      if (options.compare->empty()) UsageError("--compare needs a table or a file");
-    } else if (arg == "--closest" && !inlineValue) {
-      options.closest = true;
-    } else if (arg == "--png") {
-      options.png = value();
-      if (options.png->empty()) UsageError("the picture needs a file name");
-    } else if (arg == "--size") {
-      options.pngSize = ParsePictureSize(value());
-      if (!options.pngSize) UsageError("the size must be WxH, each 1 to 16384 pixels");
-    } else if (arg == "--scale") {
-      const std::string scale = value();
-      if (scale == "linear") {
-        options.scale = GraphScale::Linear;
-      } else if (scale == "sqrt") {
-        options.scale = GraphScale::SquareRoot;
-      } else if (scale == "log") {
-        options.scale = GraphScale::Logarithmic;
-      } else {
-        UsageError("the scale must be linear, sqrt or log");
-      }
-    } else if (arg == "--ruler" && !inlineValue) {
-      options.ruler = true;
-    } else if (arg == "--table") {
-      options.table = value();
-      if (options.table->empty()) UsageError("the table needs a file name");
-    } else {
-      UsageError("unknown option '" + arg + "'");
-    }
+    case StatCommand::Action::UsageError:
+      std::fprintf(stderr, "vistrel-stat: %s\nTry 'vistrel-stat --help'.\n", command.error.c_str());
+      std::exit(2);
   }
-  if (options.files.empty()) UsageError("no FILE given");
-  if (options.table && options.files.size() != 1) UsageError("--table takes exactly one FILE");
-  if (options.png && options.files.size() != 1) UsageError("--png takes exactly one FILE");
-  if (!options.png && (options.pngSize || options.ruler || options.scale != GraphScale::Linear)) {
-    UsageError("--size, --scale and --ruler belong to --png");
-  }
-  const bool ranged = options.offset != 0 || options.length || options.mapBlocks != 0;
-  if (ranged && std::find(options.files.begin(), options.files.end(), "-") != options.files.end()) {
-    UsageError("--offset, --length and --map need a FILE, not standard input");
-  }
-  if (options.format == Format::Csv && options.mapBlocks != 0) UsageError("--map belongs to the text and json formats");
-  if (options.format == Format::Csv && (options.compare || options.closest)) {
-    UsageError("--compare and --closest belong to the text and json formats");
-  }
-  if (options.format != Format::Text && (options.stats || options.readout)) {
-    UsageError("--stats and --readout belong to the text format");
-  }
-  return options;
 }
 
 // Set by Ctrl+C; the counting threads check it between reads.
@@ -338,7 +146,9 @@ bool WritePicture(const Options& options, const CountResult& counted, const Byte
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = ParseArguments(argc, argv);
+  const StatCommand command = ParseStatArguments(std::vector<std::string>(argv + 1, argv + argc));
+  ExitUnlessRun(command);
+  const Options& options = command.options;
   CatchInterrupt();
   // Pictures are drawn with fonts, which need a GUI application; the
   // offscreen platform needs no display.

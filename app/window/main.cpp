@@ -1,13 +1,32 @@
 // The program's entry: one window, shown until it is closed.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 
+#include "CommandLine.h"
 #include "Main.h"
 
 int main(int argc, char** argv) {
+  // --help and --version are answered before the application needs a display.
+  WindowCommand command = ParseWindowArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (command.action == WindowCommand::Action::Help || command.action == WindowCommand::Action::Version) {
+    const std::string text =
+        command.action == WindowCommand::Action::Help ? WindowHelpText() : WindowVersionText();
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   QApplication application(argc, argv);
+  // QApplication has taken its own options out of argv; what is left is ours.
+  command = ParseWindowArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (command.action == WindowCommand::Action::UsageError) {
+    std::fprintf(stderr, "vistrel: %s\nTry 'vistrel --help'.\n", command.error.c_str());
+    return 2;
+  }
   // The desktop entry the window belongs to, so that task bars show its
   // name and icon (the Wayland app id; a hint on X11).
   QGuiApplication::setDesktopFileName(QStringLiteral(VISTREL_APP_ID));
-  TFormMain formMain(TStartup::FromApplication(argc > 1 ? argv[1] : nullptr));
+  TFormMain formMain(TStartup::FromApplication(command.file ? command.file->c_str() : nullptr));
   return application.exec();
 }

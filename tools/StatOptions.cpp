@@ -1,0 +1,266 @@
+#include "StatOptions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <string_view>
+
+#include <QCommandLineParser>
+
+#include "SizeText.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: vistrel-stat [--ignore-zero] [--bar-width N] [--readout V] FILE...\n"
+    "       vistrel-stat [--stats] [--format text|json|csv] FILE...\n"
+    "       vistrel-stat [--compare REF] [--closest] FILE...\n"
+    "       vistrel-stat --table OUT.vtb FILE\n"
+    "       vistrel-stat [--jobs N] [--offset A] [--length N] [--map N] FILE...\n"
+    "       vistrel-stat --png OUT.png [--size WxH] [--scale linear|sqrt|log]\n"
+    "                    [--ruler] [--ignore-zero] [--bar-width N] [--compare REF]\n"
+    "                    [--map N] FILE\n"
+    "Counts the bytes of each FILE and prints its path and the four status texts\n"
+    "of the Vistrel window, one a line; records are separated by an empty line.\n"
+    "Options take their value as --option VALUE or --option=VALUE.\n"
+    "\n"
+    "  --ignore-zero    leave byte value 0 out when finding the tallest bar\n"
+    "  --bar-width N    the bar width shown, 1 to 64 (default 4)\n"
+    "  --readout V      add the five-line readout of byte value V (a sixth line,\n"
+    "                   its share in the reference, with --compare)\n"
+    "  --stats          add the statistics figures, one a line\n"
+    "  --format F       text (the default), json (one JSON object per file and\n"
+    "                   line) or csv (path,value,count,share; 256 rows a file)\n"
+    "  --compare REF    add the Jensen-Shannon divergence (0 same, 1 disjoint)\n"
+    "                   from REF, a table (.vtb) or any other file to count\n"
+    "  --closest        add the nearest of the shipped reference tables\n"
+    "  --table OUT.vtb  also write the counts of FILE as a 1024-byte table\n"
+    "  --png OUT.png    also draw the graph of FILE as the window does, into a\n"
+    "                   PNG picture (no display needed); with --compare the\n"
+    "                   reference is drawn over the bars as an outline, with\n"
+    "                   --map the entropy map strip under them\n"
+    "  --size WxH       the picture's size in pixels (default: 256 bars wide\n"
+    "                   by 256); without --bar-width the bars fit the width\n"
+    "  --scale S        bar heights: linear (the default), sqrt or log\n"
+    "  --ruler          add the ruler strip under the bars\n"
+    "  --jobs N         count each file on N threads, 1 to 64 (default: the\n"
+    "                   processor's threads, at most 8)\n"
+    "  --offset A       count from byte A of each file on (default 0)\n"
+    "  --length N       count only N bytes (default: to the end of the file)\n"
+    "                   A and N are decimal or 0x hex, with K, M or G for\n"
+    "                   units of 1024, 1024^2 or 1024^3 bytes\n"
+    "  --map N          add the entropy (bits per byte) of N equal blocks of\n"
+    "                   the counted bytes, the last one shorter\n"
+    "A FILE of - reads standard input (no --offset, --length or --map).\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n";
+
+// A whole decimal number, nothing before or after it.
+std::optional<int> ParseInt(std::string_view text) {
+  int value = 0;
+  const char* const last = text.data() + text.size();
+  const auto [end, ec] = std::from_chars(text.data(), last, value);
+  if (text.empty() || ec != std::errc() || end != last) return std::nullopt;
+  return value;
+}
+
+// "WxH", each side 1 to 16384 pixels.
+std::optional<QSize> ParsePictureSize(std::string_view text) {
+  const auto x = text.find_first_of("xX");
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto w = ParseInt(text.substr(0, x));
+  const auto h = ParseInt(text.substr(x + 1));
+  constexpr int kLargest = 16384;
+  if (!w || !h || *w < 1 || *h < 1 || *w > kLargest || *h > kLargest) return std::nullopt;
+  return QSize(*w, *h);
+}
+
+// One option: its names, the name of its value (none for a switch) and what
+// it sets. Apply returns the usage error for a bad value, empty when fine.
+struct Rule {
+  QStringList names;
+  QString valueName;
+  std::function<std::string(Options&, const std::string& value)> apply;
+};
+
+const std::vector<Rule>& Rules() {
+  static const std::vector<Rule> rules = {
+      {{"ignore-zero"}, {}, [](Options& o, const std::string&) -> std::string {
+         o.ignoreZero = true;
+         return {};
+       }},
+      {{"bar-width"}, "N", [](Options& o, const std::string& value) -> std::string {
+         const auto width = ParseInt(value);
+         if (!width || *width < 1 || *width > 64) return "the bar width must be a number from 1 to 64";
+         o.barWidth = *width;
+         o.barWidthGiven = true;
+         return {};
+       }},
+      {{"stats"}, {}, [](Options& o, const std::string&) -> std::string {
+         o.stats = true;
+         return {};
+       }},
+      {{"format"}, "F", [](Options& o, const std::string& value) -> std::string {
+         if (value == "text") {
+           o.format = Format::Text;
+         } else if (value == "json") {
+           o.format = Format::Json;
+         } else if (value == "csv") {
+           o.format = Format::Csv;
+         } else {
+           return "the format must be text, json or csv";
+         }
+         return {};
+       }},
+      {{"readout"}, "V", [](Options& o, const std::string& value) -> std::string {
+         o.readout = ParseInt(value);
+         return o.readout ? std::string() : "the readout value must be a whole number";
+       }},
+      {{"jobs"}, "N", [](Options& o, const std::string& value) -> std::string {
+         const auto jobs = ParseInt(value);
+         if (!jobs || *jobs < 1 || *jobs > 64) return "the number of jobs must be from 1 to 64";
+         o.jobs = *jobs;
+         return {};
+       }},
+      {{"offset"}, "A", [](Options& o, const std::string& value) -> std::string {
+         const auto offset = ParseSize(value);
+         if (!offset) return "the offset must be a number of bytes (decimal, or 0x hex; K, M, G)";
+         o.offset = *offset;
+         return {};
+       }},
+      {{"length"}, "N", [](Options& o, const std::string& value) -> std::string {
+         o.length = ParseSize(value);
+         return o.length ? std::string() : "the length must be a number of bytes (decimal, or 0x hex; K, M, G)";
+       }},
+      {{"map"}, "N", [](Options& o, const std::string& value) -> std::string {
+         const auto blocks = ParseInt(value);
+         if (!blocks || *blocks < 1 || *blocks > 1'000'000) return "the map needs 1 to 1000000 blocks";
+         o.mapBlocks = static_cast<std::uint32_t>(*blocks);
+         return {};
+       }},
+      {{"compare"}, "REF", [](Options& o, const std::string& value) -> std::string {
+         o.compare = value;
+         return value.empty() ? "--compare needs a table or a file" : std::string();
+       }},
+      {{"closest"}, {}, [](Options& o, const std::string&) -> std::string {
+         o.closest = true;
+         return {};
+       }},
+      {{"png"}, "OUT.png", [](Options& o, const std::string& value) -> std::string {
+         o.png = value;
+         return value.empty() ? "the picture needs a file name" : std::string();
+       }},
+      {{"size"}, "WxH", [](Options& o, const std::string& value) -> std::string {
+         o.pngSize = ParsePictureSize(value);
+         return o.pngSize ? std::string() : "the size must be WxH, each 1 to 16384 pixels";
+       }},
+      {{"scale"}, "S", [](Options& o, const std::string& value) -> std::string {
+         if (value == "linear") {
+           o.scale = GraphScale::Linear;
+         } else if (value == "sqrt") {
+           o.scale = GraphScale::SquareRoot;
+         } else if (value == "log") {
+           o.scale = GraphScale::Logarithmic;
+         } else {
+           return "the scale must be linear, sqrt or log";
+         }
+         return {};
+       }},
+      {{"ruler"}, {}, [](Options& o, const std::string&) -> std::string {
+         o.ruler = true;
+         return {};
+       }},
+      {{"table"}, "OUT.vtb", [](Options& o, const std::string& value) -> std::string {
+         o.table = value;
+         return value.empty() ? "the table needs a file name" : std::string();
+       }},
+  };
+  return rules;
+}
+
+// The checks between options, once each has its value.
+std::string CheckTogether(const Options& o) {
+  if (o.files.empty()) return "no FILE given";
+  if (o.table && o.files.size() != 1) return "--table takes exactly one FILE";
+  if (o.png && o.files.size() != 1) return "--png takes exactly one FILE";
+  if (!o.png && (o.pngSize || o.ruler || o.scale != GraphScale::Linear)) {
+    return "--size, --scale and --ruler belong to --png";
+  }
+  const bool ranged = o.offset != 0 || o.length || o.mapBlocks != 0;
+  if (ranged && std::find(o.files.begin(), o.files.end(), "-") != o.files.end()) {
+    return "--offset, --length and --map need a FILE, not standard input";
+  }
+  if (o.format == Format::Csv && o.mapBlocks != 0) return "--map belongs to the text and json formats";
+  if (o.format == Format::Csv && (o.compare || o.closest)) {
+    return "--compare and --closest belong to the text and json formats";
+  }
+  if (o.format != Format::Text && (o.stats || o.readout)) return "--stats and --readout belong to the text format";
+  return {};
+}
+
+// Arguments travel through Qt as Latin-1, one character per byte, so that
+// any byte string comes back unchanged; option names are ASCII either way.
+QString FromBytes(const std::string& bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+std::string ToBytes(const QString& text) { return text.toLatin1().toStdString(); }
+
+// The parser's own message as one of ours: "unknown option '--x'".
+std::string ParserError(const QCommandLineParser& parser) {
+  const QStringList unknown = parser.unknownOptionNames();
+  if (!unknown.isEmpty()) {
+    const QString& name = unknown.front();
+    return "unknown option '" + std::string(name.size() == 1 ? "-" : "--") + ToBytes(name) + "'";
+  }
+  QString text = parser.errorText();
+  if (text.endsWith(u'.')) text.chop(1);
+  if (!text.isEmpty()) text[0] = text[0].toLower();
+  return ToBytes(text);
+}
+
+}  // namespace
+
+const char* StatUsage() { return kUsage; }
+
+StatCommand ParseStatArguments(const std::vector<std::string>& arguments) {
+  QCommandLineParser parser;
+  const QCommandLineOption help(QStringList{"h", "help"});
+  const QCommandLineOption version(QStringLiteral("version"));
+  parser.addOption(help);
+  parser.addOption(version);
+  std::vector<QCommandLineOption> options;
+  for (const Rule& rule : Rules()) {
+    options.emplace_back(rule.names, QString(), rule.valueName);
+    parser.addOption(options.back());
+  }
+  QStringList list{QStringLiteral("vistrel-stat")};
+  for (const std::string& argument : arguments) list.append(FromBytes(argument));
+
+  StatCommand command;
+  if (!parser.parse(list)) {
+    command.action = StatCommand::Action::UsageError;
+    command.error = ParserError(parser);
+    return command;
+  }
+  if (parser.isSet(help)) {
+    command.action = StatCommand::Action::Help;
+    return command;
+  }
+  if (parser.isSet(version)) {
+    command.action = StatCommand::Action::Version;
+    return command;
+  }
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    if (!parser.isSet(options[i])) continue;
+    // A repeated option counts with its last value.
+    const QString value = options[i].valueName().isEmpty() ? QString() : parser.value(options[i]);
+    command.error = Rules()[i].apply(command.options, ToBytes(value));
+    if (!command.error.empty()) break;
+  }
+  if (command.error.empty()) {
+    for (const QString& file : parser.positionalArguments()) command.options.files.push_back(ToBytes(file));
+    command.error = CheckTogether(command.options);
+  }
+  if (!command.error.empty()) command.action = StatCommand::Action::UsageError;
+  return command;
+}
