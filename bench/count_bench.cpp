@@ -1,9 +1,10 @@
 // Counting speed: the kernel alone on data in memory, and CountFile on a
 // 1 GiB file in the page cache against a loop that only reads the same file
 // in the same blocks (the read floor): on one thread, on the threads the
-// count chooses, with a progress receiver, and with the entropy map. After
-// the runs it prints, per kind of data, each speed as a share of the read
-// floor, the progress receiver's cost and the map's.
+// count chooses, with a progress receiver, with the entropy map, with ent's
+// serial figures and with the byte-pair counts. After the runs it prints,
+// per kind of data, each speed as a share of the read floor and what each
+// addition costs.
 //
 //   count_bench [--benchmark_filter=...]   files go to $TMPDIR, else /tmp
 #include <benchmark/benchmark.h>
@@ -167,12 +168,16 @@ struct CountWay {
   int Threads;
   bool Progress;
   bool Map;
+  bool Serial = false;
+  bool Pairs = false;
 };
 constexpr std::array kWays = {
     CountWay{"Count1", 1, false, false},
     CountWay{"CountN", 0, false, false},
     CountWay{"CountNProgress", 0, true, false},
     CountWay{"CountNMap", 0, false, true},
+    CountWay{"CountNSerial", 0, false, false, true, false},
+    CountWay{"CountNPairs", 0, false, false, false, true},
 };
 
 void Count(benchmark::State& state, Kind kind, CountWay way) {
@@ -180,6 +185,8 @@ void Count(benchmark::State& state, Kind kind, CountWay way) {
   request.Path = Files().Get(kind);
   request.Threads = way.Threads;
   if (way.Map) request.MapBlocks = MapBlocksFor(kFileBytes);
+  request.Serial = way.Serial;
+  request.Pairs = way.Pairs;
   std::uint64_t reports = 0;
   if (way.Progress) request.Progress = [&reports](std::uint64_t, std::uint64_t) { ++reports; };
   CountResult result;
@@ -223,20 +230,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double many = Mean(std::string("CountN/") + Name(kind) + "/");
       const double progress = Mean(std::string("CountNProgress/") + Name(kind) + "/");
       const double map = Mean(std::string("CountNMap/") + Name(kind) + "/");
+      const double serial = Mean(std::string("CountNSerial/") + Name(kind) + "/");
+      const double pairs = Mean(std::string("CountNPairs/") + Name(kind) + "/");
       const double floor = Mean(std::string("ReadFloor/") + Name(kind) + "/");
       if (floor <= 0) continue;
       if (!header) {
-        std::printf("\n%-8s %9s %9s %9s %10s %10s %10s %10s\n", "data", "read GB/s", "1T GB/s", "NT GB/s",
-                    "1T/floor", "NT/floor", "progress", "map");
-        std::printf("%-8s %9s %9s %9s %10s %10s %10s %10s\n", "", "", "", ("N=" + std::to_string(n)).c_str(), "", "",
-                    "cost", "cost");
+        std::printf("\n%-8s %9s %9s %9s %10s %10s %10s %10s %10s %10s\n", "data", "read GB/s", "1T GB/s", "NT GB/s",
+                    "1T/floor", "NT/floor", "progress", "map", "serial", "pairs");
+        std::printf("%-8s %9s %9s %9s %10s %10s %10s %10s %10s %10s\n", "", "", "", ("N=" + std::to_string(n)).c_str(),
+                    "", "", "cost", "cost", "cost", "cost");
         header = true;
       }
       auto speed = [](double t) { return t > 0 ? kFileBytes / t / 1e9 : 0.0; };
       auto share = [&](double t) { return t > 0 ? floor / t : 0.0; };
       auto cost = [&](double t) { return t > 0 && many > 0 ? (t / many - 1) * 100 : 0.0; };
-      std::printf("%-8s %9.2f %9.2f %9.2f %10.3f %10.3f %9.1f%% %9.1f%%\n", Name(kind), speed(floor), speed(one),
-                  speed(many), share(one), share(many), cost(progress), cost(map));
+      std::printf("%-8s %9.2f %9.2f %9.2f %10.3f %10.3f %9.1f%% %9.1f%% %9.1f%% %9.1f%%\n", Name(kind), speed(floor),
+                  speed(one), speed(many), share(one), share(many), cost(progress), cost(map), cost(serial), cost(pairs));
     }
   }
 

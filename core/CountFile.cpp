@@ -15,6 +15,7 @@
 
 #include "ByteCounter.h"
 #include "Entropy.h"
+#include "PairCounts.h"
 #include "ZvFile.h"
 
 namespace {
@@ -126,6 +127,15 @@ struct Part {
 
   std::array<std::uint64_t, 256> Counts{};
   std::uint64_t Bytes = 0;
+
+  // What is taken besides the counts, only when asked for.
+  std::unique_ptr<SerialAccumulator> Serial;
+  std::unique_ptr<PairCounter> Pairs;
+
+  void AddExtras(const std::uint8_t* data, std::size_t n) {
+    if (Serial) Serial->Add({data, n});
+    if (Pairs) Pairs->Add({data, n});
+  }
 };
 
 // Called after every read of the thread that reports progress.
@@ -160,7 +170,10 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
   bool atEnd = false;
   if (shared.BlockSize == 0) {
     const auto counter = std::make_unique<ByteCounter>();
-    auto add = [&](const std::uint8_t* data, std::size_t n) { counter->Add({data, n}); };
+    auto add = [&](const std::uint8_t* data, std::size_t n) {
+      counter->Add({data, n});
+      part.AddExtras(data, n);
+    };
     if (!ReadSpan(shared, buffer.get(), part.Begin, part.End, tick, atEnd, add)) return;
     if (part.FollowToEnd && !atEnd && !ReadSpan(shared, buffer.get(), part.End, std::nullopt, tick, atEnd, add)) return;
     part.Counts = counter->Counts();
@@ -182,6 +195,7 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
     } else {
       CountPlain(data, n, *tables);
     }
+    part.AddExtras(data, n);
   };
   auto collect = [&](bool toMap, std::uint64_t index) {
     std::array<std::uint64_t, 256> counts{};
@@ -287,6 +301,8 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
     part.Begin = shared.RangeBegin + std::min(part.FirstBlock * unit, length);
     part.End = shared.RangeBegin + std::min((part.FirstBlock + part.Blocks) * unit, length);
     part.FollowToEnd = !request.Length && t + 1 == threads;
+    if (request.Serial) part.Serial = std::make_unique<SerialAccumulator>(part.Begin - shared.RangeBegin);
+    if (request.Pairs) part.Pairs = std::make_unique<PairCounter>();
   }
 
   auto nextReport = std::chrono::steady_clock::now() + kProgressInterval;
@@ -355,6 +371,13 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   counted.Changed = changed;
   counted.MapBlockSize = shared.BlockSize;
   counted.EntropyMap = std::move(map);
+  // The parts are joined in order, which takes in what spans their seams.
+  for (std::size_t t = 1; t < parts.size(); ++t) {
+    if (request.Serial) parts[0].Serial->Append(*parts[t].Serial);
+    if (request.Pairs) parts[0].Pairs->Append(*parts[t].Pairs);
+  }
+  if (request.Serial) counted.Serial = parts[0].Serial->Figures();
+  if (request.Pairs) counted.Pairs = parts[0].Pairs->Counts();
   if (request.Progress) request.Progress(static_cast<std::uint64_t>(counted.Histogram.Total), length);
   result = std::move(counted);
   return CountStatus::Done;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ByteHistogram.h"
+#include "SerialFigures.h"
 
 // The size of each positioned read.
 inline constexpr std::size_t kCountReadSize = std::size_t{64} << 10;
@@ -62,6 +63,11 @@ struct CountRequest {
   // ceil(length / MapBlocks) bytes (the last one shorter) and the entropy of
   // each is recorded. Block boundaries do not depend on the thread count.
   std::uint32_t MapBlocks = 0;
+  // Also take ent's serial correlation and Monte Carlo pi of the range, and
+  // count its byte pairs. Each costs time over a plain count, so each is
+  // taken only when asked for.
+  bool Serial = false;
+  bool Pairs = false;
   // The system's pread unless a test puts a failing one in its place.
   ReadAtFunction ReadAt = ::pread;
 };
@@ -81,6 +87,12 @@ struct CountResult {
   // no longer reached has the entropy of what was read of it (0 for none).
   std::uint64_t MapBlockSize = 0;
   std::vector<double> EntropyMap;
+  // With Serial asked for: the figures of the bytes read.
+  std::optional<SerialFigures> Serial;
+  // With Pairs asked for: kPairCount counts of the pairs of successive bytes
+  // read, index PairIndex(a, b), pairs across the threads' seams included;
+  // empty otherwise.
+  std::vector<std::uint64_t> Pairs;
 };
 
 enum class CountStatus { Done, Failed, Cancelled };

@@ -1,0 +1,46 @@
+// Counts of byte pairs: how often byte b directly follows byte a, for all
+// 65536 pairs (a, b). A sequence of n bytes holds n - 1 pairs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+inline constexpr std::size_t kPairCount = 65536;
+
+// The index of pair (a, b) in the counts: a * 256 + b.
+constexpr std::size_t PairIndex(int a, int b) { return static_cast<std::size_t>(a) * 256 + static_cast<std::size_t>(b); }
+
+// Counts the pairs of one contiguous piece of a sequence. Pieces counted on
+// different threads are joined in order with Append, which also counts the
+// pair across their seam.
+class PairCounter {
+ public:
+  PairCounter();
+
+  // Adds the bytes that follow those added so far.
+  void Add(std::span<const std::uint8_t> data);
+
+  // Adds the piece that directly follows this one, and the pair of this
+  // piece's last byte with the next one's first.
+  void Append(PairCounter& next);
+
+  // kPairCount counts, index PairIndex(a, b).
+  std::vector<std::uint64_t> Counts();
+
+  std::uint64_t Size() const { return bytes_; }
+
+ private:
+  void Merge();
+
+  // 32-bit counters, half the cache of 64-bit ones, merged into counts_
+  // before any could wrap.
+  std::unique_ptr<std::uint32_t[]> table_;
+  std::vector<std::uint64_t> counts_;
+  std::uint64_t unmerged_ = 0;
+  std::uint64_t bytes_ = 0;
+  std::uint8_t first_ = 0;
+  std::uint8_t last_ = 0;
+};
