@@ -1,9 +1,12 @@
 # Makes the reference tables of the Generated menu with vistrel-stat --table.
-# Called by the build with STAT, RANDOM_BYTES, MAKE_SAMPLE, OUT, WORK,
+# Called by the build with OUT (the tables' folder), WORK (a folder for the
+# data) and INPUTS, a file that sets STAT, RANDOM_BYTES, MAKE_SAMPLE,
 # MACHINE_CODE (a ;-list of built programs and libraries), DOCS and SOURCES
 # (;-lists of the project's documents and source files) and LICENCES (the
 # folder of the system's licence texts). Every table comes from at least
-# 1 MiB of data, made the same way on every build.
+# 1 MiB of data, made the same way on every build: the same inputs give the
+# same bytes, whenever and wherever they are made.
+include("${INPUTS}")
 file(MAKE_DIRECTORY "${OUT}" "${WORK}")
 set(kMiB 1048576)
 
@@ -77,12 +80,16 @@ make_table("Zero-Padded Binary" "${WORK}/padded.bin")
 # (about 0.8 MB of text, the kind most compressed files hold) compressed
 # with gzip at each level from 1 to 9 and once with xz. Each level chooses
 # other matches and codes, so together they show what compressed text has in
-# common rather than one stream's chance pattern.
+# common rather than one stream's chance pattern. gzip -n leaves the name and
+# the time out of the header, where the time would make every build differ.
 concatenate("${WORK}/plain.txt" ${DOCS} ${licence_files} ${SOURCES})
 set(streams "")
 foreach(level RANGE 1 9)
-  file(ARCHIVE_CREATE OUTPUT "${WORK}/plain.${level}.gz" PATHS "${WORK}/plain.txt" FORMAT raw
-       COMPRESSION GZip COMPRESSION_LEVEL ${level} MTIME 0)
+  execute_process(COMMAND gzip -n -${level} -c "${WORK}/plain.txt" OUTPUT_FILE "${WORK}/plain.${level}.gz"
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "could not compress ${WORK}/plain.txt")
+  endif()
   list(APPEND streams "${WORK}/plain.${level}.gz")
 endforeach()
 file(ARCHIVE_CREATE OUTPUT "${WORK}/plain.xz" PATHS "${WORK}/plain.txt" FORMAT raw COMPRESSION XZ MTIME 0)
