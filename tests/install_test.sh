@@ -18,6 +18,7 @@ root=$work/stage/usr
 expected=(
   bin/vistrel bin/vistrel-stat
   share/doc/vistrel/readme.txt share/doc/vistrel/changelog.txt
+  share/doc/vistrel/copyright share/doc/vistrel/changelog.gz share/doc/vistrel/screenshot.png
   "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
   "share/icons/hicolor/scalable/apps/$id.svg"
   share/man/man1/vistrel.1.gz share/man/man1/vistrel-stat.1.gz
@@ -47,7 +48,20 @@ grep -q '<svg' "$root/share/icons/hicolor/scalable/apps/$id.svg" || fail "the sc
 desktop=$root/share/applications/$id.desktop
 desktop-file-validate "$desktop" >"$work/desktop.log" 2>&1 || { cat "$work/desktop.log" >&2; fail "desktop-file-validate"; }
 grep -qx 'Exec=vistrel %f' "$desktop" || fail "Exec line"
-grep -q '^MimeType=application/octet-stream;' "$desktop" || fail "MimeType line"
+# Offered for any file ("Open With"), the default for none: the one type the
+# entry claims is the type every file has.
+types=$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' '\n' | sed '/^$/d')
+[[ $types == application/octet-stream ]] || fail "the desktop entry claims more than application/octet-stream: $types"
+metainfo=$root/share/metainfo/$id.metainfo.xml
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "metainfo licence"
+# The screenshot the metainfo announces is the size it says.
+shot=$root/share/doc/vistrel/screenshot.png
+announced=$(sed -n 's/.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)".*/\1x\2/p' "$metainfo")
+drawn=$(od -An -tu1 -j16 -N8 "$shot" | awk '{ print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8 }')
+[[ -n $announced && $announced == "$drawn" ]] || fail "the screenshot is $drawn, the metainfo says '$announced'"
+grep -q '^License: Expat$' "$root/share/doc/vistrel/copyright" || fail "the copyright file names no licence"
+zcat "$root/share/doc/vistrel/changelog.gz" | dpkg-parsechangelog -l- -SVersion >"$work/version" 2>&1 ||
+  fail "the Debian changelog does not parse: $(cat "$work/version")"
 appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
   { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
 
@@ -60,6 +74,19 @@ for page in vistrel vistrel-stat; do
 done
 bash -c "source '$root/share/bash-completion/completions/vistrel-stat' && complete -p vistrel-stat" >/dev/null ||
   fail "the bash completion does not register"
+
+# The Debian package of the same build: lintian finds no error in it.
+cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; fail "cpack"; }
+deb=$(find "$work/package" -maxdepth 1 -name 'vistrel_*.deb' -print -quit)
+if [[ -z $deb ]]; then
+  fail "cpack made no .deb"
+else
+  [[ $(dpkg-deb -f "$deb" Version) == $(cat "$work/version") ]] || fail "the changelog's version is not the package's"
+  dpkg-deb -f "$deb" Depends | grep -q 'fonts-dejavu-core' || fail "the package does not depend on its font"
+  lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log" >&2; fail "lintian reports errors"; }
+fi
 
 # Under another prefix, with the build folder out of sight: the programs
 # know nothing of the build.

@@ -19,6 +19,7 @@
 #include "LocalPath.h"
 #include "OpenFileDialog.h"
 #include "ProgramIcon.h"
+#include "ProgramIdentity.h"
 #include "ReadoutTexts.h"
 #include "StatisticsPanel.h"
 #include "StatusPanels.h"
@@ -73,7 +74,7 @@ void TFormMain::FormCreate() {
   // 1. The caption names the program and its build until a file is shown.
   const QString title = QStringLiteral("Zolvik Vistrel ") + FormatBuildStamp(BuildStamp, true);
   setWindowTitle(title);
-  QCoreApplication::setApplicationName(title);
+  SetProgramIdentity();
   // 2. Files dropped on the window are shown.
   setAcceptDrops(true);
   // 3. The open dialog is made afresh for each use (OpenFile_Click).

@@ -24,9 +24,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vistrel: %s\nTry 'vistrel --help'.\n", command.error.c_str());
     return 2;
   }
-  // The desktop entry the window belongs to, so that task bars show its
-  // name and icon (the Wayland app id; a hint on X11).
-  QGuiApplication::setDesktopFileName(QStringLiteral(VISTREL_APP_ID));
   TFormMain formMain(TStartup::FromApplication(command.file ? command.file->c_str() : nullptr));
   return application.exec();
 }
