@@ -383,7 +383,8 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   return CountStatus::Done;
 }
 
-CountStatus CountStream(int fd, const std::atomic<bool>* stop, ByteHistogram& histogram, std::string* error) {
+CountStatus CountStream(int fd, const std::atomic<bool>* stop, ByteHistogram& histogram, std::string* error,
+                        SerialAccumulator* serial) {
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
   const auto counter = std::make_unique<ByteCounter>();
   for (;;) {
@@ -398,6 +399,7 @@ CountStatus CountStream(int fd, const std::atomic<bool>* stop, ByteHistogram& hi
       return Fail(error, std::strerror(errno));
     }
     counter->Add({buffer.get(), static_cast<std::size_t>(n)});
+    if (serial) serial->Add({buffer.get(), static_cast<std::size_t>(n)});
   }
   histogram.Counts = counter->Counts();
   histogram.Total = static_cast<std::int64_t>(counter->Size());

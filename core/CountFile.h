@@ -106,9 +106,10 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
 
 // Counts what the descriptor reads until its end (a pipe, a terminal,
 // standard input), on the calling thread, checking stop between reads.
-// Same result and failure contract as CountFile, without a map.
+// Same result and failure contract as CountFile, without a map. With serial
+// given, the bytes read are also added to it.
 CountStatus CountStream(int fd, const std::atomic<bool>* stop, ByteHistogram& histogram,
-                        std::string* error = nullptr);
+                        std::string* error = nullptr, SerialAccumulator* serial = nullptr);
 
 // The threads a request with Threads == 0 uses for a range of bytes.
 int ChooseThreads(std::uint64_t bytes);

@@ -113,6 +113,18 @@ QByteArray JsonRecord(const std::string& path, const ByteHistogram& histogram, c
     for (const double e : *comparison.EntropyMap) map.append(e);
     record.insert(QStringLiteral("entropy_map"), map);
   }
+  if (comparison.Serial) {
+    const auto orNull = [](const std::optional<double>& v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); };
+    record.insert(QStringLiteral("serial_correlation"), orNull(comparison.Serial->SerialCorrelation));
+    record.insert(QStringLiteral("monte_carlo_pi"), orNull(comparison.Serial->MonteCarloPi));
+  }
+  for (const auto& [name, list] : {std::pair{QStringLiteral("pairs"), &comparison.Pairs},
+                                     std::pair{QStringLiteral("occurrence_map"), &comparison.OccurrenceMap}}) {
+    if (!*list) continue;
+    QJsonArray array;
+    for (const std::uint64_t c : **list) array.append(CountValue(c));
+    record.insert(name, array);
+  }
   return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ByteHistogram.h"
+#include "SerialFigures.h"
 
 // Comparison figures a JSON record can carry besides the counts.
 struct RecordComparison {
@@ -21,12 +22,19 @@ struct RecordComparison {
   double ClosestDivergence = 0;
   // "entropy_map": [block entropies], when the count recorded a map
   std::optional<std::vector<double>> EntropyMap;
+  // "serial_correlation" and "monte_carlo_pi", each null when undefined
+  std::optional<SerialFigures> Serial;
+  // "pairs": the 65536 byte-pair counts, index a * 256 + b
+  std::optional<std::vector<std::uint64_t>> Pairs;
+  // "occurrence_map": the count of one value in each map block
+  std::optional<std::vector<std::uint64_t>> OccurrenceMap;
 };
 
 // One JSON object on one line, ending in a line feed, with the members path,
 // size, counts (256 numbers), entropy, chi_square, chi_square_p, mean,
 // distinct, peak_value, peak_count, printable_share and zero_share (shares
-// are fractions 0..1), plus compare, closest and entropy_map when given. Doubles are
+// are fractions 0..1), plus compare, closest, entropy_map,
+// serial_correlation with monte_carlo_pi, pairs and occurrence_map when given. Doubles are
 // written with as many digits as it takes to read back the same double.
 // path is taken as bytes: UTF-8 is kept, and each byte that is not part of
 // valid UTF-8 becomes the lone surrogate U+DC00 + byte (written \udcXX), the

@@ -1,7 +1,9 @@
 #include "SerialFigures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -41,6 +43,21 @@ void SerialAccumulator::AddGroupBytes(const std::uint8_t* p, std::size_t n) {
       groupSize_ = 0;
     }
   }
+  // Whole groups with counts in registers: through a byte pointer, which
+  // may alias anything, the members would be stored every group.
+  std::uint64_t groups = 0;
+  std::uint64_t inside = 0;
+  for (; n >= 8; n -= kGroup, p += kGroup) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);  // p[0] on top
+    const std::uint64_t x = w >> 40;
+    const std::uint64_t y = (w >> 16) & 0xFFFFFF;
+    inside += x * x + y * y <= kRadiusSquared;
+    ++groups;
+  }
+  groups_ += groups;
+  inside_ += inside;
   for (; n >= kGroup; n -= kGroup, p += kGroup) TakeGroup(p);
   for (; n > 0; --n) group_[groupSize_++] = *p++;
 }

@@ -297,12 +297,14 @@ TEST_F(VistrelStat, StatsAddTheFiguresAfterTheStatusTexts) {
                        "Size: 6 bytes\nDistinct values: 5\nEntropy: 2.251629 bits per byte\nOrder-0 saving: 71.85%\n"
                        "Chi-square: 335.33 (p = 0.0005)\nMean value: 90.3333\nPeak: 108 ($6C), 2 times, 33.33%\n"
                        "Printable ASCII: 100.00%\nZero bytes: 0.00%\n"
+                       "Serial correlation: -0.223779\nMonte Carlo pi: 4.000000 (error 27.32%)\n"
                        "Count: 2\nNum: 108\nHex: $6C\nChr: l\nPercent: 33.33%\n");
 
   const Result empty = RunStat({"--stats", dir.Write("empty", "")});
   EXPECT_EQ(empty.status, 0);
   EXPECT_NE(empty.out.find("Size: 0 bytes\nDistinct values: 0\nEntropy: 0.000000 bits per byte\nOrder-0 saving: 0.00%\n"
-                           "Chi-square: n/a\nMean value: n/a\nPeak: n/a\nPrintable ASCII: 0.00%\nZero bytes: 0.00%\n"),
+                           "Chi-square: n/a\nMean value: n/a\nPeak: n/a\nPrintable ASCII: 0.00%\nZero bytes: 0.00%\n"
+                           "Serial correlation: undefined\nMonte Carlo pi: n/a\n"),
             std::string::npos)
       << empty.out;
 }
@@ -688,6 +690,135 @@ TEST_F(VistrelStat, PngRefusesBadUseAndReportsAFailedWrite) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot write picture '" + zeros + "/graph.png'"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, HelloRecord());
+}
+
+}  // namespace
+
+namespace {
+
+// ent's figures, as `ent -t` gives them for the same bytes (and a Python
+// script of exact fractions): hello.txt -0.223779 and 4.000000, zeros
+// 0.998500 and 4.000000; the same from standard input.
+TEST_F(VistrelStat, JsonAndStatsCarryEntsSerialFigures) {
+  const std::string empty = dir.Write("empty", "");
+  const Result r = RunStat({"--format", "json", hello, zeros, empty});
+  EXPECT_EQ(r.status, 0);
+  const std::vector<QJsonObject> records = JsonLines(r.out);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_NEAR(records[0].value("serial_correlation").toDouble(), -0.223779, 5e-7);
+  EXPECT_EQ(records[0].value("monte_carlo_pi").toDouble(), 4.0);
+  EXPECT_NEAR(records[1].value("serial_correlation").toDouble(), 0.998500, 5e-7);
+  // Undefined figures are null, not left out.
+  EXPECT_TRUE(records[2].value("serial_correlation").isNull());
+  EXPECT_TRUE(records[2].value("monte_carlo_pi").isNull());
+
+  const Result piped = RunStat({"--stats", "-"}, {}, nullptr, hello.c_str());
+  EXPECT_NE(piped.out.find("Serial correlation: -0.223779\nMonte Carlo pi: 4.000000 (error 27.32%)\n"), std::string::npos)
+      << piped.out;
+}
+
+std::string PairsFixture() {
+  // Every pair of "abcab" and a run of zeros across the threads' seams.
+  return "abcab" + std::string(5 << 20, '\0') + "xyz";
+}
+
+TEST_F(VistrelStat, PairsCountEverySuccessiveByteOnAnyJobs) {
+  const std::string data = PairsFixture();
+  const std::string path = dir.Write("pairs", data);
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    const Result r = RunStat({"--format", "json", "--pairs", "--jobs", jobs, path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<QJsonObject> records = JsonLines(r.out);
+    ASSERT_EQ(records.size(), 1u);
+    const QJsonArray pairs = records[0].value("pairs").toArray();
+    ASSERT_EQ(pairs.size(), 65536);
+    std::vector<qint64> expected(65536, 0);
+    for (std::size_t i = 1; i < data.size(); ++i) {
+      ++expected[static_cast<std::uint8_t>(data[i - 1]) * 256 + static_cast<std::uint8_t>(data[i])];
+    }
+    for (int i = 0; i < 65536; ++i) {
+      if (pairs[i].toInteger() != expected[static_cast<std::size_t>(i)]) {
+        ADD_FAILURE() << "pair " << i / 256 << "," << i % 256 << ": " << pairs[i].toInteger() << " instead of "
+                      << expected[static_cast<std::size_t>(i)];
+        break;
+      }
+    }
+  }
+  EXPECT_FALSE(JsonLines(RunStat({"--format", "json", path}).out)[0].contains("pairs"));
+}
+
+// The map's lit pixels are exactly the pairs present, whatever the size.
+TEST_F(VistrelStat, DigramDrawsThePairsPresent) {
+  const std::string path = dir.Write("pairs", "abcab\x01\xff");
+  const std::vector<std::pair<int, int>> present = {{'a', 'b'}, {'b', 'c'}, {'c', 'a'}, {'b', 1}, {1, 0xff}};
+  struct Case {
+    std::vector<std::string> size;
+    int cellWidth, cellHeight;  // pixels a pair
+  };
+  for (const Case& c : {Case{{}, 1, 1}, Case{{"--size", "512x768"}, 2, 3}}) {
+    std::vector<std::string> args = {"--digram", dir / "map.png"};
+    args.insert(args.end(), c.size.begin(), c.size.end());
+    args.push_back(path);
+    const Result r = RunStat(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with(path + "\n")) << r.out;
+    const QImage image(QString::fromStdString(dir / "map.png"));
+    ASSERT_EQ(image.size(), QSize(256 * c.cellWidth, 256 * c.cellHeight));
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) lit += qGray(image.pixel(x, y)) > 0;
+    }
+    EXPECT_EQ(lit, static_cast<int>(present.size()) * c.cellWidth * c.cellHeight);
+    for (const auto& [a, b] : present) {
+      EXPECT_GT(qGray(image.pixel(a * c.cellWidth, b * c.cellHeight)), 0) << a << "," << b;
+    }
+  }
+}
+
+TEST_F(VistrelStat, FindPrintsTheOffsetOrNone) {
+  const std::string path = dir.Write("find", "xxAxxxAxx");
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;
+  };
+  const Case cases[] = {
+      {{"--find", "65"}, "2\n"},
+      {{"--find", "65", "--offset", "2"}, "2\n"},
+      {{"--find", "65", "--offset", "3"}, "6\n"},
+      {{"--find=65", "--offset", "7"}, "none\n"},
+      {{"--find", "65", "--offset", "3", "--length", "3"}, "none\n"},
+      {{"--find", "0", "--offset", "100"}, "none\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back(path);
+    const Result r = RunStat(args);
+    EXPECT_EQ(r.status, 0) << c.out;
+    EXPECT_EQ(r.out, c.out);
+  }
+  const Result missing = RunStat({"--find", "65", dir / "missing"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+}
+
+TEST_F(VistrelStat, PairOptionsRefuseBadUse) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--pairs", hello},
+      {"--format", "csv", "--pairs", hello},
+      {"--format", "json", "--pairs", "-"},
+      {"--digram", "a.png", hello, zeros},
+      {"--digram", "a.png", "--size", "0x5", hello},
+      {"--digram=", hello},
+      {"--find", "256", hello},
+      {"--find", "x", hello},
+      {"--find", "1", hello, zeros},
+      {"--find", "1", "--stats", hello},
+      {"--find", "1", "-"},
+  };
+  ExpectUsageErrors(cases, dir.Path());
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.png"));
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ constexpr const char* kUsage =
     "       vistrel-stat --png OUT.png [--size WxH] [--scale linear|sqrt|log]\n"
     "                    [--ruler] [--ignore-zero] [--bar-width N] [--compare REF]\n"
     "                    [--map N] FILE\n"
+    "       vistrel-stat --digram OUT.png [--size WxH] FILE\n"
+    "       vistrel-stat --find V [--offset A] [--length N] FILE\n"
     "Counts the bytes of each FILE and prints its path and the four status texts\n"
     "of the Vistrel window, one a line; records are separated by an empty line.\n"
     "Options take their value as --option VALUE or --option=VALUE.\n"
@@ -28,7 +30,8 @@ constexpr const char* kUsage =
     "  --bar-width N    the bar width shown, 1 to 64 (default 4)\n"
     "  --readout V      add the five-line readout of byte value V (a sixth line,\n"
     "                   its share in the reference, with --compare)\n"
-    "  --stats          add the statistics figures, one a line\n"
+    "  --stats          add the statistics figures, one a line, with ent's\n"
+    "                   serial correlation and Monte Carlo value of pi\n"
     "  --format F       text (the default), json (one JSON object per file and\n"
     "                   line) or csv (path,value,count,share; 256 rows a file)\n"
     "  --compare REF    add the Jensen-Shannon divergence (0 same, 1 disjoint)\n"
@@ -51,6 +54,13 @@ constexpr const char* kUsage =
     "                   units of 1024, 1024^2 or 1024^3 bytes\n"
     "  --map N          add the entropy (bits per byte) of N equal blocks of\n"
     "                   the counted bytes, the last one shorter\n"
+    "  --pairs          with --format json, add \"pairs\": the 65536 counts of\n"
+    "                   byte b following byte a, index a*256+b\n"
+    "  --digram OUT.png also draw the byte-pair map of FILE (x the first byte,\n"
+    "                   y the second, brighter for more, log scale), 256x256\n"
+    "                   or --size\n"
+    "  --find V         print only the offset of the first byte of value V at\n"
+    "                   or after --offset (default 0), or \"none\"\n"
     "A FILE of - reads standard input (no --offset, --length or --map).\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n";
@@ -170,6 +180,18 @@ const std::vector<Rule>& Rules() {
          o.ruler = true;
          return {};
        }},
+      {{"pairs"}, {}, [](Options& o, const std::string&) -> std::string {
+         o.pairs = true;
+         return {};
+       }},
+      {{"digram"}, "OUT.png", [](Options& o, const std::string& value) -> std::string {
+         o.digram = value;
+         return value.empty() ? "the byte-pair map needs a file name" : std::string();
+       }},
+      {{"find"}, "V", [](Options& o, const std::string& value) -> std::string {
+         o.find = ParseInt(value);
+         return o.find && *o.find >= 0 && *o.find <= 255 ? std::string() : "the value to find must be from 0 to 255";
+       }},
       {{"table"}, "OUT.vtb", [](Options& o, const std::string& value) -> std::string {
          o.table = value;
          return value.empty() ? "the table needs a file name" : std::string();
@@ -183,13 +205,19 @@ std::string CheckTogether(const Options& o) {
   if (o.files.empty()) return "no FILE given";
   if (o.table && o.files.size() != 1) return "--table takes exactly one FILE";
   if (o.png && o.files.size() != 1) return "--png takes exactly one FILE";
-  if (!o.png && (o.pngSize || o.ruler || o.scale != GraphScale::Linear)) {
-    return "--size, --scale and --ruler belong to --png";
-  }
-  const bool ranged = o.offset != 0 || o.length || o.mapBlocks != 0;
+  if (o.digram && o.files.size() != 1) return "--digram takes exactly one FILE";
+  if (!o.png && !o.digram && o.pngSize) return "--size belongs to --png or --digram";
+  if (!o.png && (o.ruler || o.scale != GraphScale::Linear)) return "--scale and --ruler belong to --png";
+  const bool ranged = o.offset != 0 || o.length || o.mapBlocks != 0 || o.pairs || o.digram || o.find;
   if (ranged && std::find(o.files.begin(), o.files.end(), "-") != o.files.end()) {
-    return "--offset, --length and --map need a FILE, not standard input";
+    return "--offset, --length, --map, --pairs, --digram and --find need a FILE, not standard input";
   }
+  if (o.find && o.files.size() != 1) return "--find takes exactly one FILE";
+  if (o.find && (o.format != Format::Text || o.stats || o.readout || o.mapBlocks != 0 || o.table || o.png ||
+                 o.digram || o.compare || o.closest || o.pairs)) {
+    return "--find goes only with --offset and --length";
+  }
+  if (o.pairs && o.format != Format::Json) return "--pairs belongs to the json format";
   if (o.format == Format::Csv && o.mapBlocks != 0) return "--map belongs to the text and json formats";
   if (o.format == Format::Csv && (o.compare || o.closest)) {
     return "--compare and --closest belong to the text and json formats";

@@ -32,6 +32,9 @@ struct Options {
   std::uint64_t offset = 0;
   std::optional<std::uint64_t> length;
   std::uint32_t mapBlocks = 0;
+  bool pairs = false;                 // --pairs: "pairs" in json
+  std::optional<std::string> digram;  // --digram OUT.png
+  std::optional<int> find;            // --find V, 0..255
   std::vector<std::string> files;  // as given, "-" for standard input
 };
 

@@ -22,6 +22,9 @@
 #include "Divergence.h"
 #include "EntropyStrip.h"
 #include "FigureTexts.h"
+#include "FindCommand.h"
+#include "PairMap.h"
+#include "SerialFigureTexts.h"
 #include "ProgressTexts.h"
 #include "GraphFile.h"
 #include "GraphPicture.h"
@@ -150,6 +153,7 @@ int main(int argc, char** argv) {
   ExitUnlessRun(command);
   const Options& options = command.options;
   CatchInterrupt();
+  if (options.find) return RunFind(options, &g_interrupted);
   // Pictures are drawn with fonts, which need a GUI application; the
   // offscreen platform needs no display.
   std::optional<QGuiApplication> gui;
@@ -189,7 +193,9 @@ int main(int argc, char** argv) {
     std::string error;
     CountStatus outcome;
     if (path == "-") {
-      outcome = CountStream(STDIN_FILENO, &g_interrupted, counted.Histogram, &error);
+      SerialAccumulator serial;
+      outcome = CountStream(STDIN_FILENO, &g_interrupted, counted.Histogram, &error, &serial);
+      counted.Serial = serial.Figures();
     } else {
       ProgressLine progress;
       CountRequest request;
@@ -198,6 +204,9 @@ int main(int argc, char** argv) {
       request.Length = options.length;
       request.Threads = options.jobs;
       request.MapBlocks = options.mapBlocks;
+      // ent's figures cost time, so a plain count goes without them.
+      request.Serial = options.stats || options.format == Format::Json;
+      request.Pairs = options.pairs || options.digram;
       request.Stop = &g_interrupted;
       request.Progress = [&progress](std::uint64_t done, std::uint64_t length) { progress.Update(done, length); };
       outcome = CountFile(request, counted, &error);
@@ -226,6 +235,8 @@ int main(int argc, char** argv) {
     switch (options.format) {
       case Format::Json: {
         if (options.mapBlocks != 0) comparison.EntropyMap = counted.EntropyMap;
+        comparison.Serial = counted.Serial;
+        if (options.pairs) comparison.Pairs = counted.Pairs;
         const QByteArray record = JsonRecord(path, histogram, comparison);
         std::fwrite(record.constData(), 1, static_cast<std::size_t>(record.size()), stdout);
         break;
@@ -240,6 +251,9 @@ int main(int argc, char** argv) {
         for (const QString& text : StatusTexts(histogram, options.ignoreZero, options.barWidth)) Print(text);
         if (options.stats) {
           for (const FigureText& figure : FigureTexts(ComputeByteFigures(histogram))) {
+            Print(figure.Label + QStringLiteral(": ") + figure.Text);
+          }
+          for (const FigureText& figure : SerialFigureTexts(counted.Serial)) {
             Print(figure.Label + QStringLiteral(": ") + figure.Text);
           }
         }
@@ -261,6 +275,16 @@ int main(int argc, char** argv) {
     if (options.png && !WritePicture(options, counted, reference, &error)) {
       std::fprintf(stderr, "vistrel-stat: cannot write picture '%s': %s\n", options.png->c_str(), error.c_str());
       status = 1;
+    }
+    if (options.digram) {
+      const QByteArray png = PairMapPng(counted.Pairs, options.pngSize.value_or(QSize(256, 256)));
+      const bool written = !png.isEmpty() &&
+          ReplaceFile(*options.digram, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), &error);
+      if (!written) {
+        std::fprintf(stderr, "vistrel-stat: cannot write the byte-pair map '%s': %s\n", options.digram->c_str(),
+                     png.isEmpty() ? "cannot make the picture" : error.c_str());
+        status = 1;
+      }
     }
     if (options.readout) {
       Print(HoverText(histogram, *options.readout, reference).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));

@@ -34,7 +34,11 @@ QFileDialog* MakeDialog(QWidget* window, const char* name, const QString& captio
 }
 
 QByteArray CountsBytes(const ExportSource& shown, bool json) {
-  if (json) return JsonRecord(shown.Path, shown.Histogram);
+  if (json) {
+    RecordComparison extra;
+    if (shown.Serial) extra.Serial = shown.Serial();
+    return JsonRecord(shown.Path, shown.Histogram, extra);
+  }
   return QByteArray::fromStdString(CsvHeader() + CsvRows(shown.Path, shown.Histogram));
 }
 

@@ -8,10 +8,12 @@
 #include <QObject>
 #include <QSize>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ByteHistogram.h"
 #include "GraphPicture.h"
+#include "SerialFigures.h"
 
 class QAction;
 class QFileDialog;
@@ -25,6 +27,9 @@ struct ExportSource {
   QSize Size;
   std::string Path;
   ByteHistogram Histogram;
+  // ent's serial figures of the bytes shown, asked for only by a JSON export
+  // (they may need a read of the file); none for a table.
+  std::function<std::optional<SerialFigures>()> Serial;
 };
 
 class TExporter : public QObject {

@@ -66,7 +66,8 @@ void TFormMain::FormCreate() {
   addDockWidget(Qt::RightDockWidgetArea, statistics_);
   statistics_->hide();
   menus_ = BuildMainMenus(this, [this] {
-    return ExportSource{imgGraph_->WholePicture(), imgGraph_->WholeSize(), shownPath_, histogram_};
+    return ExportSource{imgGraph_->WholePicture(), imgGraph_->WholeSize(), shownPath_, histogram_,
+                        [this] { return ShownSerialFigures(); }};
   });
   loader_ = new TFileLoader(statusMain_, menus_.CancelCounting, this);
   ConnectMenus();
@@ -220,6 +221,20 @@ void TFormMain::ShowLoaded(const ByteHistogram& histogram, const std::string& fi
   statistics_->SetHistogram(histogram_);
   menus_.Generated->MarkShown(shownTable_);
   DrawGraph();
+}
+
+std::optional<SerialFigures> TFormMain::ShownSerialFigures() {
+  if (fileName_.empty() || !shownTable_.empty()) return std::nullopt;
+  CountRequest request;
+  request.Path = fileName_;
+  if (range_) {
+    request.Offset = range_->Part.Begin;
+    request.Length = range_->Part.End - range_->Part.Begin;
+  }
+  request.Serial = true;
+  CountResult result;
+  if (CountFile(request, result) != CountStatus::Done) return std::nullopt;
+  return result.Serial;
 }
 
 void TFormMain::ShowReference() {

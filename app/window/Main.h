@@ -106,6 +106,9 @@ class TFormMain : public QMainWindow {
   // Draws and measures against the Compare With menu's reference, or none.
   void ShowReference();
   void ShowLoaded(const ByteHistogram& histogram, const std::string& fileName, const std::string& shownPath);
+  // ent's serial figures of the file or range shown, read now when the count
+  // did not take them; none for a table or a failed read.
+  std::optional<SerialFigures> ShownSerialFigures();
 
   TStartup startup_;
   TSettings settings_;
