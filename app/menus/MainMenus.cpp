@@ -8,6 +8,7 @@
 #include "CompareMenu.h"
 #include "GeneratedMenu.h"
 #include "GraphOptions.h"
+#include "RecentMenu.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ TMainMenus BuildMainMenus(QMainWindow* window, std::function<ExportSource()> exp
 
   QMenu* main1 = AddMenu(bar, "Main1", QStringLiteral("&Main"));
   menus.OpenFile = AddItem(main1, "OpenFile1", QStringLiteral("&Open File..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+  menus.OpenRecent = new TRecentMenu(window);
+  main1->addMenu(menus.OpenRecent);
   menus.OpenRange = AddItem(main1, "OpenRange1", QStringLiteral("Open &Range..."));
   QAction* n2 = AddSeparator(main1, "N2");
   menus.Exporter = new TExporter(main1, n2, window, std::move(exportSource));

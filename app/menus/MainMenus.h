@@ -14,10 +14,12 @@ class QMainWindow;
 class TCompareMenu;
 class TGeneratedMenu;
 class TGraphOptions;
+class TRecentMenu;
 
 struct TMainMenus {
   // Main
   QAction* OpenFile = nullptr;
+  TRecentMenu* OpenRecent = nullptr;  // filled by the window with the files last shown
   QAction* OpenRange = nullptr;
   TExporter* Exporter = nullptr;  // Export Image..., Export Counts..., Copy
   QAction* About = nullptr;

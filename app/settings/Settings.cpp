@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "RecentFiles.h"
 #include "ZvFile.h"
 #include "ZvIni.h"
 
@@ -98,6 +99,7 @@ TSettings Load(const std::string& iniPath, int screenWidth, int screenHeight,
   s.EntropyMap = ReadChoice(ini, "EntropyMap", 2, defaults.EntropyMap) != 0;
   s.ExportFolder = ini.ReadString(kGeneral, "ExportFolder", defaults.ExportFolder);
   s.CompareWith = ini.ReadString(kGeneral, "CompareWith", defaults.CompareWith);
+  s.RecentFiles = ReadRecentFiles(ini);
 
   s.BackColor = AsColor(ini.ReadInteger(kColors, "Back", AsInteger(defaults.BackColor)));
   s.BarColors[0] = AsColor(ini.ReadInteger(kColors, "EvenBar", AsInteger(defaults.BarColors[0])));
@@ -180,5 +182,6 @@ bool SaveSettings(const std::string& iniPath, const TSettings& s, std::string* e
     ok &= ini.WriteInteger(kWindow, "Width", s.Width, false);
     ok &= ini.WriteInteger(kWindow, "Height", s.Height, false);
   }
+  ok &= WriteRecentFiles(ini, s.RecentFiles);
   return ini.Flush(error) && ok;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A colour is 0x00BBGGRR (red in the lowest byte); a value with the top bit
 // set names a system colour by its lowest byte instead (see SystemColor.h).
@@ -29,6 +30,8 @@ struct TSettings {
   std::string ExportFolder;
   // The table or file the graph is compared with; empty for none.
   std::string CompareWith;
+  // Main > Open Recent, newest first (see RecentFiles.h); in [Recent].
+  std::vector<std::string> RecentFiles;
 
   // The outer window in screen pixels. Left and Top have no fixed default:
   // LoadSettings centres the window on the screen it is given.

@@ -1,5 +1,10 @@
 #include "Main.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <utility>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,6 +26,8 @@
 #include "ProgramIcon.h"
 #include "ProgramIdentity.h"
 #include "ReadoutTexts.h"
+#include "RecentFiles.h"
+#include "RecentMenu.h"
 #include "StatisticsPanel.h"
 #include "StatusPanels.h"
 #include "TableFile.h"
@@ -94,7 +101,9 @@ void TFormMain::FormCreate() {
   // 7. A start without a file to show shows the program itself; so does a
   // named file that cannot be shown (missing, a folder, a device,
   // unreadable), with a message that says why.
-  if (startup_.FirstArgument.empty() || !LoadFile(startup_.FirstArgument)) LoadFile(startup_.SelfPath);
+  menus_.OpenRecent->Fill(settings_.RecentFiles);
+  if (!settings_.RecentFiles.empty()) folder_ = FromLocal(ExtractFilePath(settings_.RecentFiles.front()));
+  if (startup_.FirstArgument.empty() || !LoadFile(startup_.FirstArgument)) ShowProgramItself();
   started_ = true;
 
   connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { SaveSettingsNow(); });
@@ -102,6 +111,7 @@ void TFormMain::FormCreate() {
 
 void TFormMain::ConnectMenus() {
   connect(menus_.OpenFile, &QAction::triggered, this, &TFormMain::OpenFile_Click);
+  connect(menus_.OpenRecent, &TRecentMenu::FileChosen, this, &TFormMain::OpenRecent_Click);
   connect(menus_.OpenRange, &QAction::triggered, this, &TFormMain::OpenRange_Click);
   menus_.Exporter->ErrorReporter = [this](const QString& message) { ErrorReporter(message); };
   connect(menus_.About, &QAction::triggered, this,
@@ -147,6 +157,8 @@ void TFormMain::CancelCounting_Click() { loader_->Cancel(); }
 
 void TFormMain::CountFinished(const TCountOutcome& outcome) {
   const std::string& path = outcome.Request.Path;
+  // The program shown in place of a file is not a file the user opened.
+  const bool programItself = std::exchange(programItself_, false) && path == startup_.SelfPath;
   switch (outcome.Status) {
     case CountStatus::Done:
       if (outcome.Request.Length) {
@@ -154,7 +166,11 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
                   {outcome.Request.Offset, outcome.Request.Offset + *outcome.Request.Length});
         break;
       }
-      folder_ = FromLocal(ExtractFilePath(path));
+      if (!programItself || folder_.isEmpty()) folder_ = FromLocal(ExtractFilePath(path));
+      if (!programItself) {
+        settings_.RecentFiles = WithRecentFile(settings_.RecentFiles, path);
+        menus_.OpenRecent->Fill(settings_.RecentFiles);
+      }
       shownTable_.clear();
       map_ = MapOf(outcome.Result);
       ShowLoaded(outcome.Result.Histogram, path, path);
@@ -167,7 +183,7 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
       // A first file that fails late in its count leaves nothing shown: the
       // program itself is shown instead. (An early failure is FormCreate's.)
       if (started_ && fileName_.empty() && path != startup_.SelfPath) {
-        QTimer::singleShot(0, this, [this] { LoadFile(startup_.SelfPath); });
+        QTimer::singleShot(0, this, [this] { ShowProgramItself(); });
       }
       break;
     case CountStatus::Cancelled:
@@ -269,6 +285,22 @@ void TFormMain::DrawGraph() {
 void TFormMain::OpenFile_Click() {
   const QString chosen = AskFileToOpen(this, folder_);
   if (!chosen.isEmpty()) LoadFile(ToLocal(chosen));
+}
+
+void TFormMain::ShowProgramItself() {
+  programItself_ = true;
+  LoadFile(startup_.SelfPath);
+}
+
+void TFormMain::OpenRecent_Click(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    std::erase(settings_.RecentFiles, path);
+    menus_.OpenRecent->Fill(settings_.RecentFiles);
+    ReportError(QStringLiteral("\"%1\" is gone; it is taken off Open Recent.").arg(FromLocal(path)));
+    return;
+  }
+  LoadFile(path);
 }
 
 void TFormMain::OpenRange_Click() {

@@ -90,6 +90,10 @@ class TFormMain : public QMainWindow {
   void SaveSettingsNow();
 
   void OpenFile_Click();
+  void OpenRecent_Click(const std::string& path);
+  // Shows the program's own file, as the window does when it has no file to
+  // show; that one does not go into Open Recent.
+  void ShowProgramItself();
   void OpenRange_Click();
   void IgnoreZero_Click();
   void Statistics_Click();
@@ -127,6 +131,7 @@ class TFormMain : public QMainWindow {
   std::string shownTable_;  // the path of the table shown, empty for a file
   QString folder_;          // the last shown file's folder, where Open starts
   bool started_ = false;    // the window is built and the first file loaded
+  bool programItself_ = false;  // the count running shows the program in place of a file
 
   TMainMenus menus_;
   GraphView* imgGraph_ = nullptr;
