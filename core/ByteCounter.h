@@ -1,5 +1,5 @@
 // The counting kernel: adds the bytes of any number of buffers into 256
-// 64-bit counts.
+// 64-bit counts, with the kernel chosen for this CPU (see CountKernel.h).
 #pragma once
 
 #include <array>
@@ -8,41 +8,42 @@
 #include <memory>
 #include <span>
 
+#include "CountKernel.h"
+
+struct CounterState;
+
 class ByteCounter {
  public:
-  // Pair counters are merged into the 64-bit counts after this many bytes
-  // went through them; each sees at most one pair in four bytes, so its
-  // 32-bit count stays far from wrapping.
+  // The table kernels' 32-bit counters are merged into the 64-bit counts
+  // after this many bytes went through them; each sees at most one byte in
+  // eight, so it stays far from wrapping.
   static constexpr std::uint64_t kMergeEvery = std::uint64_t{1} << 32;
 
   // mergeEvery other than the default exists for tests, which cannot afford
-  // to count 2^32 bytes to see a merge; it is raised to at least 16.
+  // to count 2^32 bytes to see a merge; it is raised to at least 16. The
+  // wide kernel counts in 64-bit lanes and has nothing to merge.
   explicit ByteCounter(std::uint64_t mergeEvery = kMergeEvery);
+  // A kernel this CPU lacks counts with the scalar one.
+  explicit ByteCounter(CountKernel kernel, std::uint64_t mergeEvery = kMergeEvery);
+  ~ByteCounter();
+  ByteCounter(ByteCounter&&) noexcept;
+  ByteCounter& operator=(ByteCounter&&) noexcept;
 
   // Adds every byte of data. Any size, any alignment.
   void Add(std::span<const std::uint8_t> data);
 
-  // The counts of everything added so far.
+  // The counts of everything added so far. Folds what the kernel holds in
+  // its own tables into the totals: a few thousand additions (about a
+  // microsecond), so it may be called once per map block.
   std::array<std::uint64_t, 256> Counts();
 
   // Bytes added so far.
   std::uint64_t Size() const { return size_; }
 
+  CountKernel Kernel() const { return kernel_; }
+
  private:
-  // Bytes are counted two at a time: one increment of the counter of a
-  // (byte, next byte) pair stands for both, which halves the increments, the
-  // bottleneck of any byte histogram. Alternate pairs of a word go to two
-  // tables, so a value repeated every other pair (small integers, UTF-16)
-  // does not make every increment wait for the one before. 2 x 256 KiB.
-  static constexpr std::size_t kPairs = 65536;
-  static constexpr int kTables = 2;
-  static_assert(kMergeEvery / 4 <= 0xFFFFFFFFu, "a pair counter could wrap before it is merged");
-
-  void Merge();
-
-  std::unique_ptr<std::uint32_t[]> pairs_;  // kTables x kPairs, indexed by two bytes
-  std::array<std::uint64_t, 256> counts_{};
-  std::uint64_t mergeEvery_;
-  std::uint64_t unmerged_ = 0;  // bytes counted in pairs_ since the last merge
+  CountKernel kernel_;
+  std::unique_ptr<CounterState> state_;  // about 27 KiB, one allocation
   std::uint64_t size_ = 0;
 };

@@ -73,6 +73,7 @@ struct Shared {
   std::uint64_t RangeEnd = 0;
   std::uint64_t BlockSize = 0;  // 0 without a map
   std::vector<double>* Map = nullptr;
+  CountKernel Kernel = CountKernel::Scalar;
 
   std::atomic<std::uint64_t> Counted{0};
   // Set by the first failure or stop seen; every thread ends at its next read.
@@ -169,7 +170,7 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
   bool atEnd = false;
   if (shared.BlockSize == 0) {
-    const auto counter = std::make_unique<ByteCounter>();
+    const auto counter = std::make_unique<ByteCounter>(shared.Kernel);
     auto add = [&](const std::uint8_t* data, std::size_t n) {
       counter->Add({data, n});
       part.AddExtras(data, n);
@@ -187,7 +188,7 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
   // work. Small blocks use four plain tables, cheap to clear every block.
   const bool pairKernel = shared.BlockSize >= kPairKernelMapBlockSize;
   const auto tables = std::make_unique<BlockTables>();
-  const auto counter = pairKernel ? std::make_unique<ByteCounter>() : nullptr;
+  const auto counter = pairKernel ? std::make_unique<ByteCounter>(shared.Kernel) : nullptr;
   std::array<std::uint64_t, 256> before{};  // the counter's counts at the block's start
   auto add = [&](const std::uint8_t* data, std::size_t n) {
     if (pairKernel) {
@@ -275,6 +276,7 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   shared.Fd = file.Descriptor();
   shared.ReadAt = request.ReadAt ? request.ReadAt : ::pread;
   shared.Stop = request.Stop;
+  shared.Kernel = request.Kernel.value_or(DefaultKernel());
   shared.RangeBegin = request.Offset;
   shared.RangeEnd = request.Offset + length;
 

@@ -15,6 +15,7 @@
 
 #include "ByteHistogram.h"
 #include "SerialFigures.h"
+#include "CountKernel.h"
 
 // The size of each positioned read.
 inline constexpr std::size_t kCountReadSize = std::size_t{64} << 10;
@@ -68,6 +69,8 @@ struct CountRequest {
   // taken only when asked for.
   bool Serial = false;
   bool Pairs = false;
+  // The counting kernel; the process's default (DefaultKernel) without.
+  std::optional<CountKernel> Kernel;
   // The system's pread unless a test puts a failing one in its place.
   ReadAtFunction ReadAt = ::pread;
 };

@@ -3,7 +3,7 @@
 #
 #   fuzz/run.sh TARGET [MINUTES] [LIBFUZZER OPTIONS...]
 #
-# TARGET is ini, list, table or counter; MINUTES defaults to 2. Builds with
+# TARGET is ini, list, table, counter or kernels; MINUTES defaults to 2. Builds with
 # clang (installed when missing) into build-fuzz/, with AddressSanitizer and
 # UndefinedBehaviorSanitizer. The run starts from the seeds in
 # fuzz/corpus/TARGET/, which it never changes, and keeps what it finds in
@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets="ini list table counter"
+targets="ini list table counter kernels"
 target=${1:-}
 if [[ " $targets " != *" $target "* ]]; then
   echo "usage: fuzz/run.sh {${targets// /|}} [MINUTES] [LIBFUZZER OPTIONS...]" >&2

@@ -1,15 +1,19 @@
 #include "ByteCounter.h"
 
+#include "CountKernel.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <ostream>
 #include <random>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -89,17 +93,22 @@ std::vector<std::uint8_t> MakeData(Kind kind, std::size_t size, unsigned seed = 
 constexpr Kind kAllKinds[] = {Kind::Random, Kind::Zero,     Kind::Text,
                               Kind::BrokenRuns, Kind::LongRuns, Kind::TwoValues};
 
-class ByteCounterKinds : public ::testing::TestWithParam<Kind> {};
+// Every kernel this CPU runs, on every kind of data.
+class ByteCounterKinds : public ::testing::TestWithParam<std::tuple<CountKernel, Kind>> {
+ protected:
+  CountKernel Kernel() const { return std::get<0>(GetParam()); }
+  Kind DataKind() const { return std::get<1>(GetParam()); }
+};
 
 // Every length up to a few words at every alignment: covers the byte-wise
 // tail, a lone word, and words that start a run but end the buffer.
 TEST_P(ByteCounterKinds, MatchesReferenceForShortBuffersAtAnyAlignment) {
-  const std::vector<std::uint8_t> data = MakeData(GetParam(), 64);
+  const std::vector<std::uint8_t> data = MakeData(DataKind(), 64);
   for (std::size_t offset = 0; offset < 8; ++offset) {
     for (std::size_t length = 0; length <= 40; ++length) {
       SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << length);
       const std::span<const std::uint8_t> piece(data.data() + offset, length);
-      ByteCounter counter;
+      ByteCounter counter(Kernel());
       counter.Add(piece);
       EXPECT_EQ(counter.Counts(), Reference(piece));
       EXPECT_EQ(counter.Size(), length);
@@ -108,14 +117,14 @@ TEST_P(ByteCounterKinds, MatchesReferenceForShortBuffersAtAnyAlignment) {
 }
 
 TEST_P(ByteCounterKinds, ManySmallPiecesCountLikeOnePiece) {
-  const std::vector<std::uint8_t> data = MakeData(GetParam(), 1 << 20);
+  const std::vector<std::uint8_t> data = MakeData(DataKind(), 1 << 20);
   const Counts expected = Reference(data);
 
-  ByteCounter whole;
+  ByteCounter whole(Kernel());
   whole.Add(data);
   EXPECT_EQ(whole.Counts(), expected);
 
-  ByteCounter pieces;
+  ByteCounter pieces(Kernel());
   std::mt19937 rng(7);
   for (std::size_t at = 0; at < data.size();) {
     const std::size_t n = std::min<std::size_t>(data.size() - at, rng() % 100);
@@ -129,11 +138,11 @@ TEST_P(ByteCounterKinds, ManySmallPiecesCountLikeOnePiece) {
 // Lowering the merge interval makes the counter merge hundreds of times,
 // also in the middle of runs and of buffers.
 TEST_P(ByteCounterKinds, FrequentMergesLoseNothing) {
-  const std::vector<std::uint8_t> data = MakeData(GetParam(), 8'000, 3);
+  const std::vector<std::uint8_t> data = MakeData(DataKind(), 8'000, 3);
   const Counts expected = Reference(data);
   for (const std::uint64_t every : {0ULL, 9ULL, 16ULL, 17ULL, 24ULL, 1000ULL, 4096ULL}) {
     SCOPED_TRACE(every);
-    ByteCounter counter(every);
+    ByteCounter counter(Kernel(), every);
     for (std::size_t at = 0; at < data.size(); at += 1021) {
       counter.Add({data.data() + at, std::min<std::size_t>(1021, data.size() - at)});
     }
@@ -141,28 +150,53 @@ TEST_P(ByteCounterKinds, FrequentMergesLoseNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Data, ByteCounterKinds, ::testing::ValuesIn(kAllKinds),
-                         [](const auto& p) { return KindName(p.param); });
+// Sizes around the wide kernel's 64-byte loads and 512-byte stream blocks
+// (a stream fills after about 2 KiB of evenly spread bytes, after 512 of
+// one quarter), each at starts that are not aligned to anything.
+TEST_P(ByteCounterKinds, MatchesReferenceAroundBlockSizes) {
+  const std::vector<std::uint8_t> data = MakeData(DataKind(), 20'000, 5);
+  for (const std::size_t length : {0, 1, 63, 64, 65, 127, 511, 512, 513, 1023, 2047, 2048, 2049, 4103, 6244, 16'411}) {
+    for (const std::size_t offset : {0, 1, 7, 13, 63}) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << length);
+      const std::span<const std::uint8_t> piece(data.data() + offset, length);
+      ByteCounter counter(Kernel());
+      counter.Add(piece);
+      EXPECT_EQ(counter.Counts(), Reference(piece));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, ByteCounterKinds,
+                         ::testing::Combine(::testing::ValuesIn(SupportedKernels()), ::testing::ValuesIn(kAllKinds)),
+                         [](const auto& p) {
+                           return std::string(KernelName(std::get<0>(p.param))) + "_" + KindName(std::get<1>(p.param));
+                         });
 
 TEST(ByteCounter, StartsEmpty) {
-  ByteCounter counter;
-  EXPECT_EQ(counter.Counts(), Counts{});
-  EXPECT_EQ(counter.Size(), 0u);
-  counter.Add({});
-  EXPECT_EQ(counter.Counts(), Counts{});
+  for (const CountKernel kernel : SupportedKernels()) {
+    SCOPED_TRACE(KernelName(kernel));
+    ByteCounter counter(kernel);
+    EXPECT_EQ(counter.Counts(), Counts{});
+    EXPECT_EQ(counter.Size(), 0u);
+    counter.Add({});
+    EXPECT_EQ(counter.Counts(), Counts{});
+  }
 }
 
 // Reading the counts part-way must neither lose nor repeat what the lanes
 // held at that moment.
 TEST(ByteCounter, CountsCanBeTakenPartWay) {
   const std::vector<std::uint8_t> data = MakeData(Kind::BrokenRuns, 10'000);
-  ByteCounter counter;
-  counter.Add({data.data(), 5001});
-  EXPECT_EQ(counter.Counts(), Reference({data.data(), 5001}));
-  EXPECT_EQ(counter.Counts(), Reference({data.data(), 5001}));
-  counter.Add({data.data() + 5001, data.size() - 5001});
-  EXPECT_EQ(counter.Counts(), Reference(data));
-  EXPECT_EQ(counter.Size(), data.size());
+  for (const CountKernel kernel : SupportedKernels()) {
+    SCOPED_TRACE(KernelName(kernel));
+    ByteCounter counter(kernel);
+    counter.Add({data.data(), 5001});
+    EXPECT_EQ(counter.Counts(), Reference({data.data(), 5001}));
+    EXPECT_EQ(counter.Counts(), Reference({data.data(), 5001}));
+    counter.Add({data.data() + 5001, data.size() - 5001});
+    EXPECT_EQ(counter.Counts(), Reference(data));
+    EXPECT_EQ(counter.Size(), data.size());
+  }
 }
 
 // Every byte value in every position of a word, so no byte is skipped or
@@ -177,9 +211,32 @@ TEST(ByteCounter, EveryValueInEveryPosition) {
       data.insert(data.end(), word.begin(), word.end());
     }
   }
-  ByteCounter counter;
-  counter.Add(data);
-  EXPECT_EQ(counter.Counts(), Reference(data));
+  for (const CountKernel kernel : SupportedKernels()) {
+    SCOPED_TRACE(KernelName(kernel));
+    ByteCounter counter(kernel);
+    counter.Add(data);
+    EXPECT_EQ(counter.Counts(), Reference(data));
+  }
+}
+
+// This machine class has the wide kernel; a build that silently lost it
+// (a failed CPU check, a wrong target attribute) would pass every other
+// test on the scalar one.
+TEST(CountKernel, NamesAndTheDefaultIsTheFastestSupported) {
+  for (const CountKernel kernel : {CountKernel::Scalar, CountKernel::Avx2, CountKernel::Avx512}) {
+    EXPECT_EQ(ParseKernel(KernelName(kernel)), kernel);
+  }
+  EXPECT_EQ(ParseKernel("AVX512"), std::nullopt);
+  EXPECT_EQ(ParseKernel(""), std::nullopt);
+  EXPECT_TRUE(KernelSupported(CountKernel::Scalar));
+  if (std::getenv("VISTREL_KERNEL") == nullptr) {
+    EXPECT_EQ(DefaultKernel(), SupportedKernels().back());
+    EXPECT_EQ(ByteCounter().Kernel(), DefaultKernel());
+  }
+  if (__builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("gfni") &&
+      __builtin_cpu_supports("avx512vpopcntdq")) {
+    EXPECT_TRUE(KernelSupported(CountKernel::Avx512));
+  }
 }
 
 }  // namespace

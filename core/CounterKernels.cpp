@@ -1,0 +1,259 @@
+// The counting kernels. The vector ones carry GCC target attributes, so that
+// only they may use the instructions they need; ByteCounter calls one only
+// after the CPU was found to have them.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "CounterState.h"
+
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+inline std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// One word into the eight tables, a table per byte position, so that equal
+// neighbouring bytes do not make each increment wait for the one before.
+inline void CountWord(CounterState& s, std::uint64_t w) {
+  ++s.Tables[0][w & 0xFF];
+  ++s.Tables[1][(w >> 8) & 0xFF];
+  ++s.Tables[2][(w >> 16) & 0xFF];
+  ++s.Tables[3][(w >> 24) & 0xFF];
+  ++s.Tables[4][(w >> 32) & 0xFF];
+  ++s.Tables[5][(w >> 40) & 0xFF];
+  ++s.Tables[6][(w >> 48) & 0xFF];
+  ++s.Tables[7][w >> 56];
+}
+
+void MergeTables(CounterState& s) {
+  if (s.Unmerged == 0) return;
+  for (auto& table : s.Tables) {
+    for (std::size_t v = 0; v < 256; ++v) s.Counts[v] += table[v];
+    std::fill(std::begin(table), std::end(table), 0u);
+  }
+  s.Unmerged = 0;
+}
+
+// How many bytes, a multiple of 8 and at most n, the tables may take before
+// they must be merged; merges first when they are full.
+std::size_t TableRoom(CounterState& s, std::size_t n) {
+  std::uint64_t room = s.MergeEvery - 1 - s.Unmerged;
+  if (room < 8) {
+    MergeTables(s);
+    room = s.MergeEvery - 1;
+  }
+  return static_cast<std::size_t>(std::min<std::uint64_t>(n & ~std::size_t{7}, room & ~std::uint64_t{7}));
+}
+
+}  // namespace
+
+void MergeState(CounterState& s) {
+  MergeTables(s);
+  for (std::size_t stream = 0; stream < 4; ++stream) {
+    for (std::uint32_t i = 0; i < s.Fill[stream]; ++i) ++s.Counts[s.Streams[stream][i]];
+    s.Fill[stream] = 0;
+    for (std::size_t low = 0; low < 64; ++low) {
+      std::uint64_t sum = 0;
+      for (std::uint64_t& lane : s.Lanes[stream][low]) {
+        sum += lane;
+        lane = 0;
+      }
+      s.Counts[stream << 6 | low] += sum;
+    }
+  }
+}
+
+void AddScalar(CounterState& s, const std::uint8_t* p, std::size_t n) {
+  while (n >= 8) {
+    const std::size_t chunk = TableRoom(s, n);
+    const std::uint8_t* const end = p + chunk;
+    std::uint64_t tabled = 0;
+    while (p != end) {
+      const std::uint64_t w = Load64(p);
+      if (w == (w & 0xFF) * kOnes) {
+        // A word of one repeated value: count the whole run in a register
+        // instead of dependent increments of the same counter.
+        const std::uint8_t* q = p + 8;
+        while (q != end && Load64(q) == w) q += 8;
+        s.Counts[w & 0xFF] += static_cast<std::uint64_t>(q - p);
+        p = q;
+        continue;
+      }
+      CountWord(s, w);
+      p += 8;
+      tabled += 8;
+    }
+    s.Unmerged += tabled;
+    n -= chunk;
+  }
+  for (; n > 0; --n) ++s.Counts[*p++];
+}
+
+__attribute__((target("avx2,bmi2"))) void AddAvx2(CounterState& s, const std::uint8_t* p, std::size_t n) {
+  while (n >= 32) {
+    const std::size_t chunk = TableRoom(s, n) & ~std::size_t{31};
+    if (chunk == 0) break;  // less than 32 bytes of room: the scalar loop merges
+    const std::uint8_t* const end = p + chunk;
+    std::uint64_t tabled = 0;
+    while (p != end) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      const __m256i first = _mm256_broadcastb_epi8(_mm256_castsi256_si128(v));
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, first)) == -1) {
+        // 32 bytes of one value: measure the run with vector compares.
+        const std::uint8_t* q = p + 32;
+        while (q != end &&
+               _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), first)) ==
+                   -1) {
+          q += 32;
+        }
+        s.Counts[*p] += static_cast<std::uint64_t>(q - p);
+        p = q;
+        continue;
+      }
+      // Loading the words again is cheaper than taking them out of the
+      // vector register.
+      CountWord(s, Load64(p));
+      CountWord(s, Load64(p + 8));
+      CountWord(s, Load64(p + 16));
+      CountWord(s, Load64(p + 24));
+      p += 32;
+      tabled += 32;
+    }
+    s.Unmerged += tabled;
+    n -= chunk;
+  }
+  AddScalar(s, p, n);
+}
+
+namespace {
+
+// Index vectors of VPERMT2B that take, from each of two registers, the 32
+// bytes whose position modulo `group` lies in the lower (or upper) half of
+// the group, in order. Applied with groups 8, 4 and 2 to the output of
+// GF2P8AFFINEQB (byte i of each qword holds bit plane i of that qword's
+// bytes), they gather bit plane i of all 512 bytes into register i. Every
+// plane's bytes come out in the same order, so bit k of every plane belongs
+// to the same input byte.
+struct Gather {
+  alignas(64) std::uint8_t Index[64];
+};
+
+constexpr Gather MakeGather(int group, bool upper) {
+  Gather g{};
+  int j = 0;
+  for (int pos = 0; pos < 64; ++pos) {
+    if ((pos % group < group / 2) != upper) g.Index[j++] = static_cast<std::uint8_t>(pos);
+  }
+  for (int i = 0; i < 32; ++i) g.Index[32 + i] = static_cast<std::uint8_t>(64 + g.Index[i]);
+  return g;
+}
+
+constexpr Gather kLow8 = MakeGather(8, false), kHigh8 = MakeGather(8, true);
+constexpr Gather kLow4 = MakeGather(4, false), kHigh4 = MakeGather(4, true);
+constexpr Gather kLow2 = MakeGather(2, false), kHigh2 = MakeGather(2, true);
+
+#define VISTREL_WIDE __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,avx512vpopcntdq,gfni")))
+
+VISTREL_WIDE inline __m512i LoadGather(const Gather& g) { return _mm512_load_si512(g.Index); }
+
+// Counts the 512 bytes of a stream (all alike in their top two bits) into
+// its lanes: value v's count is the population count of the AND of bit
+// planes 0..5, each taken as it is or inverted as v's bits say.
+VISTREL_WIDE void CountStreamBlock(std::uint64_t (*lanes)[8], const std::uint8_t* block) {
+  const __m512i identity = _mm512_set1_epi64(0x8040201008040201LL);
+  __m512i t[8];
+  for (int r = 0; r < 8; ++r) {
+    t[r] = _mm512_gf2p8affine_epi64_epi8(identity, _mm512_load_si512(block + 64 * r), 0);
+  }
+  const __m512i low8 = LoadGather(kLow8), high8 = LoadGather(kHigh8);
+  const __m512i low4 = LoadGather(kLow4), high4 = LoadGather(kHigh4);
+  const __m512i low2 = LoadGather(kLow2), high2 = LoadGather(kHigh2);
+  // Planes 0-3 and 4-7 of register pairs, then 0-1, 2-3 and 4-5 of pairs of
+  // those, then single planes. Planes 6 and 7 are the stream's own bits.
+  __m512i lowHalf[4], highHalf[4];
+  for (int a = 0; a < 4; ++a) {
+    lowHalf[a] = _mm512_permutex2var_epi8(t[2 * a], low8, t[2 * a + 1]);
+    highHalf[a] = _mm512_permutex2var_epi8(t[2 * a], high8, t[2 * a + 1]);
+  }
+  const __m512i p01a = _mm512_permutex2var_epi8(lowHalf[0], low4, lowHalf[1]);
+  const __m512i p01b = _mm512_permutex2var_epi8(lowHalf[2], low4, lowHalf[3]);
+  const __m512i p23a = _mm512_permutex2var_epi8(lowHalf[0], high4, lowHalf[1]);
+  const __m512i p23b = _mm512_permutex2var_epi8(lowHalf[2], high4, lowHalf[3]);
+  const __m512i p45a = _mm512_permutex2var_epi8(highHalf[0], low4, highHalf[1]);
+  const __m512i p45b = _mm512_permutex2var_epi8(highHalf[2], low4, highHalf[3]);
+  const __m512i p0 = _mm512_permutex2var_epi8(p01a, low2, p01b);
+  const __m512i p1 = _mm512_permutex2var_epi8(p01a, high2, p01b);
+  const __m512i p2 = _mm512_permutex2var_epi8(p23a, low2, p23b);
+  const __m512i p3 = _mm512_permutex2var_epi8(p23a, high2, p23b);
+  const __m512i p4 = _mm512_permutex2var_epi8(p45a, low2, p45b);
+  const __m512i p5 = _mm512_permutex2var_epi8(p45a, high2, p45b);
+
+  // high[h]: the bytes whose bits 5..3 are h; low[l]: bits 2..0 are l. A
+  // ternary-logic immediate of 1 << m is true where its three operands'
+  // bits spell m.
+#define VISTREL_MINTERMS(out, a, b, c)               \
+  out[0] = _mm512_ternarylogic_epi64(a, b, c, 0x01); \
+  out[1] = _mm512_ternarylogic_epi64(a, b, c, 0x02); \
+  out[2] = _mm512_ternarylogic_epi64(a, b, c, 0x04); \
+  out[3] = _mm512_ternarylogic_epi64(a, b, c, 0x08); \
+  out[4] = _mm512_ternarylogic_epi64(a, b, c, 0x10); \
+  out[5] = _mm512_ternarylogic_epi64(a, b, c, 0x20); \
+  out[6] = _mm512_ternarylogic_epi64(a, b, c, 0x40); \
+  out[7] = _mm512_ternarylogic_epi64(a, b, c, 0x80)
+  __m512i high[8], low[8];
+  VISTREL_MINTERMS(high, p5, p4, p3);
+  VISTREL_MINTERMS(low, p2, p1, p0);
+#undef VISTREL_MINTERMS
+  for (int h = 0; h < 8; ++h) {
+    for (int l = 0; l < 8; ++l) {
+      std::uint64_t* const lane = lanes[h * 8 + l];
+      const __m512i count = _mm512_popcnt_epi64(_mm512_and_si512(high[h], low[l]));
+      _mm512_store_si512(lane, _mm512_add_epi64(_mm512_load_si512(lane), count));
+    }
+  }
+}
+
+}  // namespace
+
+VISTREL_WIDE void AddAvx512(CounterState& s, const std::uint8_t* p, std::size_t n) {
+  while (n >= 64) {
+    const __m512i v = _mm512_loadu_si512(p);
+    const __m512i first = _mm512_set1_epi8(static_cast<char>(*p));
+    if (_mm512_cmpeq_epi8_mask(v, first) == ~__mmask64{0}) {
+      // 64 bytes of one value: measure the run with vector compares.
+      const std::uint8_t* q = p + 64;
+      std::size_t left = n - 64;
+      while (left >= 64 && _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(q), first) == ~__mmask64{0}) {
+        q += 64;
+        left -= 64;
+      }
+      s.Counts[*p] += static_cast<std::uint64_t>(q - p);
+      p = q;
+      n = left;
+      continue;
+    }
+    const __mmask64 bit7 = _mm512_movepi8_mask(v);
+    const __mmask64 bit6 = _mm512_movepi8_mask(_mm512_add_epi8(v, v));
+    const __mmask64 masks[4] = {_kandn_mask64(bit7, _knot_mask64(bit6)), _kandn_mask64(bit7, bit6),
+                                _kandn_mask64(bit6, bit7), _kand_mask64(bit7, bit6)};
+    for (int stream = 0; stream < 4; ++stream) {
+      std::uint8_t* const buffer = s.Streams[stream];
+      _mm512_storeu_si512(buffer + s.Fill[stream], _mm512_maskz_compress_epi8(masks[stream], v));
+      s.Fill[stream] += static_cast<std::uint32_t>(_mm_popcnt_u64(masks[stream]));
+      if (s.Fill[stream] >= kStreamBlock) {
+        CountStreamBlock(s.Lanes[stream], buffer);
+        s.Fill[stream] -= kStreamBlock;
+        _mm512_store_si512(buffer, _mm512_load_si512(buffer + kStreamBlock));
+      }
+    }
+    p += 64;
+    n -= 64;
+  }
+  for (; n > 0; --n) ++s.Counts[*p++];
+}

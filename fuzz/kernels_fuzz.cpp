@@ -1,0 +1,58 @@
+// Every counting kernel this CPU runs, on the same data cut into the same
+// pieces at the same alignment: all must agree with each other and with a
+// naive count, also when the counts are taken part-way.
+//
+// Input: a byte choosing the alignment of the first piece (0 to 63), then
+// pieces, each a length byte (times 32, so that pieces reach the wide
+// kernel's 512-byte stream blocks) followed by that many data bytes; the
+// last piece takes what is left. Bytes are repeated when the input is short
+// of a piece's length, so runs of one value come up easily.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "ByteCounter.h"
+#include "CountKernel.h"
+#include "FuzzCheck.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t align = data[0] % 64;
+  // Expand the input into pieces in one buffer, placed at the alignment.
+  std::vector<std::uint8_t> buffer(align);
+  std::vector<std::size_t> ends;
+  std::size_t at = 1;
+  while (at < size && buffer.size() < (std::size_t{1} << 20)) {
+    const std::size_t length = std::size_t{data[at]} * 32 + 1;
+    ++at;
+    const std::size_t available = size - at;
+    for (std::size_t i = 0; i < length; ++i) {
+      // Past the input's end the last available bytes repeat.
+      buffer.push_back(available == 0 ? data[size - 1] : data[at + std::min(i, available - 1)]);
+    }
+    at += std::min(length, available);
+    ends.push_back(buffer.size());
+  }
+
+  std::array<std::uint64_t, 256> naive{};
+  for (std::size_t i = align; i < buffer.size(); ++i) ++naive[buffer[i]];
+
+  for (const CountKernel kernel : SupportedKernels()) {
+    ByteCounter counter(kernel);
+    std::array<std::uint64_t, 256> partWay{};
+    std::size_t begin = align;
+    for (const std::size_t end : ends) {
+      counter.Add({buffer.data() + begin, end - begin});
+      for (std::size_t i = begin; i < end; ++i) ++partWay[buffer[i]];
+      begin = end;
+      // Taking the counts between pieces must not change what follows.
+      if (end % 3 == 0) FUZZ_CHECK(counter.Counts() == partWay);
+    }
+    FUZZ_CHECK(counter.Size() == buffer.size() - align);
+    FUZZ_CHECK(counter.Counts() == naive);
+  }
+  return 0;
+}
