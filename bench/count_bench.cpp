@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ByteCounter.h"
+#include "CountKernel.h"
 #include "CountFile.h"
 #include "ZvFile.h"
 
@@ -151,10 +152,10 @@ BenchFiles& Files() {
   return files;
 }
 
-void Kernel(benchmark::State& state, Kind kind) {
+void Kernel(benchmark::State& state, Kind kind, CountKernel kernel) {
   const auto& data = KernelData(kind);
   for (auto _ : state) {
-    ByteCounter counter;
+    ByteCounter counter(kernel);
     counter.Add(data);
     benchmark::DoNotOptimize(counter.Counts());
   }
@@ -180,10 +181,11 @@ constexpr std::array kWays = {
     CountWay{"CountNPairs", 0, false, false, false, true},
 };
 
-void Count(benchmark::State& state, Kind kind, CountWay way) {
+void Count(benchmark::State& state, Kind kind, CountWay way, CountKernel kernel) {
   CountRequest request;
   request.Path = Files().Get(kind);
   request.Threads = way.Threads;
+  request.Kernel = kernel;
   if (way.Map) request.MapBlocks = MapBlocksFor(kFileBytes);
   request.Serial = way.Serial;
   request.Pairs = way.Pairs;
@@ -263,16 +265,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<CountKernel> kernels = SupportedKernels();
   for (const Kind kind : kKinds) {
-    benchmark::RegisterBenchmark((std::string("Kernel/") + Name(kind)).c_str(), Kernel, kind)
-        ->Unit(benchmark::kMillisecond);
+    for (const CountKernel kernel : kernels) {
+      const std::string name = std::string("Kernel/") + Name(kind) + "/" + std::string(KernelName(kernel)) + "/";
+      benchmark::RegisterBenchmark(name.c_str(), Kernel, kind, kernel)->Unit(benchmark::kMillisecond);
+    }
   }
   for (const Kind kind : kKinds) {
     for (const CountWay& way : kWays) {
-      benchmark::RegisterBenchmark((std::string(way.Name) + "/" + Name(kind) + "/").c_str(), Count, kind, way)
-          ->Unit(benchmark::kMillisecond)
-          ->UseRealTime()
-          ->MinTime(2.0);
+      // Counts with a progress receiver or a map measure the default
+      // kernel's cost of them; plain counts measure every kernel.
+      const bool plain = !way.Progress && !way.Map;
+      for (const CountKernel kernel : kernels) {
+        if (!plain && kernel != DefaultKernel()) continue;
+        std::string name = std::string(way.Name) + "/" + Name(kind) + "/";
+        if (plain) name += std::string(KernelName(kernel)) + "/";
+        benchmark::RegisterBenchmark(name.c_str(), Count, kind, way, kernel)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(2.0);
+      }
     }
     benchmark::RegisterBenchmark((std::string("ReadFloor/") + Name(kind) + "/").c_str(), ReadFloor, kind)
         ->Unit(benchmark::kMillisecond)

@@ -19,6 +19,7 @@
 #include "BuildStamp.h"
 #include "ByteFigures.h"
 #include "CountFile.h"
+#include "CountKernel.h"
 #include "Divergence.h"
 #include "EntropyStrip.h"
 #include "FigureTexts.h"
@@ -151,6 +152,10 @@ bool WritePicture(const Options& options, const CountResult& counted, const Byte
 int main(int argc, char** argv) {
   const StatCommand command = ParseStatArguments(std::vector<std::string>(argv + 1, argv + argc));
   ExitUnlessRun(command);
+  if (const std::string kernel = KernelChoiceError(); !kernel.empty()) {
+    std::fprintf(stderr, "vistrel-stat: %s\n", kernel.c_str());
+    return 2;
+  }
   const Options& options = command.options;
   CatchInterrupt();
   if (options.find) return RunFind(options, &g_interrupted);

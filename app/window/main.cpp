@@ -4,8 +4,10 @@
 #include <vector>
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include "CommandLine.h"
+#include "CountKernel.h"
 #include "Main.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +24,13 @@ int main(int argc, char** argv) {
   command = ParseWindowArguments(std::vector<std::string>(argv + 1, argv + argc));
   if (command.action == WindowCommand::Action::UsageError) {
     std::fprintf(stderr, "vistrel: %s\nTry 'vistrel --help'.\n", command.error.c_str());
+    return 2;
+  }
+  // A counting kernel forced by VISTREL_KERNEL that this processor lacks
+  // (or an unknown name) is refused rather than silently replaced.
+  if (const std::string kernel = KernelChoiceError(); !kernel.empty()) {
+    std::fprintf(stderr, "vistrel: %s\n", kernel.c_str());
+    QMessageBox::critical(nullptr, QStringLiteral("Vistrel"), QString::fromStdString(kernel));
     return 2;
   }
   TFormMain formMain(TStartup::FromApplication(command.file ? command.file->c_str() : nullptr));
