@@ -160,6 +160,7 @@ std::string ReplaceTarget(std::string path, int& error) {
 }
 
 std::atomic<bool> unnamedTempFiles{true};
+std::atomic<bool> waitForReaders{false};
 
 // Temporary files that are given a name carry this mark, so that one left by
 // a process killed while saving is known as ours and removed by the next
@@ -310,7 +311,47 @@ class TTempFile {
   int error_ = 0;
 };
 
+// Writes data into a device, FIFO or socket that already exists, as a shell
+// redirection does: such a file is a way to the data's reader, and renaming
+// a plain file over it would cut that way for every later user (/dev/null
+// turned into a file). A FIFO nobody reads yet is waited for only when the
+// caller said so; otherwise the system's "no reader" reason is reported.
+bool WriteInto(const std::string& target, std::string_view data, std::string* error) {
+  const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (waitForReaders ? 0 : O_NONBLOCK);
+  int fd = -1;
+  do {
+    fd = ::open(target.c_str(), flags);
+  } while (fd < 0 && errno == EINTR);
+  const auto fail = [&](int reason) {
+    if (error) *error = std::strerror(reason);
+    if (fd >= 0) ::close(fd);
+    return false;
+  };
+  if (fd < 0) return fail(errno);
+  // Writes wait for a slow reader like any other write.
+  if (!waitForReaders) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(std::exchange(fd, -1)) != 0 && errno != EINTR) return fail(errno);
+  return true;
+}
+
 }  // namespace
+
+bool IsSameRegularFile(const std::string& output, const std::string& input) {
+  if (NamesNothing(output) || NamesNothing(input)) return false;
+  struct stat out {};
+  struct stat in {};
+  if (::stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode)) return false;
+  if (input == "-" ? ::fstat(STDIN_FILENO, &in) != 0 : ::stat(input.c_str(), &in) != 0) return false;
+  return out.st_dev == in.st_dev && out.st_ino == in.st_ino;
+}
+
+void WaitForPipeReaders(bool wait) { waitForReaders = wait; }
 
 void UseUnnamedTempFiles(bool use) { unnamedTempFiles = use; }
 
@@ -325,9 +366,15 @@ bool ReplaceFile(const std::string& path, std::string_view data, std::string* er
     if (error) *error = std::strerror(linkError);
     return false;
   }
-  TTempFile temp(target);
   struct stat old {};
-  if (temp.IsOpen()) temp.SetMode(::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode());
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode)) {
+    if (error) *error = std::strerror(EISDIR);
+    return false;
+  }
+  if (exists && !S_ISREG(old.st_mode)) return WriteInto(target, data, error);
+  TTempFile temp(target);
+  if (temp.IsOpen()) temp.SetMode(exists ? (old.st_mode & 07777) : NewFileMode());
   if (!temp.IsOpen() || !temp.WriteAll(data) || !temp.Sync() || !temp.RenameTo(target)) {
     if (error) *error = std::strerror(temp.Error());
     return false;

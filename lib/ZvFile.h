@@ -90,11 +90,29 @@ long ReadBlock(ZvFile& file, std::size_t maxCount, void* buffer);
 // 0666 less the umask. On failure the old file is unchanged, no temporary
 // file is left, and error (when given) holds the system's reason.
 //
+// A path that names (or links to) an existing device, FIFO or socket is
+// written into directly and stays what it is, so /dev/null, /dev/stdout and
+// pipes take the data as they would from a shell redirection; a FIFO that
+// nobody reads is an error ("No such device or address") unless
+// WaitForPipeReaders(true) was called. A directory is an error (EISDIR).
+//
 // A process killed while saving leaves no temporary file where the system
 // offers unnamed ones (O_TMPFILE). Elsewhere it may leave one named
 // ".NAME.save-XXXXXX" beside the file; the next successful replacement of the
 // same file removes it.
 bool ReplaceFile(const std::string& path, std::string_view data, std::string* error = nullptr);
+
+// True when output names an existing regular file that is input itself,
+// through symbolic or hard links (the same device and inode): writing the
+// one would destroy the other. "-" as input stands for standard input.
+// Devices and FIFOs are never "the same file" here: /dev/stdout may well be
+// the terminal standard input reads.
+bool IsSameRegularFile(const std::string& output, const std::string& input);
+
+// Whether ReplaceFile, writing into a FIFO that nobody reads yet, waits for
+// a reader (as a command-line program should) or fails at once (as a window
+// must, which may not hang). Off by default.
+void WaitForPipeReaders(bool wait);
 
 // Whether ReplaceFile may use unnamed temporary files (the default). Tests
 // turn it off to see the named files that other systems get.

@@ -24,6 +24,7 @@
 #include "Main.h"
 #include "TableFile.h"
 #include "OpenWindow.h"
+#include "SpecialFiles.h"
 #include "TempDir.h"
 
 #ifndef VISTREL_STAT_PATH
@@ -199,6 +200,40 @@ TEST_F(ExportTest, FailedExportLeavesNoFileAndSaysSoOnce) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"config.ini", "file", "shown.bin"}));
   EXPECT_EQ(dir_.Read("file"), "not a folder");
+}
+
+// A FIFO or device chosen as the export goes on being one, and the file shown
+// is never written over, whatever name the dialog gives it.
+TEST_F(ExportTest, ExportKeepsFifosAndDevicesAndNeverWritesTheFileShown) {
+  Open(EveryValue());
+  std::filesystem::create_symlink("shown.bin", dir_ / "soft");
+  std::filesystem::create_hard_link(dir_ / "shown.bin", dir_ / "hard.csv");
+  for (const char* name : {"shown.bin", "soft", "hard.csv"}) {
+    errors_.clear();
+    EXPECT_FALSE(form_->Exporter()->ExportCounts(Q(dir_ / name), false)) << name;
+    ASSERT_EQ(errors_.size(), 1u) << name;
+    EXPECT_TRUE(errors_[0].contains(QStringLiteral("file shown"))) << errors_[0].toStdString();
+    EXPECT_EQ(dir_.Read("shown.bin"), EveryValue());
+  }
+
+  FifoReader fifo(dir_ / "fifo");
+  ASSERT_TRUE(fifo.Made());
+  errors_.clear();
+  fifo.Listen();
+  EXPECT_TRUE(form_->Exporter()->ExportImage(Q(fifo.Path())));
+  EXPECT_TRUE(fifo.Received().starts_with("\x89PNG"));
+  // With nobody reading, the window says so rather than wait.
+  EXPECT_FALSE(form_->Exporter()->ExportCounts(Q(fifo.Path()), true));
+  EXPECT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(IsFifo(fifo.Path()));
+
+  const std::string null = dir_ / "null";
+  if (const std::string why = MakeCharDevice(null, 1, 3); !why.empty()) GTEST_SKIP() << why;
+  errors_.clear();
+  EXPECT_TRUE(form_->Exporter()->ExportCounts(Q(null), false));
+  EXPECT_TRUE(form_->Exporter()->ExportImage(Q(null)));
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_TRUE(IsCharDevice(null));
 }
 
 TEST_F(ExportTest, TheFolderOfTheLastExportIsRemembered) {

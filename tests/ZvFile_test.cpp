@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "SpecialFiles.h"
 #include "TempDir.h"
 
 namespace {
@@ -396,8 +397,7 @@ TEST_F(ReplaceFileTest, LeftoverOfAKilledSaveIsRemovedByTheNextOne) {
 }
 
 TEST_F(ReplaceFileTest, FailuresKeepTheOldFileWithBothKindsOfTemporaryFile) {
-  // The target is a non-empty folder: the rename fails after the data was
-  // written and named.
+  // The target is a non-empty folder: refused before anything is written.
   std::filesystem::create_directories(dir / "taken/inside");
   std::filesystem::create_symlink("loop-b", dir / "loop-a");
   std::filesystem::create_symlink("loop-a", dir / "loop-b");
@@ -407,7 +407,7 @@ TEST_F(ReplaceFileTest, FailuresKeepTheOldFileWithBothKindsOfTemporaryFile) {
     UseUnnamedTempFiles(unnamed);
     std::string error;
     EXPECT_FALSE(ReplaceFile(dir / "taken", "data", &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, std::strerror(EISDIR));
     EXPECT_FALSE(ReplaceFile(dir / "loop-a", "data", &error));
     EXPECT_EQ(error, std::strerror(ELOOP));
     EXPECT_FALSE(ReplaceFile(dir / "missing/file", "data", &error));
@@ -417,6 +417,43 @@ TEST_F(ReplaceFileTest, FailuresKeepTheOldFileWithBothKindsOfTemporaryFile) {
     EXPECT_EQ(dir.Read("kept"), "old");
     EXPECT_EQ(Entries(), (std::set<std::string>{"kept", "loop-a", "loop-b", "taken"}));
   }
+}
+
+// A device or FIFO is a way to a reader, not a file to replace: the data goes
+// into it, directly or through a link, and it stays what it was.
+TEST_F(ReplaceFileTest, WritesIntoFifosAndDevicesAndKeepsThem) {
+  FifoReader fifo(dir / "fifo");
+  ASSERT_TRUE(fifo.Made());
+  std::filesystem::create_symlink("fifo", dir / "to-fifo");
+  for (const char* name : {"fifo", "to-fifo"}) {
+    SCOPED_TRACE(name);
+    fifo.Listen();
+    std::string error;
+    WaitForPipeReaders(true);
+    EXPECT_TRUE(ReplaceFile(dir / name, "through the pipe", &error)) << error;
+    WaitForPipeReaders(false);
+    EXPECT_EQ(fifo.Received(), "through the pipe");
+    EXPECT_TRUE(IsFifo(fifo.Path()));
+  }
+  // Nobody reads: a window must not wait, so the write fails at once.
+  std::string error;
+  EXPECT_FALSE(ReplaceFile(dir / "to-fifo", "lost", &error));
+  EXPECT_EQ(error, std::strerror(ENXIO));
+  EXPECT_TRUE(IsFifo(fifo.Path()));
+
+  const std::string null = dir / "null";
+  const std::string full = dir / "full";
+  if (const std::string why = MakeCharDevice(null, 1, 3); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = MakeCharDevice(full, 1, 7); !why.empty()) GTEST_SKIP() << why;
+  std::filesystem::create_symlink("null", dir / "to-null");
+  for (const char* name : {"null", "to-null"}) {
+    EXPECT_TRUE(ReplaceFile(dir / name, "thrown away", &error)) << name << ": " << error;
+  }
+  EXPECT_FALSE(ReplaceFile(full, "no room", &error));
+  EXPECT_EQ(error, std::strerror(ENOSPC));
+  EXPECT_TRUE(IsCharDevice(null));
+  EXPECT_TRUE(IsCharDevice(full));
+  EXPECT_EQ(Entries(), (std::set<std::string>{"fifo", "full", "null", "to-fifo", "to-null"}));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "FigureTexts.h"
 #include "ReferenceTables.h"
 #include "TableFile.h"
+#include "SpecialFiles.h"
 #include "TempDir.h"
 
 #ifndef VISTREL_STAT_PATH
@@ -690,6 +693,75 @@ TEST_F(VistrelStat, PngRefusesBadUseAndReportsAFailedWrite) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot write picture '" + zeros + "/graph.png'"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, HelloRecord());
+}
+
+// An output that exists and is no regular file is written into as a shell
+// redirection would, and stays what it was; a folder is an error.
+TEST_F(VistrelStat, OutputsIntoFifosAndDevicesKeepThem) {
+  FifoReader fifo(dir / "fifo");
+  ASSERT_TRUE(fifo.Made());
+  for (const char* option : {"--png", "--table"}) {
+    SCOPED_TRACE(option);
+    fifo.Listen();
+    const Result r = RunStat({option, fifo.Path(), hello});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string received = fifo.Received();
+    if (option == std::string("--table")) {
+      EXPECT_EQ(received.size(), 1024u);
+    } else {
+      EXPECT_TRUE(received.starts_with("\x89PNG")) << received.size();
+    }
+    EXPECT_TRUE(IsFifo(fifo.Path()));
+  }
+
+  const Result folder = RunStat({"--table", dir.Path(), hello});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_NE(folder.err.find(std::strerror(EISDIR)), std::string::npos) << folder.err;
+
+  const std::string null = dir / "null";
+  const std::string full = dir / "full";
+  if (const std::string why = MakeCharDevice(null, 1, 3); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = MakeCharDevice(full, 1, 7); !why.empty()) GTEST_SKIP() << why;
+  for (const char* option : {"--png", "--table"}) {
+    SCOPED_TRACE(option);
+    const Result ok = RunStat({option, null, hello});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    const Result fail = RunStat({option, full, hello});
+    EXPECT_EQ(fail.status, 1);
+    EXPECT_NE(fail.err.find(std::strerror(ENOSPC)), std::string::npos) << fail.err;
+    EXPECT_TRUE(IsCharDevice(null));
+    EXPECT_TRUE(IsCharDevice(full));
+  }
+}
+
+// Writing onto a file being read would destroy it: refused before anything is
+// read or written, whichever name the output gives it.
+TEST_F(VistrelStat, OutputOntoAnInputIsRefused) {
+  std::filesystem::create_symlink(hello, dir / "soft");
+  std::filesystem::create_hard_link(hello, dir / "hard");
+  const std::string other = dir / "other";  // does not exist: no clash
+  const std::vector<std::vector<std::string>> cases = {
+      {"--table", hello, hello},
+      {"--png", hello, hello},
+      {"--table", dir / "soft", hello},
+      {"--png", dir / "hard", hello},
+      {"--png", dir / "soft", "--compare", hello, zeros},
+      {"--table", hello, "--compare", dir / "hard", zeros},
+      {"--png", other, "--table", dir / "hard", hello},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[1] + " " + args.back());
+    const Result r = RunStat(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("it is the file"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.Read("hello.txt"), "hello\n");
+    EXPECT_FALSE(std::filesystem::exists(other));
+  }
+  // Standard input read from the output file is the same case.
+  const Result piped = RunStat({"--table", hello, "-"}, {}, nullptr, hello.c_str());
+  EXPECT_EQ(piped.status, 1) << piped.err;
+  EXPECT_EQ(dir.Read("hello.txt"), "hello\n");
 }
 
 }  // namespace

@@ -147,6 +147,23 @@ bool WritePicture(const Options& options, const CountResult& counted, const Byte
   return ReplaceFile(*options.png, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), error);
 }
 
+// The first output (--table, --png, --digram) that is one of the files to be
+// read (a FILE or the --compare reference, also through a link): writing it
+// would destroy the input. Empty when there is none.
+std::string OutputOverInput(const Options& options) {
+  std::vector<std::string> inputs = options.files;
+  if (options.compare) inputs.push_back(*options.compare);
+  for (const std::optional<std::string>* output : {&options.table, &options.png, &options.digram}) {
+    if (!*output) continue;
+    for (const std::string& input : inputs) {
+      if (IsSameRegularFile(**output, input)) {
+        return "cannot write '" + **output + "': it is the file '" + input + "' being read";
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +174,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Options& options = command.options;
+  if (const std::string clash = OutputOverInput(options); !clash.empty()) {
+    std::fprintf(stderr, "vistrel-stat: %s\n", clash.c_str());
+    return 1;
+  }
+  WaitForPipeReaders(true);  // --png FIFO waits for its reader, as a shell redirection does
   CatchInterrupt();
   if (options.find) return RunFind(options, &g_interrupted);
   // Pictures are drawn with fonts, which need a GUI application; the

@@ -42,9 +42,12 @@ QByteArray CountsBytes(const ExportSource& shown, bool json) {
   return QByteArray::fromStdString(CsvHeader() + CsvRows(shown.Path, shown.Histogram));
 }
 
-// name with the suffix of the chosen filter when it has none of its own.
+// name with the suffix of the chosen filter when it has none of its own. A
+// device or FIFO chosen as it is (/dev/null, a pipe) keeps its name.
 QString WithSuffix(const QString& name, const QString& suffix) {
-  return QFileInfo(name).suffix().isEmpty() ? name + u'.' + suffix : name;
+  const QFileInfo info(name);
+  if (info.exists() && !info.isFile() && !info.isDir()) return name;
+  return info.suffix().isEmpty() ? name + u'.' + suffix : name;
 }
 
 }  // namespace
@@ -113,6 +116,12 @@ bool TExporter::ExportCounts(const QString& fileName, bool json) { return Write(
 bool TExporter::Write(const QString& fileName, const QByteArray& bytes) {
   const std::string path = ToLocal(fileName);
   std::string error;
+  if (IsSameRegularFile(path, source_().Path)) {
+    if (ErrorReporter) {
+      ErrorReporter(QStringLiteral("Cannot export to \"%1\":\nit is the file shown; nothing was written").arg(fileName));
+    }
+    return false;
+  }
   if (!ReplaceFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &error)) {
     if (ErrorReporter) {
       ErrorReporter(QStringLiteral("Cannot export to \"%1\":\n%2").arg(fileName, QString::fromLocal8Bit(error)));
