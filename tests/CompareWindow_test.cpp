@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -188,6 +189,52 @@ TEST_F(CompareWindowTest, ASavedReferenceThatIsGoneIsToldAndNoneIsShown) {
   EXPECT_TRUE(errors_[0].contains(QStringLiteral("gone.vtb")));
   EXPECT_EQ(CheckedItems(), QStringList({"&None"}));
   EXPECT_EQ(form_->Graph()->Picture().Reference.Total, 0u);
+}
+
+// A file as the reference is a count like the file's own: its progress shows
+// (named as the reference's), Escape or Cancel Counting stop it and keep the
+// reference before, and the choice stands while it counts, also when the
+// window closes then.
+TEST_F(CompareWindowTest, AReferenceBeingCountedShowsProgressCancelsAndIsSavedAsChosen) {
+  // Holes read as zeros at the speed of memory, yet take seconds to count.
+  const std::string huge = dir_ / "huge";
+  std::ofstream(huge, std::ios::binary).close();
+  std::filesystem::resize_file(huge, std::uintmax_t{1} << 40);
+  const std::string file = WriteFile("f", "abc");
+  Open(file);
+  Item("Low")->trigger();
+  auto* menu = form_->findChild<TCompareMenu*>();
+  auto* cancel = form_->findChild<QAction*>(QStringLiteral("CancelCounting1"));
+  auto* bar = form_->findChild<QProgressBar*>(QStringLiteral("ReferenceProgress"));
+  ASSERT_NE(bar, nullptr);
+
+  for (const bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "Escape" : "Cancel Counting");
+    menu->Choose(huge);
+    EXPECT_TRUE(menu->Counting());
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_EQ(CheckedItems(), QStringList({"&File..."}));
+    QTRY_VERIFY(bar->isVisible() && bar->format().startsWith(QStringLiteral("Reference: ")));
+    byKey ? QTest::keyClick(form_.get(), Qt::Key_Escape) : cancel->trigger();
+    QTRY_VERIFY(!menu->Counting());
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(CheckedItems(), QStringList({"Low"}));
+    EXPECT_EQ(form_->Graph()->Picture().Reference.Total, 1600u);
+    EXPECT_EQ(menu->ReferencePath(), dir_ / "Generated/Low.vtb");
+  }
+
+  // Closed mid-count: the file chosen is saved, and counted again next time.
+  menu->Choose(huge);
+  form_->close();
+  EXPECT_EQ(TZvIni(dir_ / "config.ini").ReadString("General", "CompareWith", ""), huge);
+  Open(file);
+  menu = form_->findChild<TCompareMenu*>();
+  EXPECT_TRUE(menu->Counting());
+  EXPECT_EQ(CheckedItems(), QStringList({"&File..."}));
+  form_->close();
+  EXPECT_EQ(TZvIni(dir_ / "config.ini").ReadString("General", "CompareWith", ""), huge);
+  EXPECT_TRUE(errors_.empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "CountJob.h"
+#include "CountProgressBar.h"
 #include "LocalPath.h"
 #include "OpenFileDialog.h"
 #include "TableFile.h"
@@ -58,8 +59,32 @@ void TCompareMenu::Choose(const std::string& path) {
   }
   CountRequest request;
   request.Path = path;
+  counting_ = path;
   job_->Start(std::move(request));
+  MarkChosen();
+  if (bar_) bar_->Started([this] { return job_->Running(); });
+  if (cancel_) cancel_->setEnabled(true);
 }
+
+std::string TCompareMenu::ReferencePath() const {
+  if (!counting_.empty()) return counting_;
+  return reference_ ? reference_->Path : std::string();
+}
+
+void TCompareMenu::ShowProgressIn(TStatusPanels* status, QAction* cancel) {
+  bar_ = new TCountProgressBar(status, QStringLiteral("Reference"), 1);
+  bar_->setObjectName(QStringLiteral("ReferenceProgress"));
+  cancel_ = cancel;
+  connect(job_, &TCountJob::Progress, bar_, &TCountProgressBar::Update);
+}
+
+void TCompareMenu::PlaceProgress() {
+  if (bar_ && bar_->isVisible()) bar_->Place();
+}
+
+bool TCompareMenu::Counting() const { return job_->Running(); }
+
+void TCompareMenu::CancelCount() { job_->Cancel(); }
 
 void TCompareMenu::ChooseFile() {
   const QString chosen = AskFileToOpen(window_, folder_);
@@ -70,6 +95,8 @@ void TCompareMenu::ChooseFile() {
 
 void TCompareMenu::Counted(const TCountOutcome& outcome) {
   const std::string& path = outcome.Request.Path;
+  counting_.clear();
+  if (bar_) bar_->Finished();
   switch (outcome.Status) {
     case CountStatus::Done:
       SetReference(TReference{path, FromLocal(ExtractFileName(path)), outcome.Result.Histogram});
@@ -80,8 +107,10 @@ void TCompareMenu::Counted(const TCountOutcome& outcome) {
                       .arg(FromLocal(path), QString::fromLocal8Bit(outcome.Error)));
       break;
     case CountStatus::Cancelled:
+      MarkChosen();  // the reference before stays, and its mark comes back
       break;
   }
+  emit CountEnded();
 }
 
 void TCompareMenu::SetReference(std::optional<TReference> reference) {
@@ -92,9 +121,10 @@ void TCompareMenu::SetReference(std::optional<TReference> reference) {
 
 void TCompareMenu::MarkChosen() {
   if (!none_) return;
-  QAction* chosen = reference_ ? file_ : none_;
+  const std::string path = ReferencePath();
+  QAction* chosen = path.empty() ? none_ : file_;
   for (QAction* item : items_->actions()) {
-    if (reference_ && item->data().toByteArray().toStdString() == reference_->Path) chosen = item;
+    if (!path.empty() && item->data().toByteArray().toStdString() == path) chosen = item;
   }
   chosen->setChecked(true);
 }

@@ -1,8 +1,9 @@
 // Options > "Compare With": the shipped tables, "File..." and "None". The
 // menu keeps the reference chosen, which the window draws over the bars as
 // an outline and the statistics panel measures the shown counts against. A
-// stored table is read at once; any other file is counted on a worker, and
-// the reference changes when that count ends.
+// stored table is read at once; any other file is counted on a worker, with
+// its own progress bar and Cancel Counting enabled, and the reference
+// changes when that count ends.
 #pragma once
 
 #include <QMenu>
@@ -15,6 +16,8 @@
 
 class QActionGroup;
 class TCountJob;
+class TCountProgressBar;
+class TStatusPanels;
 struct TCountOutcome;
 
 struct TReference {
@@ -38,16 +41,29 @@ class TCompareMenu : public QMenu {
   // before in place and says why through Failed.
   void Choose(const std::string& path);
 
-  // The reference compared with; nothing when none.
+  // The reference compared with; nothing when none (or until the first
+  // file chosen is counted).
   const std::optional<TReference>& Reference() const { return reference_; }
-  // Its path, empty when none: what config.ini keeps.
-  std::string ReferencePath() const { return reference_ ? reference_->Path : std::string(); }
+  // What config.ini keeps: the path of the file being counted, from the
+  // moment it was chosen, else the reference's; empty when none.
+  std::string ReferencePath() const;
+
+  // Shows the progress of a reference's count over status's panel 0, beside
+  // the file's, and enables cancel while it runs. Call once, before Choose.
+  void ShowProgressIn(TStatusPanels* status, QAction* cancel);
+  void PlaceProgress();
+  // True while a file chosen is being counted.
+  bool Counting() const;
+  // Stops that count; the reference before stays, CountEnded follows.
+  void CancelCount();
 
  signals:
   // The reference came, changed or went.
   void Changed();
   // A reference could not be read; message says which and why.
   void Failed(const QString& message);
+  // The count of a file chosen ended, however.
+  void CountEnded();
 
  private:
   void ChooseFile();
@@ -60,6 +76,9 @@ class TCompareMenu : public QMenu {
   std::vector<ReferenceTable> tables_;
   std::optional<TReference> reference_;
   TCountJob* job_;
+  std::string counting_;  // the file being counted, empty when none
+  TCountProgressBar* bar_ = nullptr;
+  QAction* cancel_ = nullptr;
   QActionGroup* items_;
   QAction* file_ = nullptr;
   QAction* none_ = nullptr;

@@ -1,5 +1,8 @@
 #include "CountProgressBar.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "ProgressTexts.h"
 #include "StatusPanels.h"
 
@@ -9,7 +12,8 @@ constexpr int kProgressDelayMs = 150;
 
 }  // namespace
 
-TCountProgressBar::TCountProgressBar(TStatusPanels* status) : QProgressBar(status), status_(status) {
+TCountProgressBar::TCountProgressBar(TStatusPanels* status, QString label, int slot)
+    : QProgressBar(status), status_(status), label_(std::move(label)), slot_(slot) {
   setObjectName(QStringLiteral("CountProgress"));
   setRange(0, 1000);
   setTextVisible(true);
@@ -33,7 +37,9 @@ void TCountProgressBar::Started(std::function<bool()> running) {
 void TCountProgressBar::Update(quint64 counted, quint64 length) {
   // Per mille, so that lengths past 2^31 fit the bar's int range.
   setValue(length ? static_cast<int>(static_cast<long double>(counted) * 1000 / length) : 1000);
-  setFormat(QString::fromStdString(ProgressText(counted, length, static_cast<double>(clock_.elapsed()) / 1000)));
+  const QString text =
+      QString::fromStdString(ProgressText(counted, length, static_cast<double>(clock_.elapsed()) / 1000));
+  setFormat(label_.isEmpty() ? text : label_ + QStringLiteral(": ") + text);
 }
 
 void TCountProgressBar::Finished() {
@@ -46,5 +52,6 @@ void TCountProgressBar::Finished() {
 void TCountProgressBar::Place() {
   const int panel = status_->PanelWidth(0);
   const int width = std::min(260, panel * 2 / 3);
-  setGeometry(panel - width, 1, width, status_->height() - 2);
+  const int left = std::max(0, panel - width * (slot_ + 1));
+  setGeometry(left, 1, std::min(width, panel - left), status_->height() - 2);
 }

@@ -77,6 +77,7 @@ void TFormMain::FormCreate() {
                         [this] { return ShownSerialFigures(); }};
   });
   loader_ = new TFileLoader(statusMain_, menus_.CancelCounting, this);
+  menus_.Compare->ShowProgressIn(statusMain_, menus_.CancelCounting);
   ConnectMenus();
 
   // 1. The caption names the program and its build until a file is shown.
@@ -142,6 +143,12 @@ void TFormMain::ConnectMenus() {
   });
   connect(imgGraph_, &GraphView::RangeChosen, this, [this](quint64 begin, quint64 end) { LoadRange(begin, end); });
   connect(loader_, &TFileLoader::Finished, this, &TFormMain::CountFinished);
+  // One Cancel Counting for the file's count and the reference's.
+  const auto cancelWhileCounting = [this] {
+    menus_.CancelCounting->setEnabled(loader_->Running() || menus_.Compare->Counting());
+  };
+  connect(loader_, &TFileLoader::Finished, this, cancelWhileCounting);
+  connect(menus_.Compare, &TCompareMenu::CountEnded, this, cancelWhileCounting);
 }
 
 bool TFormMain::LoadFile(const std::string& path) { return loader_->Start(path); }
@@ -153,7 +160,10 @@ bool TFormMain::LoadRange(std::uint64_t begin, std::uint64_t end) {
 
 bool TFormMain::Counting() const { return loader_->Running(); }
 
-void TFormMain::CancelCounting_Click() { loader_->Cancel(); }
+void TFormMain::CancelCounting_Click() {
+  loader_->Cancel();
+  menus_.Compare->CancelCount();
+}
 
 void TFormMain::CountFinished(const TCountOutcome& outcome) {
   const std::string& path = outcome.Request.Path;
@@ -264,6 +274,7 @@ void TFormMain::SetStatusText(int index, const QString& text) { statusMain_->Set
 void TFormMain::UpdateLayout() {
   statusMain_->SetPanelWidth(0, frameGeometry().width() - kFixedPanelsWidth);
   if (loader_) loader_->PlaceProgress();
+  if (menus_.Compare) menus_.Compare->PlaceProgress();
   if (settings_.FitToWindow) settings_.BarWidth = imgGraph_->FitBarWidth();
   DrawGraph();
 }
@@ -369,7 +380,8 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   // The count's thread ends at its next read; the job waits for it when the
   // window goes.
   loader_->Cancel();
-  SaveSettingsNow();
+  SaveSettingsNow();  // a reference still being counted is saved as chosen
+  menus_.Compare->CancelCount();
   event->accept();
 }
 
