@@ -42,6 +42,9 @@ struct Result {
   std::string err;
 };
 
+// As stdoutFile: standard output is a pipe nobody reads any more.
+constexpr const char* kClosedPipe = "(closed pipe)";
+
 // Runs the program with args in the C locale, in folder cwd when given, with
 // standard input from stdinFile (none by default), and collects both output streams; with stdoutFile,
 // standard output goes to that file instead.
@@ -56,7 +59,11 @@ Result RunStat(const std::vector<std::string>& args, const std::string& cwd = {}
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, stdinFile, O_RDONLY, 0);
-  if (stdoutFile) {
+  std::array<int, 2> closedPipe{-1, -1};
+  if (stdoutFile == kClosedPipe && ::pipe2(closedPipe.data(), O_CLOEXEC) == 0) {
+    ::close(closedPipe[0]);
+    posix_spawn_file_actions_adddup2(&actions, closedPipe[1], 1);
+  } else if (stdoutFile) {
     posix_spawn_file_actions_addopen(&actions, 1, stdoutFile, O_WRONLY, 0);
   } else {
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
@@ -75,6 +82,7 @@ Result RunStat(const std::vector<std::string>& args, const std::string& cwd = {}
   pid_t pid = 0;
   const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  if (closedPipe[1] >= 0) ::close(closedPipe[1]);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   if (spawned != 0) {
@@ -200,6 +208,31 @@ TEST_F(VistrelStat, FailedOutputIsAnError) {
   EXPECT_EQ(r.err, "vistrel-stat: cannot write the output: No space left on device\n");
 }
 
+// The system's reason survives output that fails while it is being printed,
+// long before the last flush: more than a buffer of CSV rows.
+TEST_F(VistrelStat, FailedOutputKeepsTheSystemsReason) {
+  // Ignored signals stay ignored in the program: a write to a closed pipe
+  // then fails with EPIPE instead of ending the program.
+  struct IgnorePipeSignal {
+    IgnorePipeSignal() { std::signal(SIGPIPE, SIG_IGN); }
+    ~IgnorePipeSignal() { std::signal(SIGPIPE, SIG_DFL); }
+  } ignore;
+  struct Case {
+    const char* output;
+    int error;
+  };
+  for (const Case c : {Case{"/dev/full", ENOSPC}, Case{kClosedPipe, EPIPE}}) {
+    if (c.error == ENOSPC && ::access("/dev/full", W_OK) != 0) continue;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{hello},
+                                                 std::vector<std::string>{"--format", "csv", hello, zeros, hello}}) {
+      SCOPED_TRACE(std::string(c.output) + " " + args[0]);
+      const Result r = RunStat(args, {}, c.output);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, std::string("vistrel-stat: cannot write the output: ") + std::strerror(c.error) + "\n");
+    }
+  }
+}
+
 TEST_F(VistrelStat, PathsArePrintedAsGiven) {
   const Result r = RunStat({"--", "hello.txt", "./zeros"}, dir.Path());
   EXPECT_EQ(r.status, 0);
@@ -219,6 +252,7 @@ TEST_F(VistrelStat, BadUsageExitsWithTwo) {
       {"--readout", "x", hello},    {"--frobnicate", hello},      {"-z", hello},
       {"--ignore-zero=1", hello},   {},                           {"--ignore-zero"},
       {"--table=", hello},          {"--table", "t.vtb", hello, zeros},
+      {"-", "-"},                   {"-", hello, "-"},
   };
   ExpectUsageErrors(cases);
 }

@@ -203,6 +203,8 @@ const std::vector<Rule>& Rules() {
 // The checks between options, once each has its value.
 std::string CheckTogether(const Options& o) {
   if (o.files.empty()) return "no FILE given";
+  // A second "-" would find standard input already read to its end.
+  if (std::count(o.files.begin(), o.files.end(), "-") > 1) return "standard input (-) can be read only once";
   if (o.table && o.files.size() != 1) return "--table takes exactly one FILE";
   if (o.png && o.files.size() != 1) return "--png takes exactly one FILE";
   if (o.digram && o.files.size() != 1) return "--digram takes exactly one FILE";

@@ -39,9 +39,20 @@
 
 namespace {
 
+// The system's reason for the first write to standard output that failed,
+// 0 while none did: output is buffered, so a write can fail long before the
+// final flush, and errno is gone by then.
+int g_outputError = 0;
+
+void Out(std::string_view bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && g_outputError == 0) {
+    g_outputError = errno ? errno : EIO;
+  }
+}
+
 void PrintLine(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fputc('\n', stdout);
+  Out(bytes);
+  Out("\n");
 }
 
 void Print(const QString& text) { PrintLine(text.toLocal8Bit().toStdString()); }
@@ -265,15 +276,15 @@ int main(int argc, char** argv) {
         comparison.Serial = counted.Serial;
         if (options.pairs) comparison.Pairs = counted.Pairs;
         const QByteArray record = JsonRecord(path, histogram, comparison);
-        std::fwrite(record.constData(), 1, static_cast<std::size_t>(record.size()), stdout);
+        Out({record.constData(), static_cast<std::size_t>(record.size())});
         break;
       }
       case Format::Csv:
-        if (first) std::fputs(CsvHeader().c_str(), stdout);
-        std::fputs(CsvRows(path, histogram).c_str(), stdout);
+        if (first) Out(CsvHeader());
+        Out(CsvRows(path, histogram));
         break;
       case Format::Text:
-        if (!first) std::fputc('\n', stdout);
+        if (!first) Out("\n");
         PrintLine(path);  // the path exactly as given, whatever its encoding
         for (const QString& text : StatusTexts(histogram, options.ignoreZero, options.barWidth)) Print(text);
         if (options.stats) {
@@ -320,7 +331,8 @@ int main(int argc, char** argv) {
   // A full disk often shows only here, when the buffer goes out.
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "vistrel-stat: cannot write the output: %s\n", errno ? std::strerror(errno) : "write error");
+    const int reason = g_outputError ? g_outputError : errno ? errno : EIO;
+    std::fprintf(stderr, "vistrel-stat: cannot write the output: %s\n", std::strerror(reason));
     return 1;
   }
   return status;
