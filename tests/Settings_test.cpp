@@ -236,6 +236,21 @@ TEST_F(SettingsFileTest, GraphOptionsAreWrittenOnceTheyLeaveTheirDefaults) {
   EXPECT_EQ(Contents().rfind("[General]\nBarWidth=4\nIgnoreZero=0\nScale=0\n[Colors]\n", 0), 0u) << Contents();
 }
 
+TEST_F(SettingsFileTest, ByteViewsAreKeptOnlyOnceShown) {
+  TSettings s;
+  ASSERT_TRUE(SaveSettings(path_, s));
+  EXPECT_EQ(Contents().find("Bytes"), std::string::npos) << Contents();
+  s.Bytes = true;
+  s.BytePairs = true;
+  ASSERT_TRUE(SaveSettings(path_, s));
+  EXPECT_NE(Contents().find("\nBytes=1\nBytePairs=1\n"), std::string::npos) << Contents();
+  EXPECT_EQ(LoadSettings(path_, 1280, 1024), s);
+  Put("[General]\nBytes=2\nBytePairs=yes\n");
+  const TSettings bad = LoadSettings(path_, 1280, 1024);
+  EXPECT_FALSE(bad.Bytes);
+  EXPECT_FALSE(bad.BytePairs);
+}
+
 TEST_F(SettingsFileTest, SaveThatCannotBeCompletedReportsFalse) {
   EXPECT_FALSE(SaveSettings(dir_ / "missing/config.ini", TSettings{}));
   EXPECT_TRUE(fs::is_empty(dir_.Path()));

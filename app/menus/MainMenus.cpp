@@ -75,6 +75,10 @@ TMainMenus BuildMainMenus(QMainWindow* window, std::function<ExportSource()> exp
   AddSeparator(options1, "N5");
   menus.Statistics = AddItem(options1, "Statistics1", QStringLiteral("Statistics"), QKeySequence(Qt::Key_S));
   menus.Statistics->setCheckable(true);
+  menus.Bytes = AddItem(options1, "Bytes1", QStringLiteral("Bytes"), QKeySequence(Qt::Key_B));
+  menus.Bytes->setCheckable(true);
+  menus.BytePairs = AddItem(options1, "BytePairs1", QStringLiteral("Byte Pairs"), QKeySequence(Qt::Key_D));
+  menus.BytePairs->setCheckable(true);
   menus.Compare = new TCompareMenu(window);
   options1->addMenu(menus.Compare);
   // Back from a range of the file to all of it; Escape does it too when no
@@ -98,5 +102,7 @@ void ShowSettings(const TMainMenus& menus, const TSettings& settings) {
   menus.IgnoreZero->setChecked(settings.IgnoreZero);
   menus.GraphOptions->Show(settings);
   menus.Statistics->setChecked(settings.Statistics);
+  menus.Bytes->setChecked(settings.Bytes);
+  menus.BytePairs->setChecked(settings.BytePairs);
   menus.Exporter->SetFolder(settings.ExportFolder);
 }

@@ -31,6 +31,8 @@ struct TMainMenus {
   QAction* DecreaseBarwidth = nullptr;  // data -1
   TGraphOptions* GraphOptions = nullptr;
   QAction* Statistics = nullptr;
+  QAction* Bytes = nullptr;      // B
+  QAction* BytePairs = nullptr;  // D
   TCompareMenu* Compare = nullptr;  // filled by the window with the tables
   QAction* WholeFile = nullptr;  // disabled until a range is shown
   // Generated

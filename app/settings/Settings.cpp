@@ -97,6 +97,8 @@ TSettings Load(const std::string& iniPath, int screenWidth, int screenHeight,
   s.Ruler = ReadChoice(ini, "Ruler", 2, defaults.Ruler) != 0;
   s.Statistics = ReadChoice(ini, "Statistics", 2, defaults.Statistics) != 0;
   s.EntropyMap = ReadChoice(ini, "EntropyMap", 2, defaults.EntropyMap) != 0;
+  s.Bytes = ReadChoice(ini, "Bytes", 2, defaults.Bytes) != 0;
+  s.BytePairs = ReadChoice(ini, "BytePairs", 2, defaults.BytePairs) != 0;
   s.ExportFolder = ini.ReadString(kGeneral, "ExportFolder", defaults.ExportFolder);
   s.CompareWith = ini.ReadString(kGeneral, "CompareWith", defaults.CompareWith);
   s.RecentFiles = ReadRecentFiles(ini);
@@ -168,6 +170,8 @@ bool SaveSettings(const std::string& iniPath, const TSettings& s, std::string* e
   ok &= WriteChoice(ini, "Ruler", s.Ruler, defaults.Ruler);
   ok &= WriteChoice(ini, "Statistics", s.Statistics, defaults.Statistics);
   ok &= WriteChoice(ini, "EntropyMap", s.EntropyMap, defaults.EntropyMap);
+  ok &= WriteChoice(ini, "Bytes", s.Bytes, defaults.Bytes);
+  ok &= WriteChoice(ini, "BytePairs", s.BytePairs, defaults.BytePairs);
   ok &= WritePath(ini, "ExportFolder", s.ExportFolder);
   ok &= WritePath(ini, "CompareWith", s.CompareWith);
 

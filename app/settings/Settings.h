@@ -24,6 +24,8 @@ struct TSettings {
   bool Ruler = false;        // ticks and hex labels under the bars
   bool Statistics = false;   // the statistics panel beside the graph
   bool EntropyMap = false;   // the entropy map strip under the bars
+  bool Bytes = false;        // the Bytes pane
+  bool BytePairs = false;    // the Byte Pairs view
 
   // The folder the export dialogs open in: the one last exported to; empty
   // until the first export.

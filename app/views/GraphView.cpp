@@ -75,7 +75,12 @@ void GraphView::scrollContentsBy(int, int) {
 }
 
 void GraphView::mouseMoveEvent(QMouseEvent* event) {
-  if (Dragging()) DragTo(Column(event->position().toPoint().x()));
+  const QPoint local = event->position().toPoint();
+  if (Dragging()) DragTo(Column(local.x()));
+  if (OverStrip(local)) {
+    const MapSpan span = MapSpanAt(picture_, Column(local.x()));
+    if (!span.Empty()) emit OffsetPointed(span.Begin);
+  }
   ShowReadout();
   QAbstractScrollArea::mouseMoveEvent(event);
 }
@@ -89,6 +94,10 @@ void GraphView::mousePressEvent(QMouseEvent* event) {
     DragTo(dragFrom_);
     event->accept();
     return;
+  }
+  if (event->button() == Qt::LeftButton && !OverStrip(local)) {
+    const int v = ReadoutValue(local.x());
+    if (v >= 0 && v <= 255) emit BarClicked(v);
   }
   QAbstractScrollArea::mousePressEvent(event);
 }

@@ -47,6 +47,11 @@ class GraphView : public QAbstractScrollArea {
   // While it went on, the picture's selection showed them.
   void RangeChosen(quint64 begin, quint64 end);
 
+  // The pointer moved over the strip, to the column that starts at offset.
+  void OffsetPointed(quint64 offset);
+  // A left click on the bar of value v.
+  void BarClicked(int v);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

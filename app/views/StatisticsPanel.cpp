@@ -12,6 +12,7 @@
 #include "ByteFigures.h"
 #include "ByteTableModel.h"
 #include "FigureTexts.h"
+#include "SerialFigureTexts.h"
 
 StatisticsPanel::StatisticsPanel(QWidget* parent) : QDockWidget(QStringLiteral("Statistics"), parent) {
   setObjectName(QStringLiteral("StatisticsPanel"));
@@ -24,7 +25,9 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QDockWidget(QStringLiteral("
   auto* layout = new QVBoxLayout(body);
   auto* form = new QFormLayout;
   form->setLabelAlignment(Qt::AlignLeft);
-  for (const FigureText& figure : FigureTexts(ComputeByteFigures(ByteHistogram{}))) {
+  std::vector<FigureText> rows = FigureTexts(ComputeByteFigures(ByteHistogram{}));
+  for (const FigureText& figure : SerialFigureTexts(std::nullopt)) rows.push_back(figure);
+  for (const FigureText& figure : rows) {
     auto* text = new QLabel(figure.Text, body);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addRow(figure.Label + u':', text);
@@ -96,6 +99,12 @@ void StatisticsPanel::SetHistogram(const ByteHistogram& histogram) {
   if (const QModelIndexList rows = table_->selectionModel()->selectedRows(); !rows.isEmpty()) table_->scrollTo(rows.first());
   ShowLooksLike();
   if (reference_) ShowComparison();
+}
+
+void StatisticsPanel::SetSerialFigures(const std::optional<SerialFigures>& figures) {
+  const std::vector<FigureText> texts = SerialFigureTexts(figures);
+  const std::size_t first = figures_.size() - texts.size();
+  for (std::size_t i = 0; i < texts.size(); ++i) figures_[first + i].Text->setText(texts[i].Text);
 }
 
 void StatisticsPanel::SetReference(const QString& name, const ByteHistogram& reference) {

@@ -9,6 +9,7 @@
 
 #include "ByteHistogram.h"
 #include "ReferenceTables.h"
+#include "SerialFigures.h"
 
 class QLabel;
 class QSortFilterProxyModel;
@@ -22,6 +23,10 @@ class StatisticsPanel : public QDockWidget {
 
   // Shows the figures and counts of histogram; the chosen row stays chosen.
   void SetHistogram(const ByteHistogram& histogram);
+
+  // Shows ent's serial figures of the bytes shown; without them ("n/a")
+  // until they are taken, or for a table.
+  void SetSerialFigures(const std::optional<SerialFigures>& figures);
 
   // The tables "Looks like" chooses from, for this and every later
   // histogram; with none the line is hidden.
@@ -62,7 +67,7 @@ class StatisticsPanel : public QDockWidget {
   void ShowComparison();
   void ShowLooksLike();
 
-  std::vector<FigureRow> figures_;
+  std::vector<FigureRow> figures_;  // FigureTexts, then SerialFigureTexts
   std::vector<ReferenceTable> tables_;
   ByteHistogram histogram_;
   std::optional<Reference> reference_;  // none while not comparing

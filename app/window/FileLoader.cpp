@@ -29,6 +29,7 @@ TFileLoader::TFileLoader(TStatusPanels* status, QAction* cancel, QObject* parent
 bool TFileLoader::Start(const std::string& path, const std::optional<ByteRange>& part) {
   CountRequest request;
   request.Path = path;
+  request.Serial = TakeSerial && TakeSerial();
   std::int64_t bytes = GetFileSize64(path);
   if (part) {
     request.Offset = part->Begin;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,10 @@ class TFileLoader : public QObject {
   // As TCountJob's.
   void Cancel() { job_->Cancel(); }
   void CancelAndWait() { job_->CancelAndWait(); }
+
+  // Asked at each start: whether the count takes ent's serial figures too
+  // (they cost time, so only while they are shown).
+  std::function<bool()> TakeSerial;
 
   // Fits the progress bar, when shown, to the status bar as it is now.
   void PlaceProgress();

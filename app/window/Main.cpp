@@ -15,6 +15,7 @@
 
 #include "AboutBox.h"
 #include "BuildStamp.h"
+#include "ByteViews.h"
 #include "CompareMenu.h"
 #include "EntropyStrip.h"
 #include "FileLoader.h"
@@ -93,6 +94,8 @@ void TFormMain::FormCreate() {
   // 5.
   ShowSettings(menus_, settings_);
   statistics_->setVisible(settings_.Statistics);
+  byteViews_ = new TByteViews(this, menus_, settings_, statistics_, imgGraph_);
+  loader_->TakeSerial = [this] { return settings_.Statistics; };
   // 6.
   menus_.Generated->Fill(startup_.TableFolder);
   const std::vector<ReferenceTable> tables = LoadReferenceTables(startup_.TableFolder);
@@ -171,6 +174,7 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
   const bool programItself = std::exchange(programItself_, false) && path == startup_.SelfPath;
   switch (outcome.Status) {
     case CountStatus::Done:
+      byteViews_->Shown(path, outcome.Request.Offset, outcome.Request.Length, outcome.Result.Serial);
       if (outcome.Request.Length) {
         ShowRange(outcome.Result.Histogram,
                   {outcome.Request.Offset, outcome.Request.Offset + *outcome.Request.Length});
@@ -219,6 +223,7 @@ void TFormMain::WholeFile_Click() {
   if (!range_) return;
   const ByteHistogram whole = range_->Whole;
   ShowLoaded(whole, fileName_, fileName_);
+  byteViews_->Shown(fileName_, 0, std::nullopt, std::nullopt);
 }
 
 bool TFormMain::LoadTable(const std::string& path) {
@@ -232,6 +237,7 @@ bool TFormMain::LoadTable(const std::string& path) {
   shownTable_ = path;
   map_ = {};  // a table has no offsets
   ShowLoaded(table, ExtractFileName(path), path);
+  byteViews_->Shown({}, 0, std::nullopt, std::nullopt);
   return true;
 }
 
@@ -251,6 +257,7 @@ void TFormMain::ShowLoaded(const ByteHistogram& histogram, const std::string& fi
 
 std::optional<SerialFigures> TFormMain::ShownSerialFigures() {
   if (fileName_.empty() || !shownTable_.empty()) return std::nullopt;
+  if (byteViews_->Serial()) return byteViews_->Serial();
   CountRequest request;
   request.Path = fileName_;
   if (range_) {
@@ -343,6 +350,7 @@ void TFormMain::Statistics_Click() {
   settings_.Statistics = !settings_.Statistics;
   menus_.Statistics->setChecked(settings_.Statistics);
   statistics_->setVisible(settings_.Statistics);
+  byteViews_->StatisticsToggled();
   // The mark belongs to the panel's chosen row: it goes and comes with it.
   imgGraph_->SetMarkedValue(settings_.Statistics ? statistics_->SelectedValue() : -1);
 }

@@ -23,6 +23,7 @@ class TFileLoader;
 struct TCountOutcome;
 class GraphView;
 class StatisticsPanel;
+class TByteViews;
 class TStatusPanels;
 
 class TFormMain : public QMainWindow {
@@ -69,6 +70,7 @@ class TFormMain : public QMainWindow {
   GraphView* Graph() const { return imgGraph_; }
   TStatusPanels* Status() const { return statusMain_; }
   StatisticsPanel* Statistics() const { return statistics_; }
+  TByteViews* ByteViews() const { return byteViews_; }
   TExporter* Exporter() const { return menus_.Exporter; }
   // The path the shown counts came from: the file, or the table's file.
   const std::string& ShownPath() const { return shownPath_; }
@@ -138,4 +140,5 @@ class TFormMain : public QMainWindow {
   TStatusPanels* statusMain_ = nullptr;
   StatisticsPanel* statistics_ = nullptr;
   TFileLoader* loader_ = nullptr;
+  TByteViews* byteViews_ = nullptr;
 };

@@ -1,0 +1,101 @@
+#include "BytesPane.h"
+
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "ZvFile.h"
+
+QString BytesRowText(std::uint64_t offset, const std::uint8_t* bytes, int count, int digits) {
+  QString row = QString::number(offset, 16).toUpper().rightJustified(digits, u'0') + QStringLiteral("  ");
+  QString text;
+  for (int i = 0; i < BytesPane::kRowBytes; ++i) {
+    if (i == 8) row += u' ';
+    if (i < count) {
+      row += QString::number(bytes[i], 16).toUpper().rightJustified(2, u'0') + u' ';
+      text += bytes[i] >= 32 && bytes[i] <= 126 ? QChar(bytes[i]) : QChar(u'.');
+    } else {
+      row += QStringLiteral("   ");
+    }
+  }
+  return row + u' ' + text;
+}
+
+BytesPane::BytesPane(QWidget* parent) : QDockWidget(QStringLiteral("Bytes"), parent), text_(new QPlainTextEdit(this)) {
+  setObjectName(QStringLiteral("BytesPane"));
+  // Only the Bytes command hides it, so its check mark tells the truth.
+  setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+  text_->setObjectName(QStringLiteral("BytesText"));
+  text_->setReadOnly(true);
+  text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  const QFontMetrics metrics(text_->font());
+  text_->setMinimumHeight(metrics.lineSpacing() * (kRows + 1) + 2 * text_->frameWidth());
+  setWidget(text_);
+}
+
+void BytesPane::SetFile(const std::string& path) {
+  path_ = path;
+  ShowAt(0);
+}
+
+QString BytesPane::Text() const { return text_->toPlainText(); }
+
+void BytesPane::ShowAt(std::uint64_t offset, std::optional<std::uint64_t> marked) {
+  first_ = offset - offset % kRowBytes;
+  marked_ = marked;
+  Refresh();
+}
+
+void BytesPane::Refresh() {
+  if (path_.empty()) {
+    text_->setPlainText(QStringLiteral("A table has no bytes to show."));
+    return;
+  }
+  std::array<std::uint8_t, kRows * kRowBytes> bytes{};
+  ZvFile file;
+  ssize_t got = -1;
+  if (OpenForRead(path_, file, kModeReadShared)) {
+    do {
+      got = ::pread(file.Descriptor(), bytes.data(), bytes.size(), static_cast<off_t>(first_));
+    } while (got < 0 && errno == EINTR);
+  }
+  if (got < 0) {
+    text_->setPlainText(QStringLiteral("Cannot read the bytes: ") +
+                        QString::fromLocal8Bit(file.IsOpen() ? std::strerror(errno) : file.ErrorText().c_str()));
+    return;
+  }
+  const std::uint64_t last = first_ + kRows * kRowBytes;
+  int digits = 8;
+  while (digits < 16 && (last >> (4 * digits)) != 0) ++digits;
+  QStringList rows;
+  for (int r = 0; r * kRowBytes < got; ++r) {
+    const int count = std::min<int>(kRowBytes, static_cast<int>(got) - r * kRowBytes);
+    rows << BytesRowText(first_ + static_cast<std::uint64_t>(r * kRowBytes), bytes.data() + r * kRowBytes, count, digits);
+  }
+  if (rows.isEmpty()) rows << QStringLiteral("(end of the file)");
+  text_->setPlainText(rows.join(u'\n'));
+
+  QList<QTextEdit::ExtraSelection> marks;
+  if (marked_ && *marked_ >= first_ && *marked_ < first_ + static_cast<std::uint64_t>(got)) {
+    const auto index = static_cast<int>(*marked_ - first_);
+    const QTextBlock block = text_->document()->findBlockByNumber(index / kRowBytes);
+    const int column = index % kRowBytes;
+    const int hexAt = digits + 2 + column * 3 + (column >= 8 ? 1 : 0);
+    const int textAt = digits + 2 + kRowBytes * 3 + 1 + 1 + column;
+    for (const auto& [at, length] : {std::pair{hexAt, 2}, std::pair{textAt, 1}}) {
+      QTextEdit::ExtraSelection mark;
+      mark.cursor = QTextCursor(block);
+      mark.cursor.setPosition(block.position() + at);
+      mark.cursor.setPosition(block.position() + at + length, QTextCursor::KeepAnchor);
+      mark.format.setBackground(palette().highlight());
+      mark.format.setForeground(palette().highlightedText());
+      marks << mark;
+    }
+  }
+  text_->setExtraSelections(marks);
+}

@@ -1,0 +1,150 @@
+// The views of the bytes in the window: the Bytes pane, the Byte Pairs map
+// and ent's figures in the statistics panel.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QToolTip>
+
+#include <memory>
+#include <set>
+
+#include "BytesPane.h"
+#include "ByteViews.h"
+#include "EntropyStrip.h"
+#include "ExtraFigures.h"
+#include "GraphView.h"
+#include "LocaleGuard.h"
+#include "Main.h"
+#include "OpenWindow.h"
+#include "PairMapView.h"
+#include "StatisticsPanel.h"
+#include "TempDir.h"
+
+namespace {
+
+class ByteViewsWindowTest : public ::testing::Test {
+ protected:
+  TFormMain& Open(const std::string& bytes, const std::string& options = {}) {
+    dir_.Write("config.ini", "[General]\nBarWidth=4\n" + options + "[Window]\nWidth=1100\nHeight=700\nLeft=0\nTop=0\n");
+    file_ = dir_.Write("shown.bin", bytes);
+    form_ = OpenWindow(dir_, file_, &errors_);
+    return *form_;
+  }
+  TByteViews& Views() const { return *form_->ByteViews(); }
+  void Press(Qt::Key key) const { QTest::keyClick(form_.get(), key); }
+  bool WaitForExtras() const {
+    return QTest::qWaitFor([this] { return !Views().Extras()->Running(); }, 10000);
+  }
+
+  TempDir dir_;
+  std::string file_;
+  std::unique_ptr<TFormMain> form_;
+  std::vector<QString> errors_;
+};
+
+// 0, 1, 2, ... 255 repeated: the byte at offset o is o % 256.
+std::string Ramp(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 256);
+  return bytes;
+}
+
+TEST_F(ByteViewsWindowTest, BShowsTheFilesBytesWhereThePointerIsOnTheStrip) {
+  Open(Ramp(1 << 20), "EntropyMap=1\n");
+  EXPECT_FALSE(Views().Bytes()->isVisible());
+  Press(Qt::Key_B);
+  ASSERT_TRUE(Views().Bytes()->isVisible());
+  EXPECT_TRUE(form_->findChild<QAction*>(QStringLiteral("Bytes1"))->isChecked());
+  EXPECT_TRUE(Views().Bytes()->Text().startsWith(
+      QStringLiteral("00000000  00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  ................\n"
+                     "00000010  10 11 12 13")))
+      << Views().Bytes()->Text().left(200).toStdString();
+
+  // The pointer over column 500 of the strip shows the row of its first offset.
+  GraphView& graph = *form_->Graph();
+  const QRect strip = MapStripRect(graph.Picture(), graph.viewport()->height());
+  ASSERT_FALSE(strip.isEmpty());
+  const MapSpan span = MapSpanAt(graph.Picture(), 500);
+  ASSERT_FALSE(span.Empty());
+  QTest::mouseMove(graph.viewport(), QPoint(500, strip.center().y()));
+  const std::uint64_t row = span.Begin - span.Begin % 16;
+  EXPECT_EQ(Views().Bytes()->FirstOffset(), row);
+  const QString text = Views().Bytes()->Text();
+  const QString expected = QString::number(row, 16).toUpper().rightJustified(8, u'0') + QStringLiteral("  ") +
+                           QString::number(row % 256, 16).toUpper().rightJustified(2, u'0') + u' ';
+  EXPECT_TRUE(text.startsWith(expected)) << text.left(80).toStdString() << " / " << expected.toStdString();
+
+  Press(Qt::Key_B);
+  EXPECT_FALSE(Views().Bytes()->isVisible());
+}
+
+TEST_F(ByteViewsWindowTest, BytesRowsShowTheEndOfTheFileAndText) {
+  const std::uint8_t bytes[] = {'H', 'i', 0, 0x7F, 0xFF};
+  EXPECT_EQ(BytesRowText(0x1230, bytes, 5, 8).toStdString(),
+            // Blanks for 11 missing bytes, the gap after the eighth, and one
+            // before the text.
+            "00001230  48 69 00 7F FF " + std::string(11 * 3 + 1 + 1, ' ') + "Hi...");
+}
+
+// The lit cells of the map are exactly the pairs the file holds.
+TEST_F(ByteViewsWindowTest, DDrawsTheMapOfThePairsPresent) {
+  const LocaleGuard locale("en_US");
+  Open("abcab\x01\xff" + std::string(1000, 'z'));
+  Press(Qt::Key_D);
+  ASSERT_TRUE(Views().Pairs()->isVisible());
+  ASSERT_TRUE(WaitForExtras());
+  const QImage& image = Views().Pairs()->Image();
+  ASSERT_EQ(image.size(), QSize(256, 256));
+  const std::set<std::pair<int, int>> present = {{'a', 'b'}, {'b', 'c'}, {'c', 'a'}, {'b', 1}, {1, 0xff}, {0xff, 'z'},
+                                                 {'z', 'z'}};
+  for (int b = 0; b < 256; ++b) {
+    for (int a = 0; a < 256; ++a) {
+      EXPECT_EQ(qGray(image.pixel(a, b)) > 0, present.count({a, b}) == 1) << a << "," << b;
+    }
+  }
+  // The most frequent pair is the brightest; the pointer names pairs.
+  EXPECT_EQ(qGray(image.pixel('z', 'z')), 255);
+  PairMapCanvas* canvas = Views().Pairs()->Canvas();
+  QTest::qWait(50);  // the docks' layout settles
+  const QRect map = canvas->MapRect();
+  const int cell = map.width() / 256;
+  const QPoint over(map.left() + 'a' * cell + cell / 2, map.top() + 'b' * cell + cell / 2);
+  EXPECT_EQ(canvas->ReadoutAt(over), QStringLiteral("$61 $62 (ab): 2 times"));
+  QTest::mouseMove(canvas, over);
+  EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("$61 $62 (ab): 2 times"));
+  EXPECT_EQ(canvas->ReadoutAt(QPoint(map.left() + 'z' * cell, map.top() + 'z' * cell)),
+            QStringLiteral("$7A $7A (zz): 999 times"));
+
+  // Hidden and shown again: no new count, the same map.
+  Press(Qt::Key_D);
+  Press(Qt::Key_D);
+  EXPECT_FALSE(Views().Extras()->Running());
+  EXPECT_EQ(Views().Pairs()->Image(), image);
+}
+
+TEST_F(ByteViewsWindowTest, PanelShowsEntsFiguresAlsoWhenTurnedOnLater) {
+  const LocaleGuard locale("en_US");
+  // "hello\n": ent -t gives -0.223779 and 4.000000.
+  Open("hello\n", "Statistics=1\n");
+  StatisticsPanel& panel = *form_->Statistics();
+  EXPECT_EQ(panel.ShownFigure(QStringLiteral("Serial correlation")), QStringLiteral("-0.223779"));
+  EXPECT_EQ(panel.ShownFigure(QStringLiteral("Monte Carlo pi")), QStringLiteral("4.000000 (error 27.32%)"));
+
+  // With the panel off the count goes without them; turning it on takes them.
+  Press(Qt::Key_S);
+  form_->LoadFile(dir_.Write("ramp", Ramp(600)));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->Counting(); }));
+  EXPECT_FALSE(Views().Serial());
+  Press(Qt::Key_S);
+  ASSERT_TRUE(WaitForExtras());
+  // 0..255 and on from 0: each byte one more than the one before but
+  // for 255, 0 and the wrap 87, 0.
+  // (a Python script of exact fractions gives 0.97957077).
+  EXPECT_EQ(panel.ShownFigure(QStringLiteral("Serial correlation")), QStringLiteral("0.979571"));
+  EXPECT_NE(panel.ShownFigure(QStringLiteral("Monte Carlo pi")), QStringLiteral("n/a"));
+}
+
+}  // namespace
