@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "ByteCounter.h"
 #include "Entropy.h"
@@ -63,6 +64,23 @@ void CountPlain(const std::uint8_t* p, std::size_t n, BlockTables& t) {
   for (; p != end; ++p) ++t[0][*p];
 }
 
+// Counts of one small map block: one table and the values it holds, so
+// that a block of a few bytes costs a few steps, not the clearing of a table.
+struct SparseTable {
+  std::array<std::uint64_t, 256> Counts{};
+  std::array<std::uint8_t, 256> Values{};  // the values counted, in order of their first byte
+  int Distinct = 0;
+
+  void Add(const std::uint8_t* p, std::size_t n) {
+    for (const std::uint8_t* const end = p + n; p != end; ++p) {
+      if (Counts[*p]++ == 0) Values[static_cast<std::size_t>(Distinct++)] = *p;
+    }
+  }
+};
+
+// Blocks below this size are counted in a SparseTable.
+constexpr std::uint64_t kSparseBlockSize = 1024;
+
 // What the counting threads share. Every thread writes only its own Part and
 // its own map entries; the rest is atomic or guarded by the mutex.
 struct Shared {
@@ -71,9 +89,10 @@ struct Shared {
   const std::atomic<bool>* Stop = nullptr;
   std::uint64_t RangeBegin = 0;
   std::uint64_t RangeEnd = 0;
-  std::uint64_t BlockSize = 0;  // 0 without a map
+  BlockGrid Grid;  // no blocks without a map
   std::vector<double>* Map = nullptr;
   CountKernel Kernel = CountKernel::Scalar;
+  std::vector<BlockCountsArray>* BlockCounts = nullptr;  // null when not kept
 
   std::atomic<std::uint64_t> Counted{0};
   // Set by the first failure or stop seen; every thread ends at its next read.
@@ -169,7 +188,7 @@ bool ReadSpan(Shared& shared, std::uint8_t* buffer, std::uint64_t pos, std::opti
 void CountPart(Shared& shared, Part& part, const Tick* tick) {
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
   bool atEnd = false;
-  if (shared.BlockSize == 0) {
+  if (shared.Grid.Blocks == 0) {
     const auto counter = std::make_unique<ByteCounter>(shared.Kernel);
     auto add = [&](const std::uint8_t* data, std::size_t n) {
       counter->Add({data, n});
@@ -185,20 +204,48 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
   // With a map every block is counted on its own, and its counts are added
   // to the part's. Large blocks go through the pair counter, whose tables
   // are merged once a block: the merge is then a small share of the block's
-  // work. Small blocks use four plain tables, cheap to clear every block.
-  const bool pairKernel = shared.BlockSize >= kPairKernelMapBlockSize;
-  const auto tables = std::make_unique<BlockTables>();
+  // work. Middling blocks use four plain tables, cheap to clear every block;
+  // tiny ones a sparse table.
+  const BlockGrid& grid = shared.Grid;
+  const std::uint64_t smallest = grid.Length / grid.Blocks;
+  const bool pairKernel = smallest >= kPairKernelMapBlockSize;
+  const bool sparse = smallest < kSparseBlockSize;
+  const auto tables = pairKernel || sparse ? nullptr : std::make_unique<BlockTables>();
   const auto counter = pairKernel ? std::make_unique<ByteCounter>(shared.Kernel) : nullptr;
+  const auto few = sparse ? std::make_unique<SparseTable>() : nullptr;
   std::array<std::uint64_t, 256> before{};  // the counter's counts at the block's start
   auto add = [&](const std::uint8_t* data, std::size_t n) {
     if (pairKernel) {
       counter->Add({data, n});
+    } else if (sparse) {
+      few->Add(data, n);
     } else {
       CountPlain(data, n, *tables);
     }
     part.AddExtras(data, n);
   };
+  // Ends a block: its counts go to the part, its entropy (and counts, when
+  // kept) to map entry index unless it is the part past the range.
   auto collect = [&](bool toMap, std::uint64_t index) {
+    if (sparse) {
+      std::sort(few->Values.begin(), few->Values.begin() + few->Distinct);
+      std::array<std::uint64_t, 256> present{};  // the counts of the values present, in value order
+      std::array<std::uint64_t, 256>* const kept =
+          toMap && shared.BlockCounts ? &(*shared.BlockCounts)[index] : nullptr;
+      for (int k = 0; k < few->Distinct; ++k) {
+        const std::uint8_t v = few->Values[static_cast<std::size_t>(k)];
+        const std::uint64_t c = std::exchange(few->Counts[v], 0);
+        present[static_cast<std::size_t>(k)] = c;
+        part.Counts[v] += c;
+        part.Bytes += c;
+        if (kept) (*kept)[v] = c;
+      }
+      // Zeros and ones add nothing to the entropy's sum, so the present
+      // counts in value order give exactly ShannonEntropy of the block.
+      if (toMap) (*shared.Map)[index] = ShannonEntropy(present);
+      few->Distinct = 0;
+      return;
+    }
     std::array<std::uint64_t, 256> counts{};
     std::uint64_t bytes = 0;
     if (pairKernel) {
@@ -216,11 +263,13 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
       part.Counts[v] += counts[v];
     }
     part.Bytes += bytes;
-    if (toMap) (*shared.Map)[index] = ShannonEntropy(counts);
+    if (!toMap) return;
+    (*shared.Map)[index] = ShannonEntropy(counts);
+    if (shared.BlockCounts) (*shared.BlockCounts)[index] = counts;
   };
   for (std::uint64_t i = part.FirstBlock; i < part.FirstBlock + part.Blocks && !atEnd; ++i) {
-    const std::uint64_t begin = shared.RangeBegin + i * shared.BlockSize;
-    const std::uint64_t end = std::min(begin + shared.BlockSize, shared.RangeEnd);
+    const std::uint64_t begin = shared.RangeBegin + grid.Begin(i);
+    const std::uint64_t end = shared.RangeBegin + grid.End(i);
     if (!ReadSpan(shared, buffer.get(), begin, end, tick, atEnd, add)) return;
     collect(true, i);
   }
@@ -253,7 +302,7 @@ std::uint32_t MapBlocksFor(std::uint64_t bytes) {
   // blocks at least that large, so that the map costs little over a count.
   const std::uint64_t smallest =
       bytes >= kPairKernelMapBlockSize * kMinPairMapBlocks ? kPairKernelMapBlockSize : kMinMapBlockSize;
-  const std::uint64_t blocks = (bytes + smallest - 1) / smallest;
+  const std::uint64_t blocks = bytes / smallest;
   return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(blocks, 1, kMaxMapBlocks));
 }
 
@@ -284,24 +333,30 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   // map's blocks, so that the map does not depend on the thread count, or
   // else reads.
   std::vector<double> map;
-  std::uint64_t unit = kCountReadSize;
+  BlockCounts blocks;
+  BlockGrid units = BlockGrid::For(length, (length + kCountReadSize - 1) / kCountReadSize);
   if (request.MapBlocks > 0 && length > 0) {
-    shared.BlockSize = (length + request.MapBlocks - 1) / request.MapBlocks;
-    unit = shared.BlockSize;
-    map.assign((length + unit - 1) / unit, 0.0);
+    shared.Grid = BlockGrid::For(length, request.MapBlocks);
+    units = shared.Grid;
+    map.assign(units.Blocks, 0.0);
     shared.Map = &map;
+    blocks.Grid = shared.Grid;
+    if (units.Blocks <= kMaxCountedBlocks) {
+      blocks.Counts.assign(units.Blocks, BlockCountsArray{});
+      shared.BlockCounts = &blocks.Counts;
+    }
   }
-  const std::uint64_t units = (length + unit - 1) / unit;
   const int wanted = request.Threads > 0 ? std::min(request.Threads, kMaxThreads) : ChooseThreads(length);
-  const auto threads = static_cast<std::size_t>(std::clamp<std::uint64_t>(units, 1, static_cast<std::uint64_t>(wanted)));
+  const auto threads =
+      static_cast<std::size_t>(std::clamp<std::uint64_t>(units.Blocks, 1, static_cast<std::uint64_t>(wanted)));
 
   std::vector<Part> parts(threads);
   for (std::size_t t = 0; t < threads; ++t) {
     Part& part = parts[t];
-    part.FirstBlock = units * t / threads;
-    part.Blocks = units * (t + 1) / threads - part.FirstBlock;
-    part.Begin = shared.RangeBegin + std::min(part.FirstBlock * unit, length);
-    part.End = shared.RangeBegin + std::min((part.FirstBlock + part.Blocks) * unit, length);
+    part.FirstBlock = units.Blocks * t / threads;
+    part.Blocks = units.Blocks * (t + 1) / threads - part.FirstBlock;
+    part.Begin = shared.RangeBegin + units.Begin(part.FirstBlock);
+    part.End = shared.RangeBegin + units.Begin(part.FirstBlock + part.Blocks);
     part.FollowToEnd = !request.Length && t + 1 == threads;
     if (request.Serial) part.Serial = std::make_unique<SerialAccumulator>(part.Begin - shared.RangeBegin);
     if (request.Pairs) part.Pairs = std::make_unique<PairCounter>();
@@ -371,7 +426,6 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   }
   counted.Length = length;
   counted.Changed = changed;
-  counted.MapBlockSize = shared.BlockSize;
   counted.EntropyMap = std::move(map);
   // The parts are joined in order, which takes in what spans their seams.
   for (std::size_t t = 1; t < parts.size(); ++t) {
@@ -380,6 +434,7 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   }
   if (request.Serial) counted.Serial = parts[0].Serial->Figures();
   if (request.Pairs) counted.Pairs = parts[0].Pairs->Counts();
+  counted.Blocks = std::move(blocks);
   if (request.Progress) request.Progress(static_cast<std::uint64_t>(counted.Histogram.Total), length);
   result = std::move(counted);
   return CountStatus::Done;

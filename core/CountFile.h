@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockCounts.h"
 #include "ByteHistogram.h"
 #include "SerialFigures.h"
 #include "CountKernel.h"
@@ -28,8 +29,10 @@ inline constexpr std::uint64_t kMinBytesForThreads = std::uint64_t{4} << 20;
 inline constexpr int kMaxChosenThreads = 8;
 
 // The entropy map the window asks for: at most this many blocks, none
-// smaller than kMinMapBlockSize (except the last).
+// smaller than kMinMapBlockSize (unless the range is). The count keeps the
+// 256 counts of each block for maps up to this size (kMaxCountedBlocks).
 inline constexpr std::uint32_t kMaxMapBlocks = 4096;
+static_assert(kMaxMapBlocks <= kMaxCountedBlocks, "the window's map keeps its block counts");
 inline constexpr std::uint64_t kMinMapBlockSize = 4096;
 // Map blocks of this size or more are counted by the pair counter, merged
 // once a block; smaller ones by plain per-block tables, which are slower per
@@ -60,9 +63,10 @@ struct CountRequest {
   // Checked by every counting thread between reads; once it reads true the
   // count stops and fails with CountStatus::Cancelled.
   const std::atomic<bool>* Stop = nullptr;
-  // 0 for no map; otherwise the range is cut into blocks of
-  // ceil(length / MapBlocks) bytes (the last one shorter) and the entropy of
-  // each is recorded. Block boundaries do not depend on the thread count.
+  // 0 for no map; otherwise the range is cut into MapBlocks blocks by
+  // BlockGrid's rule (fewer, one per byte, when the range is shorter), and
+  // the entropy of each is recorded, with its 256 counts for up to
+  // kMaxCountedBlocks blocks. Nothing of the map depends on the thread count.
   std::uint32_t MapBlocks = 0;
   // Also take ent's serial correlation and Monte Carlo pi of the range, and
   // count its byte pairs. Each costs time over a plain count, so each is
@@ -85,10 +89,11 @@ struct CountResult {
   // The file's size or modification time differed after the count from
   // before it: the counts are of what was read, which may be of neither.
   bool Changed = false;
-  // Bytes per map block and each block's Shannon entropy in bits per byte
-  // (0 to 8); empty without a map or for an empty range. A block the file
-  // no longer reached has the entropy of what was read of it (0 for none).
-  std::uint64_t MapBlockSize = 0;
+  // Each map block's Shannon entropy in bits per byte (0 to 8), and the
+  // blocks with their counts; empty without a map or for an empty range. A
+  // block the file no longer reached has the entropy and counts of what was
+  // read of it (0 for none). What a growing file added past the range's
+  // length is counted in Histogram but lies in no block.
   std::vector<double> EntropyMap;
   // With Serial asked for: the figures of the bytes read.
   std::optional<SerialFigures> Serial;
@@ -96,6 +101,7 @@ struct CountResult {
   // read, index PairIndex(a, b), pairs across the threads' seams included;
   // empty otherwise.
   std::vector<std::uint64_t> Pairs;
+  BlockCounts Blocks;
 };
 
 enum class CountStatus { Done, Failed, Cancelled };

@@ -14,10 +14,10 @@ std::uint64_t ColumnStart(std::uint64_t length, int width, int x) {
 }
 
 double MeanEntropy(const EntropyMapData& map, std::uint64_t begin, std::uint64_t end) {
-  if (map.Entropy.empty() || map.BlockSize == 0 || begin >= end) return -1;
-  const std::uint64_t last = map.Entropy.size() - 1;
-  const std::uint64_t first = std::min(begin / map.BlockSize, last);
-  const std::uint64_t final = std::min((end - 1) / map.BlockSize, last);
+  if (map.Entropy.empty() || map.Length == 0 || begin >= end) return -1;
+  const BlockGrid grid{map.Length, map.Entropy.size()};
+  const std::uint64_t first = grid.IndexOf(std::min(begin, map.Length - 1));
+  const std::uint64_t final = grid.IndexOf(std::min(end - 1, map.Length - 1));
   double sum = 0;
   for (std::uint64_t i = first; i <= final; ++i) sum += map.Entropy[i];
   return sum / static_cast<double>(final - first + 1);
@@ -92,7 +92,6 @@ void PaintMapStrip(QPainter& painter, const GraphPicture& picture, int height, c
 EntropyMapData MapOf(const CountResult& counted) {
   EntropyMapData map;
   map.Entropy = counted.EntropyMap;
-  map.BlockSize = counted.MapBlockSize;
   map.Length = counted.Length;
   return map;
 }

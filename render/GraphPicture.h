@@ -13,9 +13,10 @@
 
 // The entropy of consecutive blocks of a file, as a count records it.
 struct EntropyMapData {
-  std::vector<double> Entropy;  // bits per byte, 0..8, one per block
-  std::uint64_t BlockSize = 0;  // bytes per block; the last block may be shorter
-  std::uint64_t Length = 0;     // bytes the blocks cover, from offset 0
+  // Bits per byte, 0..8, one per block of Length bytes from offset 0 cut
+  // into Entropy.size() blocks by BlockGrid's rule.
+  std::vector<double> Entropy;
+  std::uint64_t Length = 0;
 
   friend bool operator==(const EntropyMapData&, const EntropyMapData&) = default;
 };

@@ -75,7 +75,9 @@ TEST_P(CountFileSplits, EveryThreadCountAndMapGivesTheSameCounts) {
   CountRequest request;
   request.Path = dir.Write("data", data);
   std::vector<double> firstMap;
-  for (const std::uint32_t mapBlocks : {0u, 7u}) {
+  // 7 blocks keep their counts; 70000 (tiny blocks, or one per byte) only
+  // their entropy.
+  for (const std::uint32_t mapBlocks : {0u, 7u, 70000u}) {
     for (const int threads : {1, 2, 3, 8}) {
       SCOPED_TRACE(testing::Message() << "threads " << threads << ", map " << mapBlocks);
       request.Threads = threads;
@@ -86,11 +88,23 @@ TEST_P(CountFileSplits, EveryThreadCountAndMapGivesTheSameCounts) {
       EXPECT_FALSE(result.Changed);
       if (mapBlocks == 0 || data.empty()) {
         EXPECT_TRUE(result.EntropyMap.empty());
+        EXPECT_EQ(result.Blocks.Grid.Blocks, 0u);
         continue;
       }
-      EXPECT_EQ(result.MapBlockSize, (data.size() + 6) / 7);
-      EXPECT_EQ(result.EntropyMap.size(), (data.size() + result.MapBlockSize - 1) / result.MapBlockSize);
-      if (threads == 1) firstMap = result.EntropyMap;
+      const BlockGrid& grid = result.Blocks.Grid;
+      EXPECT_EQ(grid, BlockGrid::For(data.size(), mapBlocks));
+      ASSERT_EQ(result.EntropyMap.size(), grid.Blocks);
+      ASSERT_EQ(result.Blocks.Counts.size(), grid.Blocks <= kMaxCountedBlocks ? grid.Blocks : 0u);
+      if (threads == 1) {
+        firstMap = result.EntropyMap;
+        for (std::uint64_t i = 0; i < grid.Blocks; ++i) {
+          const ByteHistogram own = Expected(std::string_view(data).substr(grid.Begin(i), grid.Size(i)));
+          ASSERT_EQ(result.EntropyMap[i], ShannonEntropy(own.Counts)) << i;
+          if (result.Blocks.Kept()) {
+            ASSERT_EQ(result.Blocks.Counts[i], own.Counts) << i;
+          }
+        }
+      }
       EXPECT_EQ(result.EntropyMap, firstMap);  // exactly: the same bytes make each block
     }
   }
@@ -107,7 +121,8 @@ TEST(CountFile, ChoosesOneThreadForSmallRangesAndAFewForLargeOnes) {
   EXPECT_LE(ChooseThreads(std::uint64_t{1} << 40), kMaxChosenThreads);
   EXPECT_EQ(MapBlocksFor(0), 1u);
   EXPECT_EQ(MapBlocksFor(kMinMapBlockSize * 10), 10u);
-  EXPECT_EQ(MapBlocksFor(kMinMapBlockSize * 10 + 1), 11u);
+  EXPECT_EQ(MapBlocksFor(kMinMapBlockSize * 10 + 1), 10u);
+  EXPECT_EQ(MapBlocksFor(kMinMapBlockSize * 11 - 1), 10u);
   EXPECT_EQ(MapBlocksFor(std::uint64_t{1} << 40), kMaxMapBlocks);
 }
 
@@ -345,7 +360,7 @@ TEST(CountFileMap, ZeroTextAndRandomBlocksSitWhereTheyAre) {
     request.Threads = threads;
     const CountResult result = MustCount(request);
     ASSERT_EQ(result.EntropyMap.size(), 48u);
-    EXPECT_EQ(result.MapBlockSize, kMinMapBlockSize);
+    EXPECT_EQ(result.Blocks.Grid.Size(0), kMinMapBlockSize);
     for (std::size_t i = 0; i < 48; ++i) {
       SCOPED_TRACE(i);
       const double e = result.EntropyMap[i];
@@ -374,12 +389,14 @@ TEST(CountFileMap, LargeBlocksMatchTheirOwnBytes) {
     request.Threads = threads;
     const CountResult result = MustCount(request);
     EXPECT_EQ(result.Histogram, Expected(data));
-    ASSERT_GE(result.MapBlockSize, kPairKernelMapBlockSize);
+    const BlockGrid& grid = result.Blocks.Grid;
+    ASSERT_GE(grid.Size(0), kPairKernelMapBlockSize);
     ASSERT_EQ(result.EntropyMap.size(), 3u);
+    ASSERT_EQ(result.Blocks.Counts.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-      const std::size_t begin = i * result.MapBlockSize;
-      const std::string_view block = std::string_view(data).substr(begin, result.MapBlockSize);
+      const std::string_view block = std::string_view(data).substr(grid.Begin(i), grid.Size(i));
       EXPECT_DOUBLE_EQ(result.EntropyMap[i], ShannonEntropy(Expected(block).Counts)) << i;
+      EXPECT_EQ(result.Blocks.Counts[i], Expected(block).Counts) << i;
     }
   }
   EXPECT_EQ(MapBlocksFor(kPairKernelMapBlockSize * kMinPairMapBlocks - 1), kMaxMapBlocks);

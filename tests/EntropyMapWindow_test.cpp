@@ -71,7 +71,6 @@ TEST_F(EntropyMapWindowTest, TheCountRecordsTheMapOfEachPart) {
   Open();
   const EntropyMapData& map = View().Picture().Map;
   ASSERT_EQ(map.Length, 3 * kPart);
-  ASSERT_EQ(map.BlockSize, 4096u);
   ASSERT_EQ(map.Entropy.size(), 48u);
   for (std::size_t i = 0; i < 48; ++i) {
     SCOPED_TRACE(i);

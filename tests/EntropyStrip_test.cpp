@@ -10,12 +10,11 @@
 namespace {
 
 // A picture 1024 columns wide (bar width 4) over a map of the given blocks.
-GraphPicture MapPicture(std::uint64_t length, std::uint64_t blockSize, std::vector<double> entropy) {
+GraphPicture MapPicture(std::uint64_t length, std::vector<double> entropy) {
   GraphPicture picture;
   picture.BarWidth = 4;
   picture.MapStrip = true;
   picture.Map.Entropy = std::move(entropy);
-  picture.Map.BlockSize = blockSize;
   picture.Map.Length = length;
   return picture;
 }
@@ -32,28 +31,27 @@ TEST(MapSpanTest, ColumnsShareTheLengthEvenly) {
   const Case cases[] = {
       {"first column", 10240, 0, 0, 10, 0},
       {"last column", 10240, 1023, 10230, 10240, 8},
-      {"a column across two blocks has their mean", 10240, 409, 4090, 4100, 2},
+      {"a column across two blocks has their mean", 10240, 341, 3410, 3420, 2},
       {"fewer bytes than columns: one byte each", 100, 10, 0, 1, 0},
       {"fewer bytes than columns: the last byte", 100, 1023, 99, 100, 0},
       {"past 2^64 when multiplied", kHuge, 1023, kHuge / 1024 * 1023, kHuge, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::uint64_t block = c.length == 10240 ? 4096 : c.length;
     const std::vector<double> entropy = c.length == 10240 ? std::vector<double>{0, 4, 8} : std::vector<double>{0};
-    const MapSpan span = MapSpanAt(MapPicture(c.length, block, entropy), c.x);
+    const MapSpan span = MapSpanAt(MapPicture(c.length, entropy), c.x);
     EXPECT_EQ(span.Begin, c.begin);
     EXPECT_EQ(span.End, c.end);
     EXPECT_DOUBLE_EQ(span.Entropy, c.entropy);
   }
-  const GraphPicture picture = MapPicture(10240, 4096, {0, 4, 8});
+  const GraphPicture picture = MapPicture(10240, {0, 4, 8});
   EXPECT_TRUE(MapSpanAt(picture, -1).Empty());
   EXPECT_TRUE(MapSpanAt(picture, 1024).Empty());
   EXPECT_TRUE(MapSpanAt(GraphPicture{}, 0).Empty());
 }
 
 TEST(MapSpanTest, ADragCoversBothEndsInEitherOrder) {
-  const GraphPicture picture = MapPicture(10240, 4096, {0, 4, 8});
+  const GraphPicture picture = MapPicture(10240, {0, 4, 8});
   for (const auto& [a, b] : {std::pair{2, 5}, std::pair{5, 2}}) {
     const MapSpan span = MapSpanBetween(picture, a, b);
     EXPECT_EQ(span.Begin, 20u);
@@ -65,7 +63,7 @@ TEST(MapSpanTest, ADragCoversBothEndsInEitherOrder) {
   EXPECT_EQ(all.End, 10240u);
   EXPECT_DOUBLE_EQ(all.Entropy, 4);
   // With fewer bytes than columns the drag ends at the last byte.
-  const MapSpan tiny = MapSpanBetween(MapPicture(3, 3, {1}), 0, 1023);
+  const MapSpan tiny = MapSpanBetween(MapPicture(3, {1}), 0, 1023);
   EXPECT_EQ(tiny.Begin, 0u);
   EXPECT_EQ(tiny.End, 3u);
   EXPECT_TRUE(MapSpanBetween(GraphPicture{}, 0, 10).Empty());
@@ -75,7 +73,7 @@ class EntropyStripTest : public ::testing::Test {
  protected:
   // Three blocks of entropy 0, 4 and 8 under a full-height bar of value 0.
   static GraphPicture ThreeBlocks(bool ruler) {
-    GraphPicture picture = MapPicture(3 * 4096, 4096, {0, 4, 8});
+    GraphPicture picture = MapPicture(3 * 4096, {0, 4, 8});
     picture.Histogram.Counts[0] = 1;
     picture.Histogram.Total = 1;
     picture.Ruler = ruler;
