@@ -534,6 +534,30 @@ TEST_F(VistrelStat, MapPrintsTheEntropyOfEachBlock) {
   EXPECT_EQ(record.value("size").toInt(), 2048);
 }
 
+// Exactly N blocks whenever the range holds N bytes; one a byte when it is
+// shorter.
+TEST_F(VistrelStat, MapGivesExactlyTheBlocksAskedFor) {
+  struct Case {
+    std::size_t size;
+    const char* blocks;
+    qsizetype values;
+  };
+  for (const Case c : {Case{9, "4", 4}, Case{1'000'000, "999999", 999'999}, Case{1'000'000, "1000000", 1'000'000},
+                       Case{3, "10", 3}}) {
+    SCOPED_TRACE(testing::Message() << c.size << " bytes, --map " << c.blocks);
+    std::string data(c.size, '\0');
+    for (std::size_t i = 0; i < c.size; ++i) data[i] = static_cast<char>(i * 7 % 251);
+    const std::string file = dir.Write("blocks", data);
+    const Result json = RunStat({"--format", "json", "--map", c.blocks, file});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    EXPECT_EQ(record.value("entropy_map").toArray().size(), c.values);
+  }
+  // 9 bytes in 4 blocks: 2, 2, 2 and 3 bytes, all different values.
+  const std::string nine = dir.Write("nine", "123456789");
+  EXPECT_TRUE(RunStat({"--map", "4", nine}).out.ends_with("\nMap: 1.00 1.00 1.00 1.58\n"));
+}
+
 // Ctrl+C stops a count of a terabyte of holes at once, whether the file is
 // counted or is the reference to compare with.
 TEST_F(VistrelStat, InterruptStopsTheCountWithStatus130) {
