@@ -12,6 +12,7 @@
 
 #include "BytesPane.h"
 #include "ByteViews.h"
+#include "Exporter.h"
 #include "EntropyStrip.h"
 #include "ExtraFigures.h"
 #include "GraphView.h"
@@ -117,6 +118,12 @@ TEST_F(ByteViewsWindowTest, DDrawsTheMapOfThePairsPresent) {
   EXPECT_EQ(QToolTip::text(), QStringLiteral("$61 $62 (ab): 2 times"));
   EXPECT_EQ(canvas->ReadoutAt(QPoint(map.left() + 'z' * cell, map.top() + 'z' * cell)),
             QStringLiteral("$7A $7A (zz): 999 times"));
+
+  // Export Image writes the map beside the graph while it is shown.
+  ASSERT_TRUE(form_->Exporter()->ExportImage(QString::fromStdString(dir_ / "graph.png")));
+  const QImage exported(QString::fromStdString(dir_ / "graph-pairs.png"));
+  ASSERT_EQ(exported.size(), QSize(512, 512));
+  EXPECT_EQ(exported.scaled(256, 256), image.convertToFormat(exported.format()));
 
   // Hidden and shown again: no new count, the same map.
   Press(Qt::Key_D);

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -12,6 +13,7 @@
 
 #include "GraphFile.h"
 #include "GraphPainter.h"
+#include "PairMap.h"
 #include "LocalPath.h"
 #include "RecordFormat.h"
 #include "ZvFile.h"
@@ -108,7 +110,12 @@ bool TExporter::ExportImage(const QString& fileName) {
     if (ErrorReporter) ErrorReporter(QStringLiteral("Cannot export to \"%1\":\nthe picture cannot be made").arg(fileName));
     return false;
   }
-  return Write(fileName, bytes);
+  if (!Write(fileName, bytes)) return false;
+  if (shown.Pairs.empty()) return true;
+  const QFileInfo info(fileName);
+  const QString pairsName = info.dir().filePath(info.completeBaseName() + QStringLiteral("-pairs.png"));
+  const QByteArray map = PairMapPng(shown.Pairs, QSize(512, 512));
+  return !map.isEmpty() && Write(pairsName, map);
 }
 
 bool TExporter::ExportCounts(const QString& fileName, bool json) { return Write(fileName, CountsBytes(source_(), json)); }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ByteHistogram.h"
 #include "GraphPicture.h"
@@ -30,6 +31,9 @@ struct ExportSource {
   // ent's serial figures of the bytes shown, asked for only by a JSON export
   // (they may need a read of the file); none for a table.
   std::function<std::optional<SerialFigures>()> Serial;
+  // The byte-pair counts while the Byte Pairs view shows them, else empty:
+  // Export Image then also writes the map, as NAME-pairs.png beside NAME.
+  std::vector<std::uint64_t> Pairs;
 };
 
 class TExporter : public QObject {

@@ -16,6 +16,7 @@
 #include "AboutBox.h"
 #include "BuildStamp.h"
 #include "ByteViews.h"
+#include "ExtraFigures.h"
 #include "CompareMenu.h"
 #include "EntropyStrip.h"
 #include "FileLoader.h"
@@ -75,7 +76,8 @@ void TFormMain::FormCreate() {
   statistics_->hide();
   menus_ = BuildMainMenus(this, [this] {
     return ExportSource{imgGraph_->WholePicture(), imgGraph_->WholeSize(), shownPath_, histogram_,
-                        [this] { return ShownSerialFigures(); }};
+                        [this] { return ShownSerialFigures(); },
+                        settings_.BytePairs ? byteViews_->Extras()->Pairs() : std::vector<std::uint64_t>{}};
   });
   loader_ = new TFileLoader(statusMain_, menus_.CancelCounting, this);
   menus_.Compare->ShowProgressIn(statusMain_, menus_.CancelCounting);
