@@ -1,5 +1,6 @@
 #include "CountFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +17,8 @@
 
 #include "ByteCounter.h"
 #include "Entropy.h"
+#include "InputKind.h"
 #include "PairCounts.h"
-#include "ZvFile.h"
 
 namespace {
 
@@ -93,6 +94,8 @@ struct Shared {
   std::vector<double>* Map = nullptr;
   CountKernel Kernel = CountKernel::Scalar;
   std::vector<BlockCountsArray>* BlockCounts = nullptr;  // null when not kept
+  // Parts at least this long are read ahead on threads of their own.
+  std::uint64_t ReadAheadFrom = UINT64_MAX;
 
   std::atomic<std::uint64_t> Counted{0};
   // Set by the first failure or stop seen; every thread ends at its next read.
@@ -161,23 +164,138 @@ struct Part {
 // Called after every read of the thread that reports progress.
 using Tick = std::function<void()>;
 
-// Reads [pos, end) (or to the end of the file when end is nullopt) into
-// buffer, handing every piece to add. False when the count must end.
+// The reading of one part: positioned reads on the counting thread, or,
+// with read-ahead, a thread of its own that reads the part's bytes in order
+// into a ring of buffers while the counting thread counts the ones before.
+// A cold file then costs about its reading alone, a cached one about the
+// larger of the copying and the counting.
+class PartReader {
+ public:
+  // Reads from begin on, up to end or on to the end of the file.
+  PartReader(Shared& shared, std::uint64_t begin, std::optional<std::uint64_t> end, bool ahead)
+      : shared_(shared), end_(end), next_(begin) {
+    if (!ahead) return;
+    ring_ = std::make_unique_for_overwrite<std::uint8_t[]>(kSlots * kSlotSize);
+    try {
+      thread_ = std::jthread([this, begin] { ReadAhead(begin); });
+    } catch (const std::system_error&) {
+      ring_.reset();  // no thread to spare: read on the counting thread
+    }
+  }
+
+  ~PartReader() {
+    if (!thread_.joinable()) return;
+    quit_ = true;
+    consumed_.store(kQuit, std::memory_order_release);
+    consumed_.notify_one();
+    thread_.join();
+  }
+
+  PartReader(const PartReader&) = delete;
+  PartReader& operator=(const PartReader&) = delete;
+
+  // Up to want bytes at pos: how many (0 at the end of the file, -1 after a
+  // failure, recorded in shared), and data pointing at them until the next
+  // call.
+  long Read(std::size_t want, std::uint64_t pos, const std::uint8_t*& data) {
+    if (!ring_ || pos != next_ || (end_ && pos >= *end_)) return ReadHere(want, pos, data);
+    for (;;) {
+      if (have_) {
+        const std::size_t left = length_ - offset_;
+        if (left > 0) {
+          const std::size_t n = std::min(want, left);
+          data = ring_.get() + (slot_ % kSlots) * kSlotSize + offset_;
+          offset_ += n;
+          next_ += n;
+          return static_cast<long>(n);
+        }
+        have_ = false;
+        ++slot_;
+        consumed_.store(slot_, std::memory_order_release);
+        consumed_.notify_one();
+      }
+      std::uint64_t produced = produced_.load(std::memory_order_acquire);
+      while (produced <= slot_) {
+        produced_.wait(produced, std::memory_order_acquire);
+        produced = produced_.load(std::memory_order_acquire);
+      }
+      const long n = lengths_[slot_ % kSlots];
+      if (n <= 0) return n;  // the end, a failure or a stop; stays so
+      have_ = true;
+      length_ = static_cast<std::size_t>(n);
+      offset_ = 0;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 4;
+  static constexpr std::size_t kSlotSize = std::size_t{256} << 10;
+  static constexpr std::uint64_t kQuit = std::uint64_t{1} << 62;
+
+  long ReadHere(std::size_t want, std::uint64_t pos, const std::uint8_t*& data) {
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
+    data = buffer_.get();
+    return shared_.Read(buffer_.get(), std::min(want, kCountReadSize), pos);
+  }
+
+  // The reading thread: fills slot after slot until the part's end, the
+  // file's end, a failure, a stop or the reader's destruction. Its last slot
+  // says why it ended (0 or -1), unless the part's end was reached, past
+  // which the counting thread never asks.
+  void ReadAhead(std::uint64_t pos) {
+    for (std::uint64_t k = 0; !end_ || pos < *end_; ++k) {
+      std::uint64_t consumed = consumed_.load(std::memory_order_acquire);
+      while (consumed + kSlots <= k) {
+        consumed_.wait(consumed, std::memory_order_acquire);
+        consumed = consumed_.load(std::memory_order_acquire);
+      }
+      if (quit_) return;
+      const std::size_t want =
+          end_ ? static_cast<std::size_t>(std::min<std::uint64_t>(kSlotSize, *end_ - pos)) : kSlotSize;
+      const long n =
+          shared_.Abort.load(std::memory_order_relaxed) ? -1 : shared_.Read(ring_.get() + (k % kSlots) * kSlotSize, want, pos);
+      lengths_[k % kSlots] = n;
+      produced_.store(k + 1, std::memory_order_release);
+      produced_.notify_one();
+      if (n <= 0) return;
+      pos += static_cast<std::uint64_t>(n);
+    }
+  }
+
+  Shared& shared_;
+  const std::optional<std::uint64_t> end_;
+  std::uint64_t next_;  // where the counting thread's next read starts
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::unique_ptr<std::uint8_t[]> ring_;
+  long lengths_[kSlots] = {};
+  std::atomic<std::uint64_t> produced_{0};  // slots filled
+  std::atomic<std::uint64_t> consumed_{0};  // slots given back
+  std::atomic<bool> quit_{false};
+  std::uint64_t slot_ = 0;  // the slot being read from
+  bool have_ = false;
+  std::size_t length_ = 0;
+  std::size_t offset_ = 0;
+  std::jthread thread_;  // last: it ends before the rest goes
+};
+
+// Reads [pos, end) (or to the end of the file when end is nullopt) through
+// reader, handing every piece to add. False when the count must end.
 template <typename Add>
-bool ReadSpan(Shared& shared, std::uint8_t* buffer, std::uint64_t pos, std::optional<std::uint64_t> end,
+bool ReadSpan(Shared& shared, PartReader& reader, std::uint64_t pos, std::optional<std::uint64_t> end,
               const Tick* tick, bool& atEnd, Add&& add) {
   atEnd = false;
   while (!end || pos < *end) {
     if (!shared.Continue()) return false;
     const std::size_t want = end ? static_cast<std::size_t>(std::min<std::uint64_t>(kCountReadSize, *end - pos))
                                  : kCountReadSize;
-    const long n = shared.Read(buffer, want, pos);
+    const std::uint8_t* data = nullptr;
+    const long n = reader.Read(want, pos, data);
     if (n < 0) return false;
     if (n == 0) {
       atEnd = true;  // the file shrank, or this is its end
       return true;
     }
-    add(buffer, static_cast<std::size_t>(n));
+    add(data, static_cast<std::size_t>(n));
     pos += static_cast<std::uint64_t>(n);
     shared.Counted.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
     if (tick) (*tick)();
@@ -186,7 +304,8 @@ bool ReadSpan(Shared& shared, std::uint8_t* buffer, std::uint64_t pos, std::opti
 }
 
 void CountPart(Shared& shared, Part& part, const Tick* tick) {
-  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
+  PartReader reader(shared, part.Begin, part.FollowToEnd ? std::nullopt : std::optional(part.End),
+                    part.End - part.Begin >= shared.ReadAheadFrom);
   bool atEnd = false;
   if (shared.Grid.Blocks == 0) {
     const auto counter = std::make_unique<ByteCounter>(shared.Kernel);
@@ -194,8 +313,8 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
       counter->Add({data, n});
       part.AddExtras(data, n);
     };
-    if (!ReadSpan(shared, buffer.get(), part.Begin, part.End, tick, atEnd, add)) return;
-    if (part.FollowToEnd && !atEnd && !ReadSpan(shared, buffer.get(), part.End, std::nullopt, tick, atEnd, add)) return;
+    if (!ReadSpan(shared, reader, part.Begin, part.End, tick, atEnd, add)) return;
+    if (part.FollowToEnd && !atEnd && !ReadSpan(shared, reader, part.End, std::nullopt, tick, atEnd, add)) return;
     part.Counts = counter->Counts();
     part.Bytes = counter->Size();
     return;
@@ -270,15 +389,26 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
   for (std::uint64_t i = part.FirstBlock; i < part.FirstBlock + part.Blocks && !atEnd; ++i) {
     const std::uint64_t begin = shared.RangeBegin + grid.Begin(i);
     const std::uint64_t end = shared.RangeBegin + grid.End(i);
-    if (!ReadSpan(shared, buffer.get(), begin, end, tick, atEnd, add)) return;
+    if (!ReadSpan(shared, reader, begin, end, tick, atEnd, add)) return;
     collect(true, i);
   }
   // What the file grew by is counted, but lies outside the map.
   if (part.FollowToEnd && !atEnd) {
-    if (!ReadSpan(shared, buffer.get(), part.End, std::nullopt, tick, atEnd, add)) return;
+    if (!ReadSpan(shared, reader, part.End, std::nullopt, tick, atEnd, add)) return;
     collect(false, 0);
   }
 }
+
+// An open descriptor, closed at the end of its scope.
+struct Descriptor {
+  explicit Descriptor(int fd) : Fd(fd) {}
+  ~Descriptor() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  const int Fd;
+};
 
 bool SameState(const struct stat& a, const struct stat& b) {
   return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
@@ -307,11 +437,21 @@ std::uint32_t MapBlocksFor(std::uint64_t bytes) {
 }
 
 CountStatus CountFile(const CountRequest& request, CountResult& result, std::string* error) {
-  ZvFile file;
-  if (!OpenForRead(request.Path, file, kModeReadShared)) return Fail(error, file.ErrorText());
+  // Regular files and block devices; anything else is refused before it is
+  // opened, so that a pipe's writer is not disturbed.
+  const InputInfo input = InspectInput(request.Path == "-" ? std::string() : request.Path);
+  if (input.Kind == InputKind::Missing) return Fail(error, std::strerror(input.Error));
+  if (input.Kind != InputKind::Sized) return Fail(error, NotCountedReason(input.Kind));
+  // O_NONBLOCK keeps the open from waiting if the path was swapped for a
+  // FIFO since; the type is checked again on the descriptor.
+  const Descriptor file(::open(request.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.Fd < 0) return Fail(error, std::strerror(errno));
   struct stat before {};
-  if (::fstat(file.Descriptor(), &before) != 0) return Fail(error, std::strerror(errno));
-  const auto size = static_cast<std::uint64_t>(before.st_size);
+  if (::fstat(file.Fd, &before) != 0) return Fail(error, std::strerror(errno));
+  const std::optional<std::uint64_t> sized = SizeOfOpenInput(file.Fd, before);
+  if (!sized) return Fail(error, NotCountedReason(InputKind::Other));
+  ::fcntl(file.Fd, F_SETFL, ::fcntl(file.Fd, F_GETFL) & ~O_NONBLOCK);
+  const std::uint64_t size = *sized;
 
   if (request.Offset > size) {
     return Fail(error, "The range starts past the end of the file (" + std::to_string(size) + " bytes)");
@@ -322,7 +462,7 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   }
 
   Shared shared;
-  shared.Fd = file.Descriptor();
+  shared.Fd = file.Fd;
   shared.ReadAt = request.ReadAt ? request.ReadAt : ::pread;
   shared.Stop = request.Stop;
   shared.Kernel = request.Kernel.value_or(DefaultKernel());
@@ -349,6 +489,14 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   const int wanted = request.Threads > 0 ? std::min(request.Threads, kMaxThreads) : ChooseThreads(length);
   const auto threads =
       static_cast<std::size_t>(std::clamp<std::uint64_t>(units.Blocks, 1, static_cast<std::uint64_t>(wanted)));
+  // Reading ahead on threads of their own pays where a core would else
+  // wait: while the counting threads leave one free.
+  const bool spareCore = static_cast<int>(threads) < static_cast<int>(std::thread::hardware_concurrency());
+  if (!request.ReadAhead) {
+    shared.ReadAheadFrom = spareCore ? kMinBytesForReadAhead : UINT64_MAX;
+  } else {
+    shared.ReadAheadFrom = *request.ReadAhead ? 0 : UINT64_MAX;
+  }
 
   std::vector<Part> parts(threads);
   for (std::size_t t = 0; t < threads; ++t) {
@@ -417,7 +565,7 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   }
 
   struct stat after {};
-  const bool changed = ::fstat(file.Descriptor(), &after) != 0 || !SameState(before, after);
+  const bool changed = ::fstat(file.Fd, &after) != 0 || !SameState(before, after);
 
   CountResult counted;
   for (const Part& part : parts) {

@@ -25,6 +25,10 @@ inline constexpr std::size_t kCountReadSize = std::size_t{64} << 10;
 // would cost more than they gain.
 inline constexpr std::uint64_t kMinBytesForThreads = std::uint64_t{4} << 20;
 
+// Parts shorter than this are read on their counting thread unless read-ahead
+// is asked for: a reading thread would cost more to start than it saves.
+inline constexpr std::uint64_t kMinBytesForReadAhead = std::uint64_t{2} << 20;
+
 // The most threads a count chooses by itself.
 inline constexpr int kMaxChosenThreads = 8;
 
@@ -75,6 +79,11 @@ struct CountRequest {
   bool Pairs = false;
   // The counting kernel; the process's default (DefaultKernel) without.
   std::optional<CountKernel> Kernel;
+  // Whether each counting thread has a reading thread of its own that reads
+  // ahead of it, so that reading and counting overlap. Without a choice:
+  // where the counting threads leave a core free, for parts of
+  // kMinBytesForReadAhead or more. Every choice gives the same result.
+  std::optional<bool> ReadAhead;
   // The system's pread unless a test puts a failing one in its place.
   ReadAtFunction ReadAt = ::pread;
 };

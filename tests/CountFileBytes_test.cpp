@@ -102,20 +102,23 @@ TEST_F(CountFileBytesRefusals, MissingPathsAndDirectories) {
   Expect(dir.Write("file", "x") + "/", std::strerror(ENOTDIR));
 }
 
-// Neither a FIFO without a writer nor an endless device may be read: the
-// first would block forever, the second never end.
+// Neither a FIFO without a writer nor an endless device may be read as a
+// file: the first would block forever, the second never end. Each says
+// what it is.
 TEST_F(CountFileBytesRefusals, FifoAndDevicesAtOnce) {
   const std::string fifo = dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  auto attempt = std::async(std::launch::async, [&] { Expect(fifo, "Not a regular file"); });
+  auto attempt = std::async(std::launch::async, [&] {
+    Expect(fifo, "A pipe, socket or terminal is read as a stream, without ranges or a map");
+  });
   if (attempt.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
     const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
     if (writer >= 0) ::close(writer);
     ADD_FAILURE() << "CountFileBytes blocked on a FIFO";
   }
   attempt.get();
-  Expect("/dev/zero", "Not a regular file");
-  Expect("/dev/null", "Not a regular file");
+  Expect("/dev/zero", "A character device is not counted: it may never end");
+  Expect("/dev/null", "A character device is not counted: it may never end");
 }
 
 // /proc/self/mem opens as a regular file, and its first read fails with EIO.

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Entropy.h"
@@ -78,10 +79,11 @@ TEST_P(CountFileSplits, EveryThreadCountAndMapGivesTheSameCounts) {
   // 7 blocks keep their counts; 70000 (tiny blocks, or one per byte) only
   // their entropy.
   for (const std::uint32_t mapBlocks : {0u, 7u, 70000u}) {
-    for (const int threads : {1, 2, 3, 8}) {
-      SCOPED_TRACE(testing::Message() << "threads " << threads << ", map " << mapBlocks);
+    for (const auto& [threads, readAhead] : {std::pair{1, false}, {1, true}, {2, false}, {2, true}, {3, true}, {8, false}}) {
+      SCOPED_TRACE(testing::Message() << "threads " << threads << ", map " << mapBlocks << ", read-ahead " << readAhead);
       request.Threads = threads;
       request.MapBlocks = mapBlocks;
+      request.ReadAhead = readAhead;
       const CountResult result = MustCount(request);
       EXPECT_EQ(result.Histogram, Expected(data));
       EXPECT_EQ(result.Length, data.size());
@@ -200,6 +202,7 @@ TEST(CountFileStop, EndsALargeCountPromptlyAndChangesNothing) {
     for (const std::uint32_t map : {0u, kMaxMapBlocks}) {
       request.Threads = threads;
       request.MapBlocks = map;
+      request.ReadAhead = threads == 1;  // a reader waiting for a full ring must end too
       stop = false;
       std::jthread stopper([&] {
         std::this_thread::sleep_for(100ms);
@@ -242,9 +245,11 @@ TEST(CountFileErrors, AReadErrorInTheSecondRangeFailsTheWholeCount) {
   CountRequest request;
   request.Path = dir.Write("data", Pattern(4 * kCountReadSize));
   request.ReadAt = FailInSecondHalf;
-  for (const std::uint32_t map : {0u, 16u}) {
+  for (const auto& [map, readAhead] : {std::pair{0u, false}, {16u, false}, {0u, true}, {16u, true}}) {
+    SCOPED_TRACE(testing::Message() << "map " << map << ", read-ahead " << readAhead);
     request.Threads = 2;
     request.MapBlocks = map;
+    request.ReadAhead = readAhead;
     CountResult result = Sentinel();
     std::string error;
     EXPECT_EQ(CountFile(request, result, &error), CountStatus::Failed);
@@ -316,6 +321,7 @@ TEST(CountFileChanges, AFileChangedWhileReadIsCountedAsReadAndNoted) {
       request.Path = g_changingPath = dir.Write("data", data);
       request.Threads = threads;
       request.MapBlocks = map;
+      request.ReadAhead = map == 0;  // the reading thread is the one that sees the change
       request.ReadAt = ChangeAtFirstRead;
 
       g_changed = false;

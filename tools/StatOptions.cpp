@@ -7,6 +7,7 @@
 
 #include <QCommandLineParser>
 
+#include "InputKind.h"
 #include "SizeText.h"
 
 namespace {
@@ -214,6 +215,12 @@ std::string CheckTogether(const Options& o) {
   const bool ranged = o.offset != 0 || o.length || o.mapBlocks != 0 || o.pairs || o.digram || o.find;
   if (ranged && std::find(o.files.begin(), o.files.end(), "-") != o.files.end()) {
     return "--offset, --length, --map, --pairs, --digram and --find need a FILE, not standard input";
+  }
+  // Pipes, /dev/stdin and <(command) are streams as "-" is.
+  for (const std::string& file : o.files) {
+    if (ranged && file != "-" && InspectInput(file).Kind == InputKind::Stream) {
+      return "--offset, --length, --map, --pairs, --digram and --find need a FILE, not a stream: '" + file + "'";
+    }
   }
   if (o.find && o.files.size() != 1) return "--find takes exactly one FILE";
   if (o.find && (o.format != Format::Text || o.stats || o.readout || o.mapBlocks != 0 || o.table || o.png ||

@@ -1,4 +1,5 @@
 // vistrel-stat: prints, for each file, the figures the window shows for it.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "ByteFigures.h"
 #include "CountFile.h"
 #include "CountKernel.h"
+#include "InputKind.h"
 #include "Divergence.h"
 #include "EntropyStrip.h"
 #include "FigureTexts.h"
@@ -230,10 +232,18 @@ int main(int argc, char** argv) {
     CountResult counted;
     std::string error;
     CountStatus outcome;
-    if (path == "-") {
-      SerialAccumulator serial;
-      outcome = CountStream(STDIN_FILENO, &g_interrupted, counted.Histogram, &error, &serial);
-      counted.Serial = serial.Figures();
+    if (path == "-" || InspectInput(path).Kind == InputKind::Stream) {
+      // Standard input, a pipe, /dev/stdin or <(command): read once, to its end.
+      const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) {
+        error = std::strerror(errno);
+        outcome = CountStatus::Failed;
+      } else {
+        SerialAccumulator serial;
+        outcome = CountStream(fd, &g_interrupted, counted.Histogram, &error, &serial);
+        counted.Serial = serial.Figures();
+        if (fd != STDIN_FILENO) ::close(fd);
+      }
     } else {
       ProgressLine progress;
       CountRequest request;

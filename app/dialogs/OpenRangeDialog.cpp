@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <algorithm>
 
+#include "InputKind.h"
 #include "LocalPath.h"
 #include "ReadoutTexts.h"
 #include "SizeText.h"
@@ -50,7 +51,8 @@ std::optional<ByteRange> TOpenRangeDialog::Ask(const ByteRange& shown, const std
                  .arg(OffsetText(), LengthText());
     return std::nullopt;
   }
-  const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(GetFileSize64(path), 0));
+  // A block device's size is asked of the device.
+  const std::uint64_t size = InputSize(path).value_or(0);
   if (*offset > size || *length > size - *offset) {
     *error = QStringLiteral("The range %1 (%2 bytes) ends past the end of \"%3\", which has %4 bytes.")
                  .arg(HexRangeText(*offset, *offset + std::min(*length, UINT64_MAX - *offset)),

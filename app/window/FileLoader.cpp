@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "CountProgressBar.h"
+#include "InputKind.h"
 #include "ZvFile.h"
 
 namespace {
@@ -30,7 +31,9 @@ bool TFileLoader::Start(const std::string& path, const std::optional<ByteRange>&
   CountRequest request;
   request.Path = path;
   request.Serial = TakeSerial && TakeSerial();
-  std::int64_t bytes = GetFileSize64(path);
+  // A block device's size is asked of the device, so that its map and
+  // threads are chosen as a file's.
+  auto bytes = static_cast<std::int64_t>(InputSize(path).value_or(0));
   if (part) {
     request.Offset = part->Begin;
     request.Length = part->End - part->Begin;
