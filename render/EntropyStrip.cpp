@@ -1,5 +1,6 @@
 #include "EntropyStrip.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 
@@ -58,11 +59,89 @@ MapSpan MapSpanBetween(const GraphPicture& picture, int a, int b) {
 }
 
 QColor EntropyColor(double e) {
-  const double share = std::clamp(e / 8, 0.0, 1.0);
-  return QColor::fromHsv(static_cast<int>(240 * (1 - share) + 0.5), 210, 225);
+  // Viridis at eleven even steps, from dark purple through blue and green to
+  // yellow: its lightness rises all the way, so the order of the colours
+  // reads the same without colour vision and in grey.
+  static constexpr std::array<std::array<int, 3>, 11> kViridis = {{{68, 1, 84},
+                                                                    {72, 36, 117},
+                                                                    {65, 68, 135},
+                                                                    {53, 95, 141},
+                                                                    {42, 120, 142},
+                                                                    {33, 145, 140},
+                                                                    {34, 168, 132},
+                                                                    {68, 191, 112},
+                                                                    {122, 209, 81},
+                                                                    {189, 223, 38},
+                                                                    {253, 231, 37}}};
+  const double at = std::clamp(e / 8, 0.0, 1.0) * (kViridis.size() - 1);
+  const std::size_t low = std::min(static_cast<std::size_t>(at), kViridis.size() - 2);
+  const double t = at - static_cast<double>(low);
+  const auto mix = [&](int channel) {
+    return static_cast<int>(kViridis[low][channel] + (kViridis[low + 1][channel] - kViridis[low][channel]) * t + 0.5);
+  };
+  return QColor(mix(0), mix(1), mix(2));
 }
 
+std::array<MapOffsetLabel, 5> MapOffsetLabels(const GraphPicture& picture) {
+  std::array<MapOffsetLabel, 5> labels;
+  const int width = GraphWidth(picture);
+  const std::uint64_t length = picture.Map.Length;
+  for (int q = 0; q <= 4; ++q) {
+    MapOffsetLabel& label = labels[static_cast<std::size_t>(q)];
+    label.X = width * q / 4;
+    label.Offset = static_cast<std::uint64_t>(static_cast<Wide>(length) * static_cast<unsigned>(q) / 4);
+    label.Text = QStringLiteral("0x") + QString::number(label.Offset, 16).toUpper();
+  }
+  return labels;
+}
+
+namespace {
+
+// The offsets under the strip: a tick at the start, each quarter and the
+// end, each labelled unless its text would run into a neighbour's (the
+// start's and the end's are always there). The same labels whatever part of
+// the picture is painted.
+void PaintMapOffsets(QPainter& painter, const GraphPicture& picture, int height, const QRect& area) {
+  const QRect band = MapOffsetsRect(picture, height);
+  const QRect inside = band & area;
+  if (inside.isEmpty()) return;
+  const QColor ink = picture.Bars[0];
+  painter.fillRect(inside, picture.Back);
+  if (picture.Map.Length == 0) return;
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(10);
+  font.setStyleStrategy(QFont::NoSubpixelAntialias);
+  const QFontMetrics metrics(font);
+  painter.setFont(font);
+  painter.setPen(ink);
+  const std::array<MapOffsetLabel, 5> labels = MapOffsetLabels(picture);
+  // Where each label's text goes: the start's from its tick on, the end's
+  // up to its tick, the quarters' centred on theirs.
+  std::array<QRect, 5> boxes;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const int w = metrics.horizontalAdvance(labels[i].Text) + 2;
+    const int left = i == 0 ? 2 : i == 4 ? labels[i].X - w - 1 : labels[i].X - w / 2;
+    boxes[i] = QRect(left, band.top() + 3, w, band.height() - 3);
+  }
+  std::array<bool, 5> shown = {true, false, false, false, true};
+  const auto fits = [&](std::size_t i) {
+    for (std::size_t j = 0; j < labels.size(); ++j) {
+      if (shown[j] && boxes[j].adjusted(-4, 0, 4, 0).intersects(boxes[i])) return false;
+    }
+    return boxes[i].left() >= 0 && boxes[i].right() < band.right();
+  };
+  for (const std::size_t i : {std::size_t{2}, std::size_t{1}, std::size_t{3}}) shown[i] = fits(i);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const int x = std::min(labels[i].X, band.right());
+    painter.fillRect(QRect(x, band.top(), 1, 3) & area, ink);
+    if (shown[i]) painter.drawText(boxes[i], Qt::AlignHCenter | Qt::AlignVCenter, labels[i].Text);
+  }
+}
+
+}  // namespace
+
 void PaintMapStrip(QPainter& painter, const GraphPicture& picture, int height, const QRect& area) {
+  PaintMapOffsets(painter, picture, height, area);
   const QRect strip = MapStripRect(picture, height);
   const QRect inside = strip & area;
   if (inside.isEmpty()) return;

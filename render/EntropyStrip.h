@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
+#include <array>
 #include <cstdint>
 
 #include "CountFile.h"
@@ -33,12 +35,22 @@ MapSpan MapSpanAt(const GraphPicture& picture, int x);
 // what a drag across the strip selects. Columns are clamped to the strip.
 MapSpan MapSpanBetween(const GraphPicture& picture, int a, int b);
 
-// The colour of a column of entropy e (0..8): blue for none, through green
-// and yellow, to red for 8 bits per byte.
+// The colour of a column of entropy e (0..8) on the viridis scale: dark
+// purple for none, through blue and green, to yellow for 8 bits per byte;
+// lighter for every step up, so it reads without colour vision too.
 QColor EntropyColor(double e);
 
-// Paints the part area of the strip of a picture height pixels high;
-// coordinates as for PaintGraph.
+// The offsets labelled under the strip: the start, each quarter and the end
+// of the map, at picture column X, in hexadecimal ("0x1F400").
+struct MapOffsetLabel {
+  int X = 0;
+  std::uint64_t Offset = 0;
+  QString Text;
+};
+std::array<MapOffsetLabel, 5> MapOffsetLabels(const GraphPicture& picture);
+
+// Paints the part area of the strip and its offset labels of a picture
+// height pixels high; coordinates as for PaintGraph.
 void PaintMapStrip(QPainter& painter, const GraphPicture& picture, int height, const QRect& area);
 
 // The entropy map a count recorded, as the strip draws it.

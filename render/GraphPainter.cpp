@@ -1,6 +1,7 @@
 #include "GraphPainter.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPolygon>
@@ -23,6 +24,42 @@ QFont RulerFont() {
   font.setPixelSize(kLabelPixels);
   font.setStyleStrategy(QFont::NoSubpixelAntialias);
   return font;
+}
+
+// The colour of count gridlines: a third of the way from the background to
+// the ink, plain rather than translucent so that every engine gives it alike.
+QColor GridColor(const GraphPicture& picture) {
+  const QColor back = picture.Back;
+  const QColor ink = picture.Bars[0];
+  const auto mix = [](int a, int b) { return (2 * a + b) / 3; };
+  return QColor(mix(back.red(), ink.red()), mix(back.green(), ink.green()), mix(back.blue(), ink.blue()));
+}
+
+// The count gridlines across the graph, behind the bars.
+void PaintGridLines(QPainter& painter, const GraphPicture& picture, const std::vector<CountGridLine>& lines,
+                    int barsHeight) {
+  const QColor color = GridColor(picture);
+  for (const CountGridLine& line : lines) {
+    painter.fillRect(QRect(0, barsHeight - line.Height, GraphWidth(picture), 1), color);
+  }
+}
+
+// Each gridline's count at the right end of the graph, over the bars, on a
+// patch of the background so that it stays readable.
+void PaintGridLabels(QPainter& painter, const GraphPicture& picture, const std::vector<CountGridLine>& lines,
+                     int barsHeight) {
+  if (lines.empty()) return;
+  const QFont font = RulerFont();
+  const QFontMetrics metrics(font);
+  painter.setFont(font);
+  painter.setPen(picture.Bars[0]);
+  for (const CountGridLine& line : lines) {
+    const QString label = CountGridLabel(line.Count);
+    const int width = metrics.horizontalAdvance(label) + 4;
+    const QRect box(GraphWidth(picture) - width, barsHeight - line.Height - kLabelPixels - 2, width, kLabelPixels + 2);
+    painter.fillRect(box, picture.Back);
+    painter.drawText(box.adjusted(0, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, label);
+  }
 }
 
 void PaintBars(QPainter& painter, const GraphPicture& picture, int barsHeight, const QRect& area) {
@@ -166,8 +203,11 @@ void PaintGraph(QPainter& painter, const GraphPicture& picture, int height, cons
   }
   if (!inside.isEmpty()) {
     const int barsHeight = BarsHeight(picture, height);
+    const std::vector<CountGridLine> grid = CountGridLines(picture, barsHeight);
+    PaintGridLines(painter, picture, grid, barsHeight);
     PaintBars(painter, picture, barsHeight, inside);
     if (HasReference(picture) && inside.top() < barsHeight) PaintReference(painter, picture, barsHeight, inside);
+    PaintGridLabels(painter, picture, grid, barsHeight);
     if (picture.MapStrip) PaintMapStrip(painter, picture, height, inside);
     const QRect ruler = RulerRect(picture, height);
     if (!ruler.isEmpty() && inside.bottom() >= ruler.top()) PaintRuler(painter, picture, ruler.top(), inside);

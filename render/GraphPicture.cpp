@@ -8,17 +8,23 @@
 int GraphWidth(const GraphPicture& picture) { return picture.BarWidth * 256; }
 
 int BarsHeight(const GraphPicture& picture, int height) {
-  return std::max(0, height - (picture.Ruler ? kRulerHeight : 0) - (picture.MapStrip ? kMapStripHeight : 0));
-}
-
-QRect MapStripRect(const GraphPicture& picture, int height) {
-  if (!picture.MapStrip) return {};
-  return {0, BarsHeight(picture, height), GraphWidth(picture), kMapStripHeight};
+  return std::max(0, height - (picture.Ruler ? kRulerHeight : 0) -
+                         (picture.MapStrip ? kMapStripHeight + kMapOffsetsHeight : 0));
 }
 
 QRect RulerRect(const GraphPicture& picture, int height) {
   if (!picture.Ruler) return {};
-  return {0, height - kRulerHeight, GraphWidth(picture), kRulerHeight};
+  return {0, BarsHeight(picture, height), GraphWidth(picture), kRulerHeight};
+}
+
+QRect MapStripRect(const GraphPicture& picture, int height) {
+  if (!picture.MapStrip) return {};
+  return {0, height - kMapOffsetsHeight - kMapStripHeight, GraphWidth(picture), kMapStripHeight};
+}
+
+QRect MapOffsetsRect(const GraphPicture& picture, int height) {
+  if (!picture.MapStrip) return {};
+  return {0, height - kMapOffsetsHeight, GraphWidth(picture), kMapOffsetsHeight};
 }
 
 namespace {
@@ -122,6 +128,38 @@ std::array<int, 256> ReferenceHeights(const GraphPicture& picture, int barsHeigh
   const Scaling scaling = ScalingOf(picture);
   for (int v = 0; v < 256; ++v) heights[v] = ReferenceHeightIn(picture, scaling, v, barsHeight);
   return heights;
+}
+
+std::vector<CountGridLine> CountGridLines(const GraphPicture& picture, int barsHeight) {
+  std::vector<CountGridLine> lines;
+  if (!picture.CountGrid || picture.Scale == GraphScale::Linear || barsHeight <= 0) return lines;
+  const long double peak = ScalingOf(picture).Peak;
+  if (peak <= 1) return lines;
+  const bool logarithmic = picture.Scale == GraphScale::Logarithmic;
+  int below = 0;  // the height of the line below, the bottom at first
+  for (std::uint64_t decade = 1; static_cast<long double>(decade) < peak; decade *= 10) {
+    for (const std::uint64_t step : {1, 2, 5}) {
+      if (logarithmic && step != 1) break;
+      const std::uint64_t count = decade * step;
+      if (static_cast<long double>(count) >= peak) break;
+      const int height = ScaledHeight(picture, static_cast<long double>(count), peak, barsHeight);
+      if (height < below + kGridGap || height > barsHeight - kGridGap / 2) continue;
+      lines.push_back({count, height});
+      below = height;
+    }
+    if (decade > UINT64_MAX / 10) break;
+  }
+  return lines;
+}
+
+QString CountGridLabel(std::uint64_t count) {
+  static constexpr const char* kUnits[] = {"", "k", "M", "G", "T", "P", "E"};
+  int unit = 0;
+  while (count >= 1000 && count % 1000 == 0) {
+    count /= 1000;
+    ++unit;
+  }
+  return QString::number(count) + QLatin1String(kUnits[unit]);
 }
 
 int ValueAt(const GraphPicture& picture, int x) {

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QRect>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -32,6 +33,10 @@ struct GraphPicture {
   int BarWidth = 4;         // pixels per bar, 1..64
   GraphScale Scale = GraphScale::Linear;
   bool Ruler = false;       // a strip of ticks and hex labels under the bars
+  // Count gridlines with their labels behind the bars of the square-root and
+  // logarithmic scales (see CountGridLines); the window and its pictures
+  // draw them.
+  bool CountGrid = false;
 
   QColor Back{127, 191, 223};
   QColor Bars[2] = {QColor(128, 64, 32), QColor(135, 75, 45)};  // even, odd values
@@ -41,9 +46,10 @@ struct GraphPicture {
   int MarkedValue = -1;  // a value 0..255 drawn highlighted, -1 for none
   QColor Mark{0, 120, 215};
 
-  // The entropy map strip under the bars (above the ruler): one column per
-  // pixel, its height and colour the entropy of the offsets under it. An
-  // empty map draws an empty strip.
+  // The entropy map strip under the bars (below the ruler): one column per
+  // pixel, its height and colour the entropy of the offsets under it, with
+  // the file offsets it spans labelled under it. An empty map draws an empty
+  // strip.
   bool MapStrip = false;
   EntropyMapData Map;
   // Offsets [SelectionBegin, SelectionEnd) are highlighted on the strip;
@@ -71,16 +77,21 @@ inline constexpr int kRulerHeight = 16;
 // The height in pixels of the entropy map strip, when shown.
 inline constexpr int kMapStripHeight = 40;
 
+// The height in pixels of the strip's offset labels, under it.
+inline constexpr int kMapOffsetsHeight = 14;
+
 // 256 bars of the picture's width.
 int GraphWidth(const GraphPicture& picture);
 
 // The height left for the bars in a picture of the given total height.
 int BarsHeight(const GraphPicture& picture, int height);
 
-// The strips under the bars, top to bottom: the entropy map, then the
-// ruler. Each is empty when not shown.
-QRect MapStripRect(const GraphPicture& picture, int height);
+// The strips under the bars, top to bottom: the ruler of byte values right
+// under the bars, then the entropy map and its offset labels, whose x axis is
+// the file's offsets. Each is empty when not shown.
 QRect RulerRect(const GraphPicture& picture, int height);
+QRect MapStripRect(const GraphPicture& picture, int height);
+QRect MapOffsetsRect(const GraphPicture& picture, int height);
 
 // The height of value v's bar (0..255) when the bars have barsHeight pixels.
 // Linear: count / peak of barsHeight, truncated; square root and logarithmic
@@ -105,6 +116,28 @@ int ReferenceHeight(const GraphPicture& picture, int v, int barsHeight);
 // once rather than once a value: what a painting of many bars wants.
 std::array<int, 256> BarHeights(const GraphPicture& picture, int barsHeight);
 std::array<int, 256> ReferenceHeights(const GraphPicture& picture, int barsHeight);
+
+// A count gridline of the square-root and logarithmic scales, whose bar
+// heights no longer read as proportions: the count, and the height above the
+// bars' bottom of a bar of that count.
+struct CountGridLine {
+  std::uint64_t Count = 0;
+  int Height = 0;
+  friend bool operator==(const CountGridLine&, const CountGridLine&) = default;
+};
+
+// The gridlines of a picture whose bars have barsHeight pixels, lowest
+// first: round counts below the peak (powers of ten on the logarithmic scale;
+// 1, 2 and 5 times a power of ten on the square-root scale), each at least
+// kGridGap pixels above the one below it (the first above the bottom) and
+// kGridGap / 2 below the top. None without CountGrid, on the linear scale
+// or without a peak.
+inline constexpr int kGridGap = 24;
+std::vector<CountGridLine> CountGridLines(const GraphPicture& picture, int barsHeight);
+
+// A gridline's label: the count with k, M, G or T for a thousand, a
+// million, ... ("500", "2k", "10M"); the same in every locale.
+QString CountGridLabel(std::uint64_t count);
 
 // The byte value under picture column x; -1 outside 0..255.
 int ValueAt(const GraphPicture& picture, int x);

@@ -98,26 +98,29 @@ TEST_F(EntropyMapWindowTest, StripComesAndGoesWithItsSettingAndIsRemembered) {
   EXPECT_TRUE(Action("EntropyMap1")->isChecked());
   EXPECT_TRUE(form_->Settings().EntropyMap);
   const QImage on = Bitmap();
-  EXPECT_EQ(on.pixel(1000, bottom), random);
-  EXPECT_EQ(on.pixel(100, bottom), qRgb(127, 191, 223));  // zeros: no column
+  // The strip's columns stand on its offset labels.
+  const int stripBottom = bottom - kMapOffsetsHeight;
+  EXPECT_EQ(on.pixel(1000, stripBottom), random);
+  EXPECT_EQ(on.pixel(100, stripBottom), qRgb(127, 191, 223));  // zeros: no column
   // The text part stands about half high, in its own colour.
   const QRgb text = EntropyColor(MapSpanAt(View().Picture(), 500).Entropy).rgb();
-  EXPECT_EQ(on.pixel(500, bottom), text);
+  EXPECT_EQ(on.pixel(500, stripBottom), text);
   EXPECT_NE(text, random);
   // The bars make room above the strip.
-  const int top = bottom + 1 - kMapStripHeight;
+  const int top = stripBottom + 1 - kMapStripHeight;
   EXPECT_EQ(on.pixel(0, top - 1), qRgb(128, 64, 32));
   EXPECT_EQ(on.pixel(600, top), qRgb(128, 64, 32));  // the strip's line
 
-  // With the ruler the strip moves up above it.
+  // The ruler goes right under the bars, above the strip, which stays.
   QTest::keyClick(form_.get(), Qt::Key_R);
-  EXPECT_EQ(Bitmap().pixel(1000, bottom - kRulerHeight), random);
+  EXPECT_EQ(Bitmap().pixel(1000, stripBottom), random);
+  EXPECT_EQ(Bitmap().pixel(600, top - kRulerHeight), qRgb(128, 64, 32));  // the ruler's line
 
   form_->close();
   EXPECT_EQ(TZvIni(dir_ / "config.ini").ReadInteger("General", "EntropyMap", -1), 1);
   Open("EntropyMap=1\n");
   EXPECT_TRUE(Action("EntropyMap1")->isChecked());
-  EXPECT_EQ(Bitmap().pixel(1000, bottom), random);
+  EXPECT_EQ(Bitmap().pixel(1000, stripBottom), random);
 
   QTest::keyClick(form_.get(), Qt::Key_E);
   EXPECT_FALSE(View().Picture().MapStrip);
@@ -132,12 +135,14 @@ TEST_F(EntropyMapWindowTest, ReadoutOverTheStripNamesTheOffsetsAndTheirEntropy) 
   const int y = Viewport()->height() - 5;
   // 192 bytes a column: column 100 holds 19200..19391, all zeros.
   EXPECT_EQ(ReadoutAt(QPoint(100, y)),
-            QStringLiteral("Offset: 0x4B00-0x4BBF\nDecimal: 19200-19391\nEntropy: 0,00 bits per byte"));
+            QStringLiteral("Offset: 0x4B00-0x4BBF\nDecimal: 19200-19391\nEntropy: 0,00 bits per byte\n"
+                           "Scale: 0 (dark purple) to 8 (yellow) bits per byte"));
   EXPECT_EQ(View().HoveredValue(), -1);
   // Column 1000 holds 192000..192191, inside block 46 of the random part.
   const double e = View().Picture().Map.Entropy[46];
   EXPECT_EQ(ReadoutAt(QPoint(1000, y)),
-            QStringLiteral("Offset: 0x2EE00-0x2EEBF\nDecimal: 192000-192191\nEntropy: %1 bits per byte")
+            QStringLiteral("Offset: 0x2EE00-0x2EEBF\nDecimal: 192000-192191\nEntropy: %1 bits per byte\n"
+                           "Scale: 0 (dark purple) to 8 (yellow) bits per byte")
                 .arg(QLocale().toString(e, 'f', 2)));
   // Above the strip the bars' readout is back.
   EXPECT_TRUE(ReadoutAt(QPoint(1000, 10)).startsWith(QStringLiteral("Count: ")));

@@ -87,22 +87,26 @@ class EntropyStripTest : public ::testing::Test {
   }
 };
 
-TEST_F(EntropyStripTest, StripLiesBetweenTheBarsAndTheRulerWithColumnsOfEachBlocksEntropy) {
+TEST_F(EntropyStripTest, StripLiesUnderTheBarsAndTheRulerWithColumnsOfEachBlocksEntropy) {
   constexpr int kHeight = 200;
   for (const bool ruler : {false, true}) {
     SCOPED_TRACE(ruler);
     const GraphPicture picture = ThreeBlocks(ruler);
     const QImage image = RenderGraph(picture, QSize(1024, kHeight));
     const QRect strip = MapStripRect(picture, kHeight);
-    const int bottom = kHeight - 1 - (ruler ? kRulerHeight : 0);
+    // The offset labels take the bottom rows, the strip lies on them.
+    const int bottom = kHeight - 1 - kMapOffsetsHeight;
     EXPECT_EQ(strip, QRect(0, bottom - kMapStripHeight + 1, 1024, kMapStripHeight));
-    EXPECT_EQ(BarsHeight(picture, kHeight), strip.top());
-    // Value 0's bar ends just above the strip, whose first row is the ink.
-    EXPECT_EQ(image.pixel(0, strip.top() - 1), picture.Bars[0].rgb());
+    EXPECT_EQ(MapOffsetsRect(picture, kHeight), QRect(0, kHeight - kMapOffsetsHeight, 1024, kMapOffsetsHeight));
+    // The ruler of byte values lies right under the bars, above the strip.
+    const int barsHeight = BarsHeight(picture, kHeight);
+    EXPECT_EQ(barsHeight, strip.top() - (ruler ? kRulerHeight : 0));
+    EXPECT_EQ(RulerRect(picture, kHeight), ruler ? QRect(0, barsHeight, 1024, kRulerHeight) : QRect());
+    // Value 0's bar ends just above the ruler or the strip, whose first rows
+    // are the ink.
+    EXPECT_EQ(image.pixel(0, barsHeight - 1), picture.Bars[0].rgb());
+    EXPECT_EQ(image.pixel(500, barsHeight), picture.Bars[0].rgb());
     EXPECT_EQ(image.pixel(500, strip.top()), picture.Bars[0].rgb());
-    if (ruler) {
-      EXPECT_EQ(image.pixel(500, kHeight - kRulerHeight), picture.Bars[0].rgb());
-    }
     // Columns: none for entropy 0, half the room for 4, all of it for 8.
     const int room = kMapStripHeight - 2;
     EXPECT_EQ(image.pixel(100, bottom), picture.Back.rgb());
@@ -110,7 +114,58 @@ TEST_F(EntropyStripTest, StripLiesBetweenTheBarsAndTheRulerWithColumnsOfEachBloc
     EXPECT_EQ(ColumnHeight(image, 1000, bottom, EntropyColor(8).rgb()), room);
   }
   EXPECT_NE(EntropyColor(0), EntropyColor(4));
-  EXPECT_EQ(EntropyColor(8), QColor::fromHsv(0, 210, 225));
+}
+
+TEST(EntropyColorTest, ViridisFromDarkPurpleToYellowLighterAtEveryStep) {
+  EXPECT_EQ(EntropyColor(0), QColor(68, 1, 84));
+  EXPECT_EQ(EntropyColor(4), QColor(33, 145, 140));
+  EXPECT_EQ(EntropyColor(8), QColor(253, 231, 37));
+  EXPECT_EQ(EntropyColor(-1), EntropyColor(0));
+  EXPECT_EQ(EntropyColor(9), EntropyColor(8));
+  // Lighter for more entropy all the way, so that the order reads without
+  // colour vision too (a rainbow gets darker again past yellow).
+  const auto luminance = [](const QColor& c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+  for (double e = 0; e < 8; e += 0.125) {
+    EXPECT_LT(luminance(EntropyColor(e)), luminance(EntropyColor(e + 0.125))) << e;
+  }
+}
+
+TEST_F(EntropyStripTest, OffsetLabelsNameTheStartTheQuartersAndTheEndInHex) {
+  GraphPicture picture = ThreeBlocks(false);
+  const auto labels = MapOffsetLabels(picture);
+  const char* texts[] = {"0x0", "0xC00", "0x1800", "0x2400", "0x3000"};
+  for (int q = 0; q <= 4; ++q) {
+    EXPECT_EQ(labels[q].X, 256 * q);
+    EXPECT_EQ(labels[q].Offset, 3u * 4096 * q / 4);
+    EXPECT_EQ(labels[q].Text, QString::fromLatin1(texts[q]));
+  }
+  // Past 2^64 when multiplied, the quarters stay exact.
+  picture.Map.Length = std::uint64_t{1} << 62;
+  EXPECT_EQ(MapOffsetLabels(picture)[3].Text, QStringLiteral("0x3000000000000000"));
+
+  // Painted: a tick at each quarter in the band's top rows, and ink of a
+  // label under each where there is room; in a narrow picture long labels
+  // leave out the quarters but keep the start and the end.
+  const auto inkIn = [](const QImage& image, const GraphPicture& p, int left, int right) {
+    const QRect band = MapOffsetsRect(p, image.height());
+    int ink = 0;
+    for (int y = band.top() + 3; y <= band.bottom(); ++y) {
+      for (int x = std::max(left, 0); x <= std::min(right, image.width() - 1); ++x) ink += image.pixel(x, y) != p.Back.rgb();
+    }
+    return ink;
+  };
+  picture = ThreeBlocks(false);
+  const QImage wide = RenderGraph(picture, QSize(1024, 200));
+  const QRect band = MapOffsetsRect(picture, 200);
+  for (const int x : {0, 256, 512, 768, 1023}) EXPECT_EQ(wide.pixel(x, band.top() + 1), picture.Bars[0].rgb()) << x;
+  for (const int x : {0, 512, 1000}) EXPECT_GT(inkIn(wide, picture, x - 20, x + 20), 0) << x;
+
+  picture.BarWidth = 1;
+  picture.Map.Length = std::uint64_t{1} << 62;
+  const QImage narrow = RenderGraph(picture, QSize(256, 200));
+  EXPECT_GT(inkIn(narrow, picture, 0, 20), 0);
+  EXPECT_GT(inkIn(narrow, picture, 235, 255), 0);
+  EXPECT_EQ(inkIn(narrow, picture, 124, 132), 0);
 }
 
 TEST_F(EntropyStripTest, SelectionTintsExactlyTheColumnsOfItsOffsets) {

@@ -42,6 +42,9 @@ namespace {
 const QRgb kBack = qRgb(127, 191, 223);
 const QRgb kEven = qRgb(128, 64, 32);
 const QRgb kOdd = qRgb(135, 75, 45);
+// The count gridlines of the square-root and logarithmic scales: a third of
+// the way from the background to the even bars' colour.
+const QRgb kGrid = qRgb(127, 148, 159);
 
 class FormMainTest : public ::testing::Test {
  protected:
@@ -82,12 +85,16 @@ class FormMainTest : public ::testing::Test {
   QImage Bitmap() const { return form_->Graph()->viewport()->grab().toImage(); }
   int ImageHeight() const { return Bitmap().height(); }
 
-  // The height of the bar of value v: pixels of its colour up from the bottom.
+  // The height of the bar of value v: pixels of its colour up from the bottom
+  // (a gridline just above it is no part of it).
   int BarHeight(int v) const {
     const QImage image = Bitmap();
     const int x = form_->Settings().BarWidth * v;
     int height = 0;
-    while (height < image.height() && image.pixel(x, image.height() - 1 - height) != kBack) ++height;
+    while (height < image.height() && image.pixel(x, image.height() - 1 - height) != kBack &&
+           image.pixel(x, image.height() - 1 - height) != kGrid) {
+      ++height;
+    }
     return height;
   }
 

@@ -186,11 +186,90 @@ TEST_F(GraphPainterTest, PaintingInPiecesGivesTheWholePicture) {
   // A view repaints only what was exposed; pieces must join seamlessly,
   // labels and ticks included, however the pieces fall.
   for (const int barWidth : {1, 5, 64}) {
-    const GraphPicture picture = Ragged(barWidth, GraphScale::Logarithmic, true);
+    GraphPicture picture = Ragged(barWidth, GraphScale::Logarithmic, true);
     const QSize size(std::min(GraphWidth(picture) + 40, 3000), 90);
     const QImage whole = RenderGraph(picture, size);
     EXPECT_EQ(PaintedInPieces(picture, size, QSize(37, 29), Qt::magenta), whole) << barWidth;
+    // Gridlines and their labels too.
+    picture.CountGrid = true;
+    const QSize tall(size.width(), 300);
+    EXPECT_EQ(PaintedInPieces(picture, tall, QSize(37, 29), Qt::magenta), RenderGraph(picture, tall)) << barWidth;
   }
+}
+
+TEST(CountGridTest, RoundCountsAtLeastAGapApartBelowThePeak) {
+  // A peak of a million over 500 rows: log1p(c) / log1p(1e6) and
+  // sqrt(c / 1e6) of them.
+  struct Case {
+    GraphScale scale;
+    int barsHeight;
+    std::uint64_t peak;
+    std::vector<std::uint64_t> counts;
+  };
+  const Case cases[] = {
+      {GraphScale::Logarithmic, 500, 1'000'000, {1, 10, 100, 1'000, 10'000, 100'000}},
+      {GraphScale::SquareRoot, 500, 1'000'000, {5'000, 20'000, 50'000, 100'000, 200'000, 500'000}},
+      // Few rows leave room for few lines; the top keeps room for a label.
+      {GraphScale::Logarithmic, 60, 1'000'000, {1'000}},
+      {GraphScale::Linear, 500, 1'000'000, {}},
+      {GraphScale::Logarithmic, 500, 1, {}},
+      {GraphScale::SquareRoot, 500, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.scale) << " " << c.barsHeight << " " << c.peak);
+    GraphPicture picture;
+    picture.CountGrid = true;
+    picture.Scale = c.scale;
+    picture.Histogram.Counts[7] = c.peak;
+    picture.Histogram.Total = c.peak;
+    std::vector<std::uint64_t> counts;
+    int below = 0;
+    for (const CountGridLine& line : CountGridLines(picture, c.barsHeight)) {
+      counts.push_back(line.Count);
+      // Each line stands where a bar of its count would end.
+      picture.Histogram.Counts[9] = line.Count;
+      EXPECT_EQ(line.Height, BarHeight(picture, 9, c.barsHeight)) << line.Count;
+      EXPECT_GE(line.Height, below + kGridGap);
+      below = line.Height;
+    }
+    EXPECT_EQ(counts, c.counts);
+    picture.CountGrid = false;
+    EXPECT_TRUE(CountGridLines(picture, c.barsHeight).empty());
+  }
+  const std::pair<std::uint64_t, const char*> labels[] = {
+      {0, "0"}, {1, "1"}, {500, "500"}, {1'000, "1k"}, {20'000, "20k"}, {1'500, "1500"}, {5'000'000'000, "5G"}};
+  for (const auto& [count, text] : labels) EXPECT_EQ(CountGridLabel(count), QString::fromLatin1(text));
+}
+
+TEST_F(GraphPainterTest, GridlinesRunBehindTheBarsWithTheirCountsAtTheRight) {
+  GraphPicture picture = Ragged(4, GraphScale::Logarithmic, false);
+  picture.CountGrid = true;
+  const int height = 300;
+  const QImage image = RenderGraph(picture, QSize(1024, height));
+  const std::vector<CountGridLine> lines = CountGridLines(picture, height);
+  ASSERT_FALSE(lines.empty());
+  for (const CountGridLine& line : lines) {
+    const int y = height - line.Height;
+    // Value 0 has no bar: the line crosses its column; value 200, the
+    // tallest, stands in front of it.
+    EXPECT_NE(image.pixel(1, y), picture.Back.rgb()) << line.Count;
+    EXPECT_EQ(image.pixel(801, y), picture.Bars[0].rgb()) << line.Count;
+    // The label's text, at the right end, over the line: its smoothed
+    // edges have colours neither the background nor a bar has.
+    int ink = 0;
+    for (int x = 990; x < 1024; ++x) {
+      for (int row = y - kGridGap / 2; row < y; ++row) {
+        const QRgb pixel = image.pixel(x, row);
+        ink += pixel != picture.Back.rgb() && pixel != picture.Bars[0].rgb() && pixel != picture.Bars[1].rgb();
+      }
+    }
+    EXPECT_GT(ink, 0) << line.Count;
+  }
+  // Linear heights read as shares: no gridlines.
+  picture.Scale = GraphScale::Linear;
+  GraphPicture plain = picture;
+  plain.CountGrid = false;
+  EXPECT_EQ(RenderGraph(picture, QSize(1024, height)), RenderGraph(plain, QSize(1024, height)));
 }
 
 TEST_F(GraphPainterTest, RulerTicksSitOnTheBarEdgesEvery16Values) {

@@ -149,6 +149,7 @@ bool WritePicture(const Options& options, const CountResult& counted, const Byte
   picture.IgnoreZero = options.ignoreZero;
   picture.Scale = options.scale;
   picture.Ruler = options.ruler;
+  picture.CountGrid = true;  // as the window draws it
   picture.BarWidth = options.barWidth;
   if (options.pngSize && !options.barWidthGiven) picture.BarWidth = std::clamp(options.pngSize->width() / 256, 1, 64);
   const QSize size = options.pngSize.value_or(QSize(GraphWidth(picture), 256));

@@ -74,6 +74,7 @@ GraphPicture WithSettings(GraphPicture picture, const ByteHistogram& histogram, 
   picture.BarWidth = settings.BarWidth;
   picture.Scale = static_cast<GraphScale>(std::clamp(settings.Scale, 0, kGraphScales - 1));
   picture.Ruler = settings.Ruler;
+  picture.CountGrid = true;
   picture.MapStrip = settings.EntropyMap;
   picture.Back = ColorFromSetting(settings.BackColor, palette);
   picture.Bars[0] = ColorFromSetting(settings.BarColors[0], palette);

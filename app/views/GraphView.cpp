@@ -138,7 +138,8 @@ int GraphView::ReadoutValue(int x) const {
 }
 
 bool GraphView::OverStrip(const QPoint& local) const {
-  const QRect strip = MapStripRect(picture_, viewport()->height());
+  // The offset labels under the strip read as the strip does.
+  const QRect strip = MapStripRect(picture_, viewport()->height()) | MapOffsetsRect(picture_, viewport()->height());
   return !strip.isEmpty() && local.y() >= strip.top() && local.y() <= strip.bottom();
 }
 
@@ -147,7 +148,9 @@ QString GraphView::ReadoutText(const QPoint& local, int& value) const {
     value = -1;
     const MapSpan span = MapSpanAt(picture_, Column(local.x()));
     if (span.Empty()) return QStringLiteral("n/a");
-    return MapHoverText(span.Begin, span.End, span.Entropy).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The colour scale, as the strip has no room for a legend.
+    return MapHoverText(span.Begin, span.End, span.Entropy).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
+           QStringLiteral("\nScale: 0 (dark purple) to 8 (yellow) bits per byte");
   }
   const int v = ReadoutValue(local.x());
   value = v >= 0 && v <= 255 ? v : -1;
