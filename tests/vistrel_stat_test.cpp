@@ -558,6 +558,20 @@ TEST_F(VistrelStat, MapGivesExactlyTheBlocksAskedFor) {
   EXPECT_TRUE(RunStat({"--map", "4", nine}).out.ends_with("\nMap: 1.00 1.00 1.00 1.58\n"));
 }
 
+// Whether process pid holds path open, polled for up to 20 s.
+bool WaitUntilOpen(pid_t pid, const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (int tries = 0; tries < 2000; ++tries) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+      std::error_code link;
+      if (std::filesystem::read_symlink(entry.path(), link) == path) return true;
+    }
+    ::usleep(10'000);
+  }
+  return false;
+}
+
 // Ctrl+C stops a count of a terabyte of holes at once, whether the file is
 // counted or is the reference to compare with.
 TEST_F(VistrelStat, InterruptStopsTheCountWithStatus130) {
@@ -575,7 +589,9 @@ TEST_F(VistrelStat, InterruptStopsTheCountWithStatus130) {
     argv.push_back(nullptr);
     pid_t pid = 0;
     ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    ::usleep(300'000);
+    // The signal goes once the file is open, so that it meets the count and
+    // not a start-up slowed by a busy machine.
+    ASSERT_TRUE(WaitUntilOpen(pid, sparse)) << "the count never opened " << sparse;
     const auto start = std::chrono::steady_clock::now();
     ::kill(pid, SIGINT);
     int status = 0;
