@@ -4,7 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "CountKernel.h"
 #include "ShellRun.h"
@@ -108,6 +114,136 @@ TEST(StatInputs, PipesAreStreamsAndCharacterDevicesAreRefused) {
   EXPECT_EQ(zero.status, 1);
   EXPECT_EQ(zero.err, "vistrel-stat: cannot read '/dev/zero': A character device is not counted: it may never end\n");
   EXPECT_TRUE(zero.out.starts_with("data\n")) << zero.out;
+}
+
+// The "path" of each JSON record line, and the counts of the last.
+std::vector<std::string> Paths(const std::string& lines) {
+  std::vector<std::string> paths;
+  for (const QByteArray& line : QByteArray::fromStdString(lines).split('\n')) {
+    if (!line.isEmpty()) paths.push_back(QJsonDocument::fromJson(line).object().value("path").toString().toStdString());
+  }
+  return paths;
+}
+
+// A small tree: files in name order across folders, a name with a line
+// feed, a link inside the tree (not followed) and an empty folder.
+void MakeTree(const TempDir& dir) {
+  std::filesystem::create_directories(dir / "tree/sub/deeper");
+  std::filesystem::create_directories(dir / "tree/empty");
+  dir.Write("tree/b", "bbbb");
+  dir.Write("tree/a", "aaa");
+  dir.Write("tree/line\nfeed", "nn");
+  dir.Write("tree/sub/deeper/z", "zzzzzz");
+  dir.Write("tree/sub/y", "y");
+  std::filesystem::create_symlink("a", dir / "tree/link");
+  std::filesystem::create_symlink("sub", dir / "tree/sublink");
+}
+
+TEST(StatFolders, RecursiveWalksInNameOrderAndFollowsOnlyNamedLinks) {
+  TempDir dir;
+  MakeTree(dir);
+  std::filesystem::create_directory_symlink("tree", dir / "named");
+  const ShellResult r = Shell(dir, "$STAT -r --format json tree named/sub");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Paths(r.out), (std::vector<std::string>{"tree/a", "tree/b", "tree/line\nfeed", "tree/sub/deeper/z",
+                                                    "tree/sub/y", "named/sub/deeper/z", "named/sub/y"}));
+  // Without -r a folder is refused as before.
+  const ShellResult flat = Shell(dir, "$STAT tree/a tree");
+  EXPECT_EQ(flat.status, 1);
+  EXPECT_NE(flat.err.find("cannot read 'tree'"), std::string::npos) << flat.err;
+}
+
+// Counting several small files at a time prints them in order, with the
+// same counts as one at a time.
+TEST(StatFolders, ManySmallFilesCountAsOneAtATime) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "many");
+  for (int i = 0; i < 300; ++i) {
+    std::string bytes(static_cast<std::size_t>(i * 37 % 5000), '\0');
+    for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * i >> 3);
+    dir.Write("many/f" + std::to_string(1000 + i), bytes);
+  }
+  const ShellResult together = Shell(dir, "$STAT -r --total --format json many");
+  const ShellResult alone = Shell(dir, "$STAT -r --total --format json --jobs 1 many");
+  EXPECT_EQ(together.status, 0) << together.err;
+  EXPECT_EQ(together.out, alone.out);
+  EXPECT_EQ(Paths(together.out).size(), 301u);
+}
+
+// A file that cannot be read is reported and the rest are counted; the
+// status is 1 at the end. Root reads everything, so the count runs as
+// nobody where setpriv can drop the privileges.
+TEST(StatFolders, AnUnreadableFileIsReportedAndTheOthersCounted) {
+  TempDir dir;
+  MakeTree(dir);
+  if (Shell(dir, "command -v setpriv").status != 0) GTEST_SKIP() << "no setpriv to count as another user";
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+  dir.Write("tree/sub/secret", "s");
+  std::filesystem::permissions(dir / "tree/sub/secret", std::filesystem::perms::none);
+  const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  if (Shell(dir, asNobody + "true").status != 0) GTEST_SKIP() << "setpriv may not change the user here";
+  if (Shell(dir, asNobody + "cat tree/sub/secret").status == 0) GTEST_SKIP() << "the file stays readable";
+  const ShellResult r = Shell(dir, asNobody + "$STAT -r --format json tree");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vistrel-stat: cannot read 'tree/sub/secret': Permission denied\n");
+  EXPECT_EQ(Paths(r.out), (std::vector<std::string>{"tree/a", "tree/b", "tree/line\nfeed", "tree/sub/deeper/z",
+                                                    "tree/sub/y"}));
+}
+
+TEST(StatFolders, Files0FromReadsNulSeparatedNames) {
+  TempDir dir;
+  MakeTree(dir);
+  // Names from standard input, one with a line feed, one missing, one a
+  // folder walked with -r; the last name may lack its NUL.
+  const ShellResult piped = Shell(dir, "printf 'tree/b\\0tree/line\\nfeed\\0missing\\0tree/sub' | "
+                                       "$STAT -r --format json --files0-from -");
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_EQ(piped.err, "vistrel-stat: cannot read 'missing': No such file or directory\n");
+  EXPECT_EQ(Paths(piped.out),
+            (std::vector<std::string>{"tree/b", "tree/line\nfeed", "tree/sub/deeper/z", "tree/sub/y"}));
+  // The list in a file, as find writes it.
+  const ShellResult listed = Shell(dir, "find tree -type f -print0 | sort -z > list && $STAT --files0-from list --format json");
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(Paths(listed.out).size(), 5u);
+  for (const std::string args : {"--files0-from list tree/a", "--files0-from ''"}) {
+    SCOPED_TRACE(args);
+    const ShellResult bad = Shell(dir, "$STAT " + args);
+    EXPECT_EQ(bad.status, 2) << bad.err;
+  }
+}
+
+// --total sums what was counted, in each format; --merge of the JSON lines
+// of shards gives the same record as --total over all of them at once.
+TEST(StatTotals, TotalAndMergeOfShardsAgree) {
+  TempDir dir;
+  MakeTree(dir);
+  const ShellResult total = Shell(dir, "$STAT --total --format json tree/a tree/b tree/sub/y missing");
+  EXPECT_EQ(total.status, 1);
+  ASSERT_EQ(Paths(total.out), (std::vector<std::string>{"tree/a", "tree/b", "tree/sub/y", "total"}));
+  const std::string last = total.out.substr(total.out.rfind('{'));
+  const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(last)).object();
+  EXPECT_EQ(object.value("size").toInteger(), 8);
+  EXPECT_EQ(object.value("counts").toArray().at('a').toInteger(), 3);
+  EXPECT_EQ(object.value("counts").toArray().at('b').toInteger(), 4);
+  EXPECT_EQ(object.value("counts").toArray().at('y').toInteger(), 1);
+
+  const ShellResult text = Shell(dir, "$STAT --total tree/a tree/b");
+  EXPECT_NE(text.out.find("\n\ntotal\nData Size: 7\n"), std::string::npos) << text.out;
+  const ShellResult csv = Shell(dir, "$STAT --total --format csv tree/a tree/b");
+  EXPECT_NE(csv.out.find("\ntotal,97,3,"), std::string::npos) << csv.out;
+
+  const ShellResult merged = Shell(dir,
+                                   "$STAT --format json tree/a > s1 && $STAT --format json tree/b tree/sub/y > s2 && "
+                                   "$STAT --merge --format json s1 s2 && cat s2 | $STAT --merge --format json s1 -");
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(merged.out, last + last);
+
+  const ShellResult bad = Shell(dir, "printf '{\"counts\":[1,2]}\\n\\nnot json\\n' > bad && $STAT --merge s1 bad");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("'bad' line 1 is no record of --format json"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("'bad' line 3 is no record of --format json"), std::string::npos) << bad.err;
+  EXPECT_TRUE(bad.out.starts_with("total\nData Size: 3\n")) << bad.out;
+  EXPECT_EQ(Shell(dir, "$STAT --merge --map 4 s1").status, 2);
 }
 
 }  // namespace

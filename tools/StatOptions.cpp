@@ -23,6 +23,8 @@ constexpr const char* kUsage =
     "                    [--map N] FILE\n"
     "       vistrel-stat --digram OUT.png [--size WxH] FILE\n"
     "       vistrel-stat --find V [--offset A] [--length N] FILE\n"
+    "       vistrel-stat [-r] [--total] FILE... | --files0-from F\n"
+    "       vistrel-stat --merge [--format text|json|csv] [--stats] RECORDS...\n"
     "Counts the bytes of each FILE and prints its path and the four status texts\n"
     "of the Vistrel window, one a line; records are separated by an empty line.\n"
     "Options take their value as --option VALUE or --option=VALUE.\n"
@@ -63,6 +65,13 @@ constexpr const char* kUsage =
     "                   or --size\n"
     "  --find V         print only the offset of the first byte of value V at\n"
     "                   or after --offset (default 0), or \"none\"\n"
+    "  -r, --recursive  count the regular files in each folder FILE, walked in\n"
+    "                   name order (links inside the walk are not followed)\n"
+    "  --files0-from F  count the files named in F, each name ending in a NUL\n"
+    "                   byte (find -print0); F may be - for standard input\n"
+    "  --total          add a last record, total, of all the files counted\n"
+    "  --merge          read the JSON records --format json wrote (files, or -)\n"
+    "                   and print one record, total, of their summed counts\n"
     "A FILE of - reads standard input (no --offset, --length or --map).\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n";
@@ -194,6 +203,22 @@ const std::vector<Rule>& Rules() {
          o.find = ParseInt(value);
          return o.find && *o.find >= 0 && *o.find <= 255 ? std::string() : "the value to find must be from 0 to 255";
        }},
+      {{"r", "recursive"}, {}, [](Options& o, const std::string&) -> std::string {
+         o.recursive = true;
+         return {};
+       }},
+      {{"files0-from"}, "F", [](Options& o, const std::string& value) -> std::string {
+         o.files0From = value;
+         return value.empty() ? "--files0-from needs a file of names, or -" : std::string();
+       }},
+      {{"total"}, {}, [](Options& o, const std::string&) -> std::string {
+         o.total = true;
+         return {};
+       }},
+      {{"merge"}, {}, [](Options& o, const std::string&) -> std::string {
+         o.merge = true;
+         return {};
+       }},
       {{"table"}, "OUT.vtb", [](Options& o, const std::string& value) -> std::string {
          o.table = value;
          return value.empty() ? "the table needs a file name" : std::string();
@@ -204,7 +229,14 @@ const std::vector<Rule>& Rules() {
 
 // The checks between options, once each has its value.
 std::string CheckTogether(const Options& o) {
-  if (o.files.empty()) return "no FILE given";
+  if (o.files0From && !o.files.empty()) return "--files0-from takes no FILE on the command line";
+  if (o.files.empty() && !o.files0From) return "no FILE given";
+  if (o.merge && (o.recursive || o.total || o.table || o.png || o.digram || o.find || o.pairs || o.offset != 0 ||
+                  o.length || o.mapBlocks != 0)) {
+    return "--merge adds up records: it goes only with --format, --stats, --readout, --compare, --closest, "
+           "--ignore-zero, --bar-width and --files0-from";
+  }
+  if (o.total && (o.table || o.png || o.digram || o.find)) return "--total goes not with --table, --png, --digram or --find";
   // A second "-" would find standard input already read to its end.
   if (std::count(o.files.begin(), o.files.end(), "-") > 1) return "standard input (-) can be read only once";
   if (o.table && o.files.size() != 1) return "--table takes exactly one FILE";

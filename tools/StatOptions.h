@@ -35,6 +35,10 @@ struct Options {
   bool pairs = false;                 // --pairs: "pairs" in json
   std::optional<std::string> digram;  // --digram OUT.png
   std::optional<int> find;            // --find V, 0..255
+  bool recursive = false;                  // -r: folders are walked for their regular files
+  std::optional<std::string> files0From;   // --files0-from F: NUL-separated names, "-" for standard input
+  bool total = false;                      // --total: a last record "total" of every file counted
+  bool merge = false;                      // --merge: FILEs hold JSON records to add up
   std::vector<std::string> files;  // as given, "-" for standard input
 };
 

@@ -21,7 +21,11 @@
 #include "ByteFigures.h"
 #include "CountFile.h"
 #include "CountKernel.h"
+#include "FileBatchCounter.h"
 #include "InputKind.h"
+#include "MergeRecords.h"
+#include "RecordRead.h"
+#include "StatInputs.h"
 #include "Divergence.h"
 #include "EntropyStrip.h"
 #include "FigureTexts.h"
@@ -40,6 +44,9 @@
 #include "ZvFile.h"
 
 namespace {
+
+// The name of the record --total and --merge add.
+const std::string kTotalName = "total";
 
 // The system's reason for the first write to standard output that failed,
 // 0 while none did: output is buffered, so a write can fail long before the
@@ -227,13 +234,70 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
+  // The files: FILEs or the names of --files0-from, folders walked with -r.
+  std::vector<std::string> inputs = options.files;
+  if (options.files0From) {
+    std::string error;
+    if (!ReadNameList(*options.files0From, inputs, error)) {
+      std::fprintf(stderr, "vistrel-stat: cannot read the names in '%s': %s\n", options.files0From->c_str(),
+                   error.c_str());
+      return 1;
+    }
+  }
+  if (options.recursive) {
+    inputs = WalkFolders(inputs, [&status](const std::string& path, const std::string& reason) {
+      std::fprintf(stderr, "vistrel-stat: cannot read '%s': %s\n", path.c_str(), reason.c_str());
+      status = 1;
+    });
+  }
+  // --merge adds up the records in its FILEs and prints only their total.
+  ByteHistogram sum;
+  if (options.merge) {
+    status = MergeRecords(inputs, sum, &g_interrupted);
+    if (g_interrupted) return 130;
+    inputs.clear();
+  }
+  const bool totalRecord = options.total || options.merge;
+  const std::size_t records = inputs.size() + (totalRecord ? 1 : 0);
+
+  // Small files are counted several at a time ahead of the printing; a large
+  // one is counted on all threads when its turn comes.
+  CountRequest batchRequest;
+  batchRequest.Offset = options.offset;
+  batchRequest.Length = options.length;
+  batchRequest.MapBlocks = options.mapBlocks;
+  batchRequest.Serial = options.stats || options.format == Format::Json;
+  batchRequest.Pairs = options.pairs || options.digram;
+  batchRequest.Stop = &g_interrupted;
+  const int workers = options.jobs > 0 ? options.jobs : ChooseThreads(std::uint64_t{1} << 40);
+  const FileBatchCounter::Wanted small = [](const std::string& path) {
+    const std::optional<std::uint64_t> size = path == "-" ? std::nullopt : InputSize(path);
+    return size && *size < kMinBytesForThreads;
+  };
+  std::optional<FileBatchCounter> batch;
+  if (inputs.size() > 1 && workers > 1) batch.emplace(inputs, small, batchRequest, workers, options.pairs ? 4 : 256);
+
   bool first = true;
-  for (const std::string& path : options.files) {
+  for (std::size_t index = 0; index < records; ++index) {
+    const bool isTotal = index == inputs.size();
+    const std::string& path = isTotal ? kTotalName : inputs[index];
     if (g_interrupted) return 130;
     CountResult counted;
     std::string error;
     CountStatus outcome;
-    if (path == "-" || InspectInput(path).Kind == InputKind::Stream) {
+    std::optional<FileBatchCounter::Outcome> batched;
+    if (!isTotal && batch) batched = batch->Take(index);
+    if (isTotal) {
+      counted.Histogram = sum;
+      outcome = CountStatus::Done;
+    } else if (batched) {
+      counted = std::move(batched->Result);
+      error = std::move(batched->Error);
+      outcome = batched->Status;
+    } else if (options.files0From && *options.files0From == "-" && path == "-") {
+      error = "standard input holds the names";
+      outcome = CountStatus::Failed;
+    } else if (path == "-" || InspectInput(path).Kind == InputKind::Stream) {
       // Standard input, a pipe, /dev/stdin or <(command): read once, to its end.
       const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
       if (fd < 0) {
@@ -269,6 +333,10 @@ int main(int argc, char** argv) {
     if (counted.Changed) {
       std::fprintf(stderr, "vistrel-stat: warning: '%s' changed while being read; the counts are of the bytes read\n",
                    path.c_str());
+    }
+    if (!isTotal && totalRecord && !AddHistogram(sum, counted.Histogram)) {
+      std::fprintf(stderr, "vistrel-stat: cannot add '%s' to the total: it would pass 2^63-1 bytes\n", path.c_str());
+      status = 1;
     }
     const ByteHistogram& histogram = counted.Histogram;
     RecordComparison comparison;

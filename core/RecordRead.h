@@ -1,0 +1,19 @@
+// Reading back the JSON records that JsonRecord writes, for summing counts
+// taken on many machines.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ByteHistogram.h"
+
+// The histogram of one JSON record line: its "counts", 256 whole numbers
+// from 0 to 2^63 - 1, read exactly. nullopt, with the reason in error, for a
+// line that is no such record (bad JSON, no counts, a count that is not a
+// whole number, sizes that overflow).
+std::optional<ByteHistogram> HistogramFromJsonRecord(std::string_view line, std::string* error = nullptr);
+
+// Adds other's counts and total to sum; false, leaving sum unchanged, when
+// a count or the total would pass 2^63 - 1.
+bool AddHistogram(ByteHistogram& sum, const ByteHistogram& other);
