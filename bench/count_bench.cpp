@@ -222,32 +222,40 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  // Per kind: the speeds of one and N threads against the read floor, then
-  // what a progress receiver and the map add to the N-thread time.
+  // Per kind and kernel: each kernel's speed in memory, the speeds of one
+  // and N threads against the read floor, then (default kernel) what a
+  // progress receiver, the map, ent's serial figures and the byte pairs add
+  // to the N-thread time.
   void PrintRatios() const {
     bool header = false;
     const int n = ChooseThreads(kFileBytes);
     for (const Kind kind : kKinds) {
-      const double one = Mean(std::string("Count1/") + Name(kind) + "/");
-      const double many = Mean(std::string("CountN/") + Name(kind) + "/");
-      const double progress = Mean(std::string("CountNProgress/") + Name(kind) + "/");
-      const double map = Mean(std::string("CountNMap/") + Name(kind) + "/");
-      const double serial = Mean(std::string("CountNSerial/") + Name(kind) + "/");
-      const double pairs = Mean(std::string("CountNPairs/") + Name(kind) + "/");
-      const double floor = Mean(std::string("ReadFloor/") + Name(kind) + "/");
-      if (floor <= 0) continue;
-      if (!header) {
-        std::printf("\n%-8s %9s %9s %9s %10s %10s %10s %10s %10s %10s\n", "data", "read GB/s", "1T GB/s", "NT GB/s",
-                    "1T/floor", "NT/floor", "progress", "map", "serial", "pairs");
-        std::printf("%-8s %9s %9s %9s %10s %10s %10s %10s %10s %10s\n", "", "", "", ("N=" + std::to_string(n)).c_str(),
-                    "", "", "cost", "cost", "cost", "cost");
-        header = true;
+      const std::string kindName = std::string("/") + Name(kind) + "/";
+      const double floor = Mean("ReadFloor" + kindName);
+      for (const CountKernel kernel : SupportedKernels()) {
+        const std::string suffix = kindName + std::string(KernelName(kernel)) + "/";
+        const double memory = Mean("Kernel" + suffix);
+        const double one = Mean("Count1" + suffix);
+        const double many = Mean("CountN" + suffix);
+        const bool chosen = kernel == DefaultKernel();
+        auto extra = [&](const char* way) { return chosen ? Mean(way + kindName) : 0.0; };
+        if (floor <= 0 && memory <= 0) continue;
+        if (!header) {
+          std::printf("\n%-6s %-7s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "data", "kernel", "mem GB/s",
+                      "read GB/s", "1T GB/s", "NT GB/s", "1T/floor", "NT/floor", "progress", "map", "serial", "pairs");
+          std::printf("%-6s %-7s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "", "", "", "", "",
+                      ("N=" + std::to_string(n)).c_str(), "", "", "cost", "cost", "cost", "cost");
+          header = true;
+        }
+        auto speed = [](double t, double bytes) { return t > 0 ? bytes / t / 1e9 : 0.0; };
+        auto share = [&](double t) { return t > 0 && floor > 0 ? floor / t : 0.0; };
+        auto cost = [&](double t) { return t > 0 && many > 0 ? (t / many - 1) * 100 : 0.0; };
+        std::printf("%-6s %-7s %8.2f %8.2f %8.2f %8.2f %8.3f %8.3f %7.1f%% %7.1f%% %7.1f%% %7.1f%%\n", Name(kind),
+                    std::string(KernelName(kernel)).c_str(), speed(memory, kKernelBytes), speed(floor, kFileBytes),
+                    speed(one, kFileBytes), speed(many, kFileBytes), share(one), share(many),
+                    cost(extra("CountNProgress")), cost(extra("CountNMap")), cost(extra("CountNSerial")),
+                    cost(extra("CountNPairs")));
       }
-      auto speed = [](double t) { return t > 0 ? kFileBytes / t / 1e9 : 0.0; };
-      auto share = [&](double t) { return t > 0 ? floor / t : 0.0; };
-      auto cost = [&](double t) { return t > 0 && many > 0 ? (t / many - 1) * 100 : 0.0; };
-      std::printf("%-8s %9.2f %9.2f %9.2f %10.3f %10.3f %9.1f%% %9.1f%% %9.1f%% %9.1f%%\n", Name(kind), speed(floor),
-                  speed(one), speed(many), share(one), share(many), cost(progress), cost(map), cost(serial), cost(pairs));
     }
   }
 
@@ -274,9 +282,10 @@ int main(int argc, char** argv) {
   }
   for (const Kind kind : kKinds) {
     for (const CountWay& way : kWays) {
-      // Counts with a progress receiver or a map measure the default
-      // kernel's cost of them; plain counts measure every kernel.
-      const bool plain = !way.Progress && !way.Map;
+      // Counts with a progress receiver, a map, serial figures or pairs
+      // measure the default kernel's cost of them; plain counts measure
+      // every kernel.
+      const bool plain = !way.Progress && !way.Map && !way.Serial && !way.Pairs;
       for (const CountKernel kernel : kernels) {
         if (!plain && kernel != DefaultKernel()) continue;
         std::string name = std::string(way.Name) + "/" + Name(kind) + "/";
