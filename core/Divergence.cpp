@@ -47,3 +47,8 @@ std::vector<ValueDifference> LargestDifferences(const ByteCounts& a, const ByteC
   if (static_cast<int>(all.size()) > count) all.resize(static_cast<std::size_t>(std::max(count, 0)));
   return all;
 }
+
+std::optional<double> ComparedDivergence(const ByteCounts& a, const ByteCounts& b) {
+  if (WideSum(a).IsZero() || WideSum(b).IsZero()) return std::nullopt;
+  return JensenShannonDivergence(a, b);
+}

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 using ByteCounts = std::array<std::uint64_t, 256>;
@@ -12,6 +13,11 @@ using ByteCounts = std::array<std::uint64_t, 256>;
 // when no value occurs in both. Symmetric. Two empty tables are equal (0); an
 // empty table against a non-empty one shares nothing with it (1).
 double JensenShannonDivergence(const ByteCounts& a, const ByteCounts& b);
+
+// The divergence as a comparison reports it: none ("n/a", JSON null) when
+// either side holds no bytes, since an empty distribution has no shares to
+// compare.
+std::optional<double> ComparedDivergence(const ByteCounts& a, const ByteCounts& b);
 
 struct ValueDifference {
   int Value = 0;

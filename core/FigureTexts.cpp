@@ -56,13 +56,14 @@ std::vector<FigureText> ComparisonTexts(const QString& name, const ByteHistogram
                                         const ByteHistogram& reference) {
   std::vector<FigureText> rows;
   rows.push_back({QStringLiteral("Compared with"), name});
-  if (WideSum(histogram.Counts).IsZero() || WideSum(reference.Counts).IsZero()) {
+  const std::optional<double> divergence = ComparedDivergence(histogram.Counts, reference.Counts);
+  if (!divergence) {
     rows.push_back({QStringLiteral("Divergence"), QStringLiteral("n/a")});
     rows.push_back({QStringLiteral("Differs most"), QStringLiteral("n/a")});
     return rows;
   }
   rows.push_back({QStringLiteral("Divergence"),
-                  FormatDivergence(JensenShannonDivergence(histogram.Counts, reference.Counts), 4)});
+                  FormatDivergence(*divergence, 4)});
   QStringList lines;
   for (const ValueDifference& difference : LargestDifferences(histogram.Counts, reference.Counts, kListedDifferences)) {
     lines << DifferenceText(difference);

@@ -103,6 +103,12 @@ QString HexRangeText(std::uint64_t begin, std::uint64_t end) {
   return QStringLiteral("0x%1-0x%2").arg(QString::number(begin, 16).toUpper(), QString::number(last, 16).toUpper());
 }
 
+QString HoverText(const ByteHistogram& histogram, int v, const std::optional<ByteHistogram>& reference) {
+  if (!reference || reference->Total > 0) return HoverText(histogram, v, reference.value_or(ByteHistogram{}));
+  const QString text = HoverText(histogram, v);
+  return v < 0 || v > 255 ? text : text + QStringLiteral("\r\nReference: n/a");
+}
+
 QString MapHoverText(std::uint64_t begin, std::uint64_t end, double entropy) {
   // Plain decimal offsets, so they can be typed into Open Range as shown.
   const std::uint64_t last = end > begin ? end - 1 : begin;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "ByteHistogram.h"
 
@@ -26,6 +27,11 @@ QString HoverText(const ByteHistogram& histogram, int v);
 // "Reference: 1.23%", in the form of the Percent line; otherwise exactly the
 // five lines above.
 QString HoverText(const ByteHistogram& histogram, int v, const ByteHistogram& reference);
+
+// The same readout when a reference may be chosen but empty (an empty file):
+// with one chosen, the sixth line is always there, "Reference: n/a" while
+// the reference holds no bytes; without one, the five lines.
+QString HoverText(const ByteHistogram& histogram, int v, const std::optional<ByteHistogram>& reference);
 
 // Offsets [begin, end) as "0x1000-0x2FFF": hexadecimal, the last offset
 // included. A range of one byte is "0x1000-0x1000".

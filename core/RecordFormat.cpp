@@ -102,7 +102,9 @@ QByteArray JsonRecord(const std::string& path, const ByteHistogram& histogram, c
   };
   if (comparison.Reference) {
     record.insert(QStringLiteral("compare"), QJsonObject{{QStringLiteral("reference"), PathForJson(*comparison.Reference)},
-                                                         {QStringLiteral("divergence"), comparison.ReferenceDivergence}});
+                                                         {QStringLiteral("divergence"), comparison.ReferenceDivergence
+                                                                                         ? QJsonValue(*comparison.ReferenceDivergence)
+                                                                                         : QJsonValue(QJsonValue::Null)}});
   }
   if (comparison.Closest) {
     record.insert(QStringLiteral("closest"), QJsonObject{{QStringLiteral("name"), *comparison.Closest},

@@ -16,7 +16,7 @@
 struct RecordComparison {
   // "compare": {"reference": Reference, "divergence": Divergence}
   std::optional<std::string> Reference;
-  double ReferenceDivergence = 0;
+  std::optional<double> ReferenceDivergence;  // null when either side is empty
   // "closest": {"name": Closest, "divergence": ClosestDivergence}
   std::optional<QString> Closest;
   double ClosestDivergence = 0;

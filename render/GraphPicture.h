@@ -64,6 +64,10 @@ struct GraphPicture {
   // the bars as they are.
   ByteHistogram Reference;
   QColor ReferenceColor{210, 0, 210};
+  // A reference is chosen, though it may be empty (an empty file): the
+  // readout then says it has no share to give. A Reference with a Total
+  // above 0 is chosen either way.
+  bool ReferenceChosen = false;
 
   // Later layers add their data here; a default-constructed member must
   // draw nothing.

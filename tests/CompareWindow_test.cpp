@@ -237,4 +237,21 @@ TEST_F(CompareWindowTest, AReferenceBeingCountedShowsProgressCancelsAndIsSavedAs
   EXPECT_TRUE(errors_.empty());
 }
 
+// An empty file as the reference has no shares: the panel and the readout
+// say "n/a" rather than a divergence or a share of nothing.
+TEST_F(CompareWindowTest, AnEmptyReferenceGivesNotApplicable) {
+  std::string bytes;
+  for (int v = 0; v < 16; ++v) bytes.append(10, static_cast<char>(v));
+  Open(WriteFile("f", bytes));
+  auto* menu = form_->findChild<TCompareMenu*>();
+  menu->Choose(WriteFile("empty", ""));
+  QTRY_VERIFY(menu->Reference().has_value());
+  EXPECT_EQ(form_->Statistics()->ShownFigure("Divergence"), QStringLiteral("n/a"));
+  const int width = form_->Settings().BarWidth;
+  QTest::mouseMove(form_->Graph()->viewport(), QPoint(3 * width + 1, form_->Graph()->viewport()->height() - 2));
+  QTRY_VERIFY(QToolTip::isVisible());
+  EXPECT_TRUE(QToolTip::text().endsWith(QStringLiteral("\nReference: n/a"))) << QToolTip::text().toStdString();
+  EXPECT_TRUE(errors_.empty());
+}
+
 }  // namespace

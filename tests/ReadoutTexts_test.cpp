@@ -177,6 +177,20 @@ TEST_F(ReadoutTexts, HoverTextAddsTheReferenceShareOnlyWithAReference) {
   EXPECT_TRUE(HoverText(histogram, 'A', reference).endsWith(QStringLiteral("Percent: 37,50%\r\nReference: 33,33%")));
 }
 
+TEST_F(ReadoutTexts, AChosenReferenceThatIsEmptyHasNoShare) {
+  ByteHistogram histogram;
+  histogram.Counts['A'] = 3;
+  histogram.Total = 8;
+  ByteHistogram reference;
+  reference.Counts['A'] = 1;
+  reference.Total = 4;
+  const std::string five = "Count: 3\r\nNum: 065\r\nHex: $41\r\nChr: A\r\nPercent: 37.50%";
+  EXPECT_EQ(U8(HoverText(histogram, 'A', std::optional<ByteHistogram>(ByteHistogram{}))), five + "\r\nReference: n/a");
+  EXPECT_EQ(U8(HoverText(histogram, 'A', std::optional(reference))), five + "\r\nReference: 25.00%");
+  EXPECT_EQ(U8(HoverText(histogram, 'A', std::optional<ByteHistogram>())), five);
+  EXPECT_EQ(U8(HoverText(histogram, 300, std::optional<ByteHistogram>(ByteHistogram{}))), "n/a");
+}
+
 TEST_F(ReadoutTexts, StatusTextsOfAnEmptyHistogram) {
   const auto texts = StatusTexts({}, false, 4);
   EXPECT_EQ(U8(texts[0]), "Data Size: 0");

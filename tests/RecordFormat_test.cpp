@@ -54,6 +54,12 @@ TEST(JsonRecord, CarriesTheComparisonMembersWhenGiven) {
   EXPECT_EQ(o["compare"].toObject()["divergence"].toDouble(), 0.125);
   EXPECT_EQ(o["closest"].toObject()["name"].toString(), QStringLiteral("English Text"));
   EXPECT_EQ(o["closest"].toObject()["divergence"].toDouble(), 0.0625);
+
+  // A divergence that cannot be taken (an empty side) is null, not 0.
+  comparison.ReferenceDivergence.reset();
+  const QJsonObject none = QJsonDocument::fromJson(JsonRecord("f", h, comparison)).object();
+  EXPECT_TRUE(none["compare"].toObject()["divergence"].isNull());
+  EXPECT_EQ(none["compare"].toObject()["reference"].toString(), QStringLiteral("ref.vtb"));
 }
 
 }  // namespace

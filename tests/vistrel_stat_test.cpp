@@ -651,7 +651,30 @@ TEST_F(VistrelStat, CompareAndClosestAddTheirLinesAndMembers) {
   EXPECT_EQ(nearest["divergence"].toDouble(-1), closest->Divergence);
   // An empty file is like no table; it has no closest member.
   EXPECT_FALSE(records[1].contains("closest"));
-  EXPECT_EQ(records[1]["compare"].toObject()["divergence"].toDouble(-1), 1.0);
+  // Nor has it a divergence: it has no shares to compare.
+  EXPECT_TRUE(records[1]["compare"].toObject()["divergence"].isNull());
+}
+
+// An empty side has no shares: "n/a" and null, whichever side it is, in text,
+// JSON and the readout's reference line.
+TEST_F(VistrelStat, AnEmptySideOfAComparisonHasNoDivergence) {
+  const std::string empty = dir.Write("empty", "");
+  struct Case {
+    std::string reference, file;
+  };
+  for (const Case& c : {Case{empty, hello}, Case{empty, empty}, Case{hello, empty}}) {
+    SCOPED_TRACE(c.reference + " against " + c.file);
+    const Result text = RunStat({"--compare", c.reference, c.file});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_TRUE(text.out.ends_with("\nDivergence from " + c.reference + ": n/a\n")) << text.out;
+    const Result json = RunStat({"--format", "json", "--compare", c.reference, c.file});
+    const QJsonObject compare =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object()["compare"].toObject();
+    EXPECT_TRUE(compare.contains("divergence"));
+    EXPECT_TRUE(compare["divergence"].isNull()) << json.out;
+  }
+  const Result readout = RunStat({"--readout", "108", "--compare", empty, hello});
+  EXPECT_TRUE(readout.out.ends_with("Percent: 33.33%\nReference: n/a\n")) << readout.out;
 }
 
 TEST_F(VistrelStat, CompareNeedsAReadableReference) {

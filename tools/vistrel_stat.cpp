@@ -342,7 +342,7 @@ int main(int argc, char** argv) {
     RecordComparison comparison;
     if (options.compare) {
       comparison.Reference = *options.compare;
-      comparison.ReferenceDivergence = JensenShannonDivergence(histogram.Counts, reference.Counts);
+      comparison.ReferenceDivergence = ComparedDivergence(histogram.Counts, reference.Counts);
     }
     const std::optional<ClosestTable> closest = FindClosestTable(histogram, tables);
     if (closest) {
@@ -376,7 +376,8 @@ int main(int argc, char** argv) {
         }
         if (options.compare) {
           PrintLine("Divergence from " + *options.compare + ": " +
-                    FormatDivergence(comparison.ReferenceDivergence, 6).toLocal8Bit().toStdString());
+                    (comparison.ReferenceDivergence ? FormatDivergence(*comparison.ReferenceDivergence, 6).toLocal8Bit().toStdString()
+                                                     : std::string("n/a")));
         }
         if (options.closest && !tables.empty()) {
           Print(QStringLiteral("Looks like: ") + ClosestTableText(closest));
@@ -404,7 +405,8 @@ int main(int argc, char** argv) {
       }
     }
     if (options.readout) {
-      Print(HoverText(histogram, *options.readout, reference).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+      const std::optional<ByteHistogram> compared = options.compare ? std::optional(reference) : std::nullopt;
+      Print(HoverText(histogram, *options.readout, compared).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
   }
   // A full disk often shows only here, when the buffer goes out.

@@ -154,7 +154,9 @@ QString GraphView::ReadoutText(const QPoint& local, int& value) const {
   }
   const int v = ReadoutValue(local.x());
   value = v >= 0 && v <= 255 ? v : -1;
-  return HoverText(picture_.Histogram, v, picture_.Reference).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  const std::optional<ByteHistogram> reference =
+      picture_.ReferenceChosen || HasReference(picture_) ? std::optional(picture_.Reference) : std::nullopt;
+  return HoverText(picture_.Histogram, v, reference).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 void GraphView::ShowReadout() {

@@ -295,6 +295,7 @@ void TFormMain::DrawGraph() {
   GraphPicture picture = WithSettings(imgGraph_->Picture(), histogram_, settings_, palette());
   picture.Map = map_;
   picture.Reference = menus_.Compare->Reference() ? menus_.Compare->Reference()->Histogram : ByteHistogram{};
+  picture.ReferenceChosen = menus_.Compare->Reference().has_value();
   if (!imgGraph_->Dragging()) {
     picture.SelectionBegin = range_ ? range_->Part.Begin : 0;
     picture.SelectionEnd = range_ ? range_->Part.End : 0;
