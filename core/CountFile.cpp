@@ -94,6 +94,8 @@ struct Shared {
   std::vector<double>* Map = nullptr;
   CountKernel Kernel = CountKernel::Scalar;
   std::vector<BlockCountsArray>* BlockCounts = nullptr;  // null when not kept
+  // Each part reads through a descriptor of its own (several parts).
+  bool OwnDescriptors = false;
   // Parts at least this long are read ahead on threads of their own.
   std::uint64_t ReadAheadFrom = UINT64_MAX;
 
@@ -123,9 +125,9 @@ struct Shared {
 
   // Reads up to count bytes at pos; the number read, 0 at the end of the
   // file, -1 after a read error (recorded, and every thread told to end).
-  long Read(std::uint8_t* buffer, std::size_t count, std::uint64_t pos) {
+  long Read(std::uint8_t* buffer, std::size_t count, std::uint64_t pos, int fd = -1) {
     for (;;) {
-      const ssize_t n = ReadAt(Fd, buffer, count, static_cast<off_t>(pos));
+      const ssize_t n = ReadAt(fd >= 0 ? fd : Fd, buffer, count, static_cast<off_t>(pos));
       if (n >= 0) return static_cast<long>(n);
       if (errno == EINTR) continue;
       const int reason = errno;
@@ -174,6 +176,13 @@ class PartReader {
   // Reads from begin on, up to end or on to the end of the file.
   PartReader(Shared& shared, std::uint64_t begin, std::optional<std::uint64_t> end, bool ahead)
       : shared_(shared), end_(end), next_(begin) {
+    // A descriptor of its own, opened anew through /proc, gives the part
+    // its own read-ahead state in the system: parts read through one shared
+    // descriptor make its sequential read-ahead take each other's reads for
+    // random ones. Without /proc the shared one serves.
+    if (shared.OwnDescriptors) {
+      fd_ = ::open(("/proc/self/fd/" + std::to_string(shared.Fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    }
     if (!ahead) return;
     ring_ = std::make_unique_for_overwrite<std::uint8_t[]>(kSlots * kSlotSize);
     try {
@@ -184,6 +193,11 @@ class PartReader {
   }
 
   ~PartReader() {
+    Stop();
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void Stop() {
     if (!thread_.joinable()) return;
     quit_ = true;
     consumed_.store(kQuit, std::memory_order_release);
@@ -235,7 +249,7 @@ class PartReader {
   long ReadHere(std::size_t want, std::uint64_t pos, const std::uint8_t*& data) {
     if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
     data = buffer_.get();
-    return shared_.Read(buffer_.get(), std::min(want, kCountReadSize), pos);
+    return shared_.Read(buffer_.get(), std::min(want, kCountReadSize), pos, fd_);
   }
 
   // The reading thread: fills slot after slot until the part's end, the
@@ -253,7 +267,7 @@ class PartReader {
       const std::size_t want =
           end_ ? static_cast<std::size_t>(std::min<std::uint64_t>(kSlotSize, *end_ - pos)) : kSlotSize;
       const long n =
-          shared_.Abort.load(std::memory_order_relaxed) ? -1 : shared_.Read(ring_.get() + (k % kSlots) * kSlotSize, want, pos);
+          shared_.Abort.load(std::memory_order_relaxed) ? -1 : shared_.Read(ring_.get() + (k % kSlots) * kSlotSize, want, pos, fd_);
       lengths_[k % kSlots] = n;
       produced_.store(k + 1, std::memory_order_release);
       produced_.notify_one();
@@ -263,6 +277,7 @@ class PartReader {
   }
 
   Shared& shared_;
+  int fd_ = -1;  // this part's own descriptor, -1 to read through the shared one
   const std::optional<std::uint64_t> end_;
   std::uint64_t next_;  // where the counting thread's next read starts
   std::unique_ptr<std::uint8_t[]> buffer_;
@@ -489,6 +504,7 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   const int wanted = request.Threads > 0 ? std::min(request.Threads, kMaxThreads) : ChooseThreads(length);
   const auto threads =
       static_cast<std::size_t>(std::clamp<std::uint64_t>(units.Blocks, 1, static_cast<std::uint64_t>(wanted)));
+  shared.OwnDescriptors = threads > 1;
   // Reading ahead on threads of their own pays where a core would else
   // wait: while the counting threads leave one free.
   const bool spareCore = static_cast<int>(threads) < static_cast<int>(std::thread::hardware_concurrency());
