@@ -66,10 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The write changed one line or added at most a section header, the key
   // and the line end the old last line lacked; every other line is the same,
-  // in the same order. A byte order mark stays in front.
-  if (contents.starts_with("\xEF\xBB\xBF")) FUZZ_CHECK(std::string_view(after).starts_with("\xEF\xBB\xBF"));
-  const auto oldLines = Lines(contents);
-  const auto newLines = Lines(after);
+  // in the same order. A byte order mark stays in front; it belongs to no
+  // line, so a section written into a file of nothing else comes after it.
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  std::string_view oldText = contents;
+  std::string_view newText = after;
+  if (oldText.starts_with(kBom)) {
+    FUZZ_CHECK(newText.starts_with(kBom));
+    oldText.remove_prefix(kBom.size());
+    newText.remove_prefix(kBom.size());
+  }
+  const auto oldLines = Lines(oldText);
+  const auto newLines = Lines(newText);
   // The old last line may have gained a line end: "\r\n" in a file of them.
   auto same = [&](std::size_t o, std::size_t n) {
     return oldLines[o] == newLines[n] ||

@@ -2,8 +2,10 @@
 # Runs one fuzz target with libFuzzer for a number of minutes.
 #
 #   fuzz/run.sh TARGET [MINUTES] [LIBFUZZER OPTIONS...]
+#   fuzz/run.sh --targets          # lists the targets, one a line
 #
-# TARGET is ini, list, table, counter or kernels; MINUTES defaults to 2. Builds with
+# TARGET is ini, list, table, counter or kernels; MINUTES defaults to 2, and
+# a number with an "s" after it counts seconds instead ("30s"). Builds with
 # clang (installed when missing) into build-fuzz/, with AddressSanitizer and
 # UndefinedBehaviorSanitizer. The run starts from the seeds in
 # fuzz/corpus/TARGET/, which it never changes, and keeps what it finds in
@@ -15,11 +17,23 @@ cd "$(dirname "$0")/.."
 
 targets="ini list table counter kernels"
 target=${1:-}
+if [[ $target == --targets ]]; then
+  printf '%s\n' $targets
+  exit 0
+fi
 if [[ " $targets " != *" $target "* ]]; then
   echo "usage: fuzz/run.sh {${targets// /|}} [MINUTES] [LIBFUZZER OPTIONS...]" >&2
   exit 2
 fi
-minutes=${2:-2}
+duration=${2:-2}
+if [[ $duration =~ ^[0-9]+s$ ]]; then
+  seconds=${duration%s}
+elif [[ $duration =~ ^[0-9]+$ ]]; then
+  seconds=$(( duration * 60 ))
+else
+  echo "fuzz/run.sh: the time must be a number of minutes, or of seconds with an s after it" >&2
+  exit 2
+fi
 shift $(( $# < 2 ? $# : 2 ))
 
 ./scripts/deps.sh clang libclang-rt-14-dev
@@ -37,5 +51,5 @@ mkdir -p "build-fuzz/corpus/$target"
 # every save cost nothing.
 if [[ -z "${TMPDIR:-}" && -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-exec "build-fuzz/fuzz/fuzz_$target" -max_total_time=$(( minutes * 60 )) -artifact_prefix=build-fuzz/ \
+exec "build-fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" -artifact_prefix=build-fuzz/ \
   -print_final_stats=1 "$@" "build-fuzz/corpus/$target" "fuzz/corpus/$target"
