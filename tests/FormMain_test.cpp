@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <chrono>
 #include <memory>
 
@@ -270,6 +271,36 @@ TEST_F(FormMainTest, BarWidthStaysWithinOneTo64) {
     EXPECT_EQ(GraphWidth(form_->Graph()->Picture()), c.after * 256);
     EXPECT_EQ(form_->Status()->Text(3), QStringLiteral("Barwidth: %1").arg(c.after));
   }
+}
+
+// Alt and a letter must reach one item: within each menu of the menu bar
+// (and in the bar itself) no two items are given the same letter.
+TEST_F(FormMainTest, EveryMenuGivesEachAcceleratorLetterToOneItem) {
+  Open();
+  auto letterOf = [](const QString& caption) -> QChar {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+      if (caption[i] != u'&') continue;
+      if (caption[i + 1] != u'&') return caption[i + 1].toLower();
+      ++i;  // "&&" is a plain '&'
+    }
+    return {};
+  };
+  auto expectDistinct = [&](const QString& where, const QList<QAction*>& actions) {
+    std::map<QChar, QString> taken;
+    for (const QAction* action : actions) {
+      const QChar letter = letterOf(action->text());
+      if (action->isSeparator() || letter.isNull()) continue;
+      const auto [it, fresh] = taken.emplace(letter, action->text());
+      EXPECT_TRUE(fresh) << where.toStdString() << ": " << it->second.toStdString() << " and "
+                         << action->text().toStdString();
+    }
+  };
+  expectDistinct(QStringLiteral("menu bar"), form_->menuBar()->actions());
+  for (const QAction* item : form_->menuBar()->actions()) {
+    if (item->menu()) expectDistinct(item->text(), item->menu()->actions());
+  }
+  EXPECT_EQ(Action("ExportCounts1")->text(), QStringLiteral("Export Cou&nts..."));
+  EXPECT_EQ(Action("CancelCounting1")->text(), QStringLiteral("Cancel Co&unting"));
 }
 
 TEST_F(FormMainTest, MenuShortcutsAndCaptions) {

@@ -48,7 +48,7 @@ TMainMenus BuildMainMenus(QMainWindow* window, std::function<ExportSource()> exp
   menus.About = AddItem(main1, "About1", QStringLiteral("&About..."), QKeySequence(Qt::Key_F1));
   AddSeparator(main1, "N1");
   menus.CancelCounting =
-      AddItem(main1, "CancelCounting1", QStringLiteral("Cancel &Counting"), QKeySequence(Qt::Key_Escape));
+      AddItem(main1, "CancelCounting1", QStringLiteral("Cancel Co&unting"), QKeySequence(Qt::Key_Escape));
   menus.CancelCounting->setEnabled(false);
   AddSeparator(main1, "N4");
   // Alt+Q, and Ctrl+Q as most programs close.

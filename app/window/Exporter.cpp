@@ -64,7 +64,7 @@ TExporter::TExporter(QMenu* menu, QAction* before, QWidget* window, std::functio
   };
   connect(addItem("ExportImage1", QStringLiteral("&Export Image...")), &QAction::triggered, this,
           &TExporter::ExportImage_Click);
-  connect(addItem("ExportCounts1", QStringLiteral("Export &Counts...")), &QAction::triggered, this,
+  connect(addItem("ExportCounts1", QStringLiteral("Export Cou&nts...")), &QAction::triggered, this,
           &TExporter::ExportCounts_Click);
   QAction* copy = addItem("CopyGraph1", QStringLiteral("Cop&y Graph and Counts"));
   copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
