@@ -303,6 +303,20 @@ TEST_F(FormMainTest, EveryMenuGivesEachAcceleratorLetterToOneItem) {
   EXPECT_EQ(Action("CancelCounting1")->text(), QStringLiteral("Cancel Co&unting"));
 }
 
+// Stopping the count of the command line's file before it is shown leaves no
+// empty window: the program itself is shown, as for a file that cannot be
+// read, without a message (the stop was asked for).
+TEST_F(FormMainTest, CancellingTheFirstFilesCountShowsTheProgramItself) {
+  Open(HugeSparseFile());
+  ASSERT_TRUE(form_->Counting());
+  EXPECT_TRUE(form_->FileName().empty());
+  QTest::keyClick(form_.get(), Qt::Key_Escape);
+  QTRY_COMPARE(form_->FileName(), Path("self"));
+  EXPECT_FALSE(form_->Counting());
+  EXPECT_EQ(form_->Histogram().Total, 12);
+  EXPECT_TRUE(errors_.empty());
+}
+
 TEST_F(FormMainTest, MenuShortcutsAndCaptions) {
   Open();
   struct Item { const char* name; const char* caption; QKeySequence key; };

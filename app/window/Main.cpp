@@ -203,7 +203,16 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
       }
       break;
     case CountStatus::Cancelled:
-      break;  // asked for: nothing to say, nothing changes
+      // Asked for: nothing to say, nothing shown changes. Only a first file
+      // stopped before it was shown leaves the window empty; it then shows
+      // the program itself, as for a first file that cannot be read (unless
+      // another count took the stopped one's place).
+      if (started_ && fileName_.empty() && path != startup_.SelfPath) {
+        QTimer::singleShot(0, this, [this] {
+          if (fileName_.empty() && !Counting()) ShowProgramItself();
+        });
+      }
+      break;
   }
   // A drag's selection that was not counted gives way to what is shown.
   if (outcome.Status != CountStatus::Done) DrawGraph();
