@@ -268,4 +268,27 @@ TEST_F(EntropyMapWindowTest, OpenRangeCountsWhatIsTypedAndRefusesBadRanges) {
   }
 }
 
+// A range still being counted keeps its mark when a new one replaces it
+// (the first one's end redraws the graph), and the mark goes back to what is
+// shown when the count is stopped.
+TEST_F(EntropyMapWindowTest, ARangeBeingCountedStaysMarkedWhenItReplacesAnother) {
+  Open();
+  // The file shown grows into a huge sparse one: its ranges take seconds.
+  constexpr std::uint64_t kHuge = std::uint64_t{1} << 40;
+  std::filesystem::resize_file(file_, kHuge);
+  EXPECT_TRUE(form_->LoadRange(0, kHuge));
+  EXPECT_TRUE(form_->Counting());
+  EXPECT_EQ(View().Picture().SelectionBegin, 0u);
+  EXPECT_EQ(View().Picture().SelectionEnd, kHuge);
+  EXPECT_TRUE(form_->LoadRange(kHuge / 2, kHuge));
+  EXPECT_TRUE(form_->Counting());
+  EXPECT_EQ(View().Picture().SelectionBegin, kHuge / 2);
+  EXPECT_EQ(View().Picture().SelectionEnd, kHuge);
+  QTest::keyClick(form_.get(), Qt::Key_Escape);
+  QTRY_VERIFY(!form_->Counting());
+  EXPECT_EQ(View().Picture().SelectionBegin, 0u);
+  EXPECT_EQ(View().Picture().SelectionEnd, 0u);
+  EXPECT_TRUE(errors_.empty());
+}
+
 }  // namespace

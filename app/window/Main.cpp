@@ -160,7 +160,12 @@ bool TFormMain::LoadFile(const std::string& path) { return loader_->Start(path);
 
 bool TFormMain::LoadRange(std::uint64_t begin, std::uint64_t end) {
   if (fileName_.empty() || !shownTable_.empty() || end <= begin) return false;
-  return loader_->Start(fileName_, ByteRange{begin, end});
+  // Marked from now on: the end of a count this one replaces redraws the
+  // graph, and must not take the new selection's mark with it.
+  countingRange_ = ByteRange{begin, end};
+  const bool started = loader_->Start(fileName_, ByteRange{begin, end});
+  if (countingRange_) DrawGraph();  // still counting: marked meanwhile (Open Range too)
+  return started;
 }
 
 bool TFormMain::Counting() const { return loader_->Running(); }
@@ -172,6 +177,10 @@ void TFormMain::CancelCounting_Click() {
 
 void TFormMain::CountFinished(const TCountOutcome& outcome) {
   const std::string& path = outcome.Request.Path;
+  if (countingRange_ && outcome.Request.Length && outcome.Request.Offset == countingRange_->Begin &&
+      outcome.Request.Offset + *outcome.Request.Length == countingRange_->End) {
+    countingRange_.reset();  // this range's own end: shown, or the mark goes
+  }
   // The program shown in place of a file is not a file the user opened.
   const bool programItself = std::exchange(programItself_, false) && path == startup_.SelfPath;
   switch (outcome.Status) {
@@ -306,8 +315,12 @@ void TFormMain::DrawGraph() {
   picture.Reference = menus_.Compare->Reference() ? menus_.Compare->Reference()->Histogram : ByteHistogram{};
   picture.ReferenceChosen = menus_.Compare->Reference().has_value();
   if (!imgGraph_->Dragging()) {
-    picture.SelectionBegin = range_ ? range_->Part.Begin : 0;
-    picture.SelectionEnd = range_ ? range_->Part.End : 0;
+    // The range being counted, else the range shown.
+    const std::optional<ByteRange> marked = countingRange_ ? countingRange_
+                                            : range_       ? std::optional(range_->Part)
+                                                           : std::nullopt;
+    picture.SelectionBegin = marked ? marked->Begin : 0;
+    picture.SelectionEnd = marked ? marked->End : 0;
   }
   imgGraph_->SetPicture(picture);
 }

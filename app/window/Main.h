@@ -127,6 +127,7 @@ class TFormMain : public QMainWindow {
     ByteHistogram Whole;
   };
   std::optional<ShownRange> range_;
+  std::optional<ByteRange> countingRange_;  // a range being counted, marked until it ends
   TOpenRangeDialog* openRangeDialog_ = nullptr;
   std::string shownPath_;
   bool saveFailureTold_ = false;
