@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EntropyStrip.h"
+#include "OccurrenceStrip.h"
 
 namespace {
 
@@ -208,7 +209,10 @@ void PaintGraph(QPainter& painter, const GraphPicture& picture, int height, cons
     PaintBars(painter, picture, barsHeight, inside);
     if (HasReference(picture) && inside.top() < barsHeight) PaintReference(painter, picture, barsHeight, inside);
     PaintGridLabels(painter, picture, grid, barsHeight);
-    if (picture.MapStrip) PaintMapStrip(painter, picture, height, inside);
+    if (picture.MapStrip) {
+      PaintMapStrip(painter, picture, height, inside);
+      PaintOccurrences(painter, picture, height, inside);
+    }
     const QRect ruler = RulerRect(picture, height);
     if (!ruler.isEmpty() && inside.bottom() >= ruler.top()) PaintRuler(painter, picture, ruler.top(), inside);
   }

@@ -69,6 +69,15 @@ struct GraphPicture {
   // above 0 is chosen either way.
   bool ReferenceChosen = false;
 
+  // A pinned value (-1 for none): with Occurrences, its count in each block
+  // of the map (blocks as Map's), the strip shows where in the file it lies
+  // instead of the entropy. FoundOffset (when below Map.Length) is marked on
+  // the strip: the occurrence last found.
+  int PinnedValue = -1;
+  std::vector<std::uint64_t> Occurrences;
+  std::uint64_t FoundOffset = ~std::uint64_t{0};
+  QColor OccurrenceColor{255, 140, 0};
+
   // Later layers add their data here; a default-constructed member must
   // draw nothing.
 

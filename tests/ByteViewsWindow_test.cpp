@@ -19,7 +19,9 @@
 #include "LocaleGuard.h"
 #include "Main.h"
 #include "OpenWindow.h"
+#include "OccurrenceStrip.h"
 #include "PairMapView.h"
+#include "PinnedValue.h"
 #include "StatisticsPanel.h"
 #include "TempDir.h"
 
@@ -152,6 +154,88 @@ TEST_F(ByteViewsWindowTest, PanelShowsEntsFiguresAlsoWhenTurnedOnLater) {
   // (a Python script of exact fractions gives 0.97957077).
   EXPECT_EQ(panel.ShownFigure(QStringLiteral("Serial correlation")), QStringLiteral("0.979571"));
   EXPECT_NE(panel.ShownFigure(QStringLiteral("Monte Carlo pi")), QStringLiteral("n/a"));
+}
+
+}  // namespace
+
+namespace {
+
+// 'A' at offsets 100, 5000 and 70000 of 128 KiB of 'x'.
+std::string Sparse() {
+  std::string bytes(128 << 10, 'x');
+  for (const std::size_t at : {100u, 5000u, 70000u}) bytes[at] = 'A';
+  return bytes;
+}
+
+class PinnedValueWindowTest : public ByteViewsWindowTest {
+ protected:
+  QImage StripImage() const {
+    GraphView& graph = *form_->Graph();
+    const QRect strip = MapStripRect(graph.Picture(), graph.viewport()->height());
+    return graph.viewport()->grab(strip).toImage();
+  }
+  void ClickBar(int v) const {
+    GraphView& graph = *form_->Graph();
+    const int x = v * graph.Picture().BarWidth + 1 - graph.ScrollX();
+    QTest::mouseClick(graph.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, 20));
+  }
+  bool FindAndWait(bool next) const {
+    QTest::keyClick(form_.get(), Qt::Key_F3, next ? Qt::NoModifier : Qt::ShiftModifier);
+    return QTest::qWaitFor([this] { return !form_->Pinned()->Finding(); }, 10000);
+  }
+};
+
+TEST_F(PinnedValueWindowTest, AClickPinsTheValueAndTheStripShowsWhereItIs) {
+  const LocaleGuard locale("en_US");
+  Open(Sparse(), "EntropyMap=1\nBytes=1\n");
+  const QImage before = StripImage();
+  ClickBar('A');
+  EXPECT_EQ(form_->Pinned()->Pinned(), 'A');
+  const QImage pinned = StripImage();
+  EXPECT_NE(pinned, before);
+  // Lit columns only where the blocks hold an 'A': three narrow places.
+  const GraphPicture& picture = form_->Graph()->Picture();
+  ASSERT_FALSE(picture.Occurrences.empty());
+  int lit = 0;
+  for (int x = 0; x < pinned.width(); ++x) lit += pinned.pixelColor(x, pinned.height() - 1) == picture.OccurrenceColor;
+  EXPECT_GT(lit, 0);
+  EXPECT_LT(lit, pinned.width() / 10);
+  // The readout over the strip counts the value in the block there.
+  std::uint64_t blocks = 0;
+  const int column = static_cast<int>(70000 * static_cast<std::uint64_t>(GraphWidth(picture)) / picture.Map.Length);
+  EXPECT_EQ(OccurrencesAt(picture, column, blocks), 1u);
+  EXPECT_EQ(OccurrenceHoverText('A', 1234, 1), QStringLiteral("$41: 1,234 in this block"));
+
+  // The same bar again unpins; so does Escape.
+  ClickBar('A');
+  EXPECT_EQ(form_->Pinned()->Pinned(), -1);
+  EXPECT_EQ(StripImage(), before);
+  ClickBar('A');
+  QTest::keyClick(form_.get(), Qt::Key_Escape);
+  EXPECT_EQ(form_->Pinned()->Pinned(), -1);
+}
+
+TEST_F(PinnedValueWindowTest, F3FindsTheNextAndShiftF3ThePreviousOccurrence) {
+  Open(Sparse(), "EntropyMap=1\nBytes=1\n");
+  // Nothing pinned: F3 does nothing.
+  QTest::keyClick(form_.get(), Qt::Key_F3);
+  EXPECT_FALSE(form_->Pinned()->Found());
+  ClickBar('A');
+  const std::uint64_t expected[] = {100, 5000, 70000};
+  for (const std::uint64_t at : expected) {
+    ASSERT_TRUE(FindAndWait(true));
+    ASSERT_TRUE(form_->Pinned()->Found());
+    EXPECT_EQ(*form_->Pinned()->Found(), at);
+    // The bytes pane shows the row of the byte found, and the strip marks it.
+    EXPECT_EQ(form_->ByteViews()->Bytes()->FirstOffset(), at - at % 16);
+    EXPECT_EQ(form_->Graph()->Picture().FoundOffset, at);
+  }
+  // Past the last one: it stays where it was.
+  ASSERT_TRUE(FindAndWait(true));
+  EXPECT_EQ(*form_->Pinned()->Found(), 70000u);
+  ASSERT_TRUE(FindAndWait(false));
+  EXPECT_EQ(*form_->Pinned()->Found(), 5000u);
+  EXPECT_TRUE(form_->ByteViews()->Bytes()->Text().contains(QStringLiteral("41")));
 }
 
 }  // namespace

@@ -991,3 +991,22 @@ TEST_F(VistrelStat, PairOptionsRefuseBadUse) {
 }
 
 }  // namespace
+
+namespace {
+
+// 'A' twice in the first of four blocks of 10 bytes, once in the last.
+TEST_F(VistrelStat, OccurrencesCountTheValueInEachMapBlock) {
+  const std::string path = dir.Write("occurrences", "xAxxAxxxxx" + std::string(20, 'x') + "xxxxxxxxxA");
+  const Result text = RunStat({"--map", "4", "--occurrences", "65", path});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("\nOccurrences of $41: 2 0 0 1\n"), std::string::npos) << text.out;
+  const Result json = RunStat({"--format", "json", "--map", "4", "--occurrences=65", path});
+  const std::vector<QJsonObject> records = JsonLines(json.out);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].value("occurrence_map").toArray(), (QJsonArray{2, 0, 0, 1}));
+  ExpectUsageErrors({{"--occurrences", "65", path},
+                     {"--map", "5000", "--occurrences", "65", path},
+                     {"--map", "4", "--occurrences", "256", path}});
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <QCommandLineParser>
 
 #include "InputKind.h"
+#include "BlockCounts.h"
 #include "SizeText.h"
 
 namespace {
@@ -58,6 +59,8 @@ constexpr const char* kUsage =
     "  --map N          add the entropy (bits per byte) of exactly N blocks of\n"
     "                   the counted bytes, their sizes at most one byte apart\n"
     "                   (one block a byte when fewer than N bytes are counted)\n"
+    "  --occurrences V  with --map N (N up to 4096), add the count of byte\n"
+    "                   value V in each block\n"
     "  --pairs          with --format json, add \"pairs\": the 65536 counts of\n"
     "                   byte b following byte a, index a*256+b\n"
     "  --digram OUT.png also draw the byte-pair map of FILE (x the first byte,\n"
@@ -219,6 +222,12 @@ const std::vector<Rule>& Rules() {
          o.merge = true;
          return {};
        }},
+      {{"occurrences"}, "V", [](Options& o, const std::string& value) -> std::string {
+         o.occurrences = ParseInt(value);
+         return o.occurrences && *o.occurrences >= 0 && *o.occurrences <= 255
+                    ? std::string()
+                    : "the value of --occurrences must be from 0 to 255";
+       }},
       {{"table"}, "OUT.vtb", [](Options& o, const std::string& value) -> std::string {
          o.table = value;
          return value.empty() ? "the table needs a file name" : std::string();
@@ -260,6 +269,9 @@ std::string CheckTogether(const Options& o) {
     return "--find goes only with --offset and --length";
   }
   if (o.pairs && o.format != Format::Json) return "--pairs belongs to the json format";
+  if (o.occurrences && (o.mapBlocks == 0 || o.mapBlocks > kMaxCountedBlocks)) {
+    return "--occurrences needs --map with 1 to " + std::to_string(kMaxCountedBlocks) + " blocks";
+  }
   if (o.format == Format::Csv && o.mapBlocks != 0) return "--map belongs to the text and json formats";
   if (o.format == Format::Csv && (o.compare || o.closest)) {
     return "--compare and --closest belong to the text and json formats";

@@ -39,6 +39,7 @@ struct Options {
   std::optional<std::string> files0From;   // --files0-from F: NUL-separated names, "-" for standard input
   bool total = false;                      // --total: a last record "total" of every file counted
   bool merge = false;                      // --merge: FILEs hold JSON records to add up
+  std::optional<int> occurrences;     // --occurrences V, 0..255
   std::vector<std::string> files;  // as given, "-" for standard input
 };
 

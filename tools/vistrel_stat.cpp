@@ -141,6 +141,22 @@ std::string MapLine(const std::vector<double>& map) {
   return line;
 }
 
+// The count of value v in each map block.
+std::vector<std::uint64_t> OccurrenceMap(const CountResult& counted, int v) {
+  std::vector<std::uint64_t> counts;
+  for (const BlockCountsArray& block : counted.Blocks.Counts) counts.push_back(block[static_cast<std::size_t>(v)]);
+  return counts;
+}
+
+// "Occurrences of $41: 0 3 1".
+std::string OccurrencesLine(int v, const std::vector<std::uint64_t>& counts) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "$%02X", v);
+  std::string line = std::string("Occurrences of ") + hex + ":";
+  for (const std::uint64_t c : counts) line += " " + std::to_string(c);
+  return line;
+}
+
 // The picture the window would draw of histogram with the options given:
 // 256 bars of --bar-width by 256 pixels; with --size alone the widest bars
 // that fit its width, as Fit to Window chooses them. With --compare the
@@ -354,6 +370,7 @@ int main(int argc, char** argv) {
         if (options.mapBlocks != 0) comparison.EntropyMap = counted.EntropyMap;
         comparison.Serial = counted.Serial;
         if (options.pairs) comparison.Pairs = counted.Pairs;
+        if (options.occurrences) comparison.OccurrenceMap = OccurrenceMap(counted, *options.occurrences);
         const QByteArray record = JsonRecord(path, histogram, comparison);
         Out({record.constData(), static_cast<std::size_t>(record.size())});
         break;
@@ -383,6 +400,7 @@ int main(int argc, char** argv) {
           Print(QStringLiteral("Looks like: ") + ClosestTableText(closest));
         }
         if (options.mapBlocks != 0) PrintLine(MapLine(counted.EntropyMap));
+        if (options.occurrences) PrintLine(OccurrencesLine(*options.occurrences, OccurrenceMap(counted, *options.occurrences)));
         break;
     }
     first = false;

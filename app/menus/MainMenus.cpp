@@ -79,6 +79,9 @@ TMainMenus BuildMainMenus(QMainWindow* window, std::function<ExportSource()> exp
   menus.Bytes->setCheckable(true);
   menus.BytePairs = AddItem(options1, "BytePairs1", QStringLiteral("Byte Pairs"), QKeySequence(Qt::Key_D));
   menus.BytePairs->setCheckable(true);
+  menus.FindNext = AddItem(options1, "FindNext1", QStringLiteral("Find Next"), QKeySequence(Qt::Key_F3));
+  menus.FindPrevious =
+      AddItem(options1, "FindPrevious1", QStringLiteral("Find Previous"), QKeySequence(Qt::SHIFT | Qt::Key_F3));
   menus.Compare = new TCompareMenu(window);
   options1->addMenu(menus.Compare);
   // Back from a range of the file to all of it; Escape does it too when no

@@ -33,6 +33,8 @@ struct TMainMenus {
   QAction* Statistics = nullptr;
   QAction* Bytes = nullptr;      // B
   QAction* BytePairs = nullptr;  // D
+  QAction* FindNext = nullptr;      // F3, enabled while a value is pinned
+  QAction* FindPrevious = nullptr;  // Shift+F3, the same
   TCompareMenu* Compare = nullptr;  // filled by the window with the tables
   QAction* WholeFile = nullptr;  // disabled until a range is shown
   // Generated

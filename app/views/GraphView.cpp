@@ -10,6 +10,7 @@
 
 #include "EntropyStrip.h"
 #include "GraphPainter.h"
+#include "OccurrenceStrip.h"
 #include "ReadoutTexts.h"
 
 GraphView::GraphView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -148,6 +149,9 @@ QString GraphView::ReadoutText(const QPoint& local, int& value) const {
     value = -1;
     const MapSpan span = MapSpanAt(picture_, Column(local.x()));
     if (span.Empty()) return QStringLiteral("n/a");
+    std::uint64_t blocks = 0;
+    const std::uint64_t count = OccurrencesAt(picture_, Column(local.x()), blocks);
+    if (blocks > 0) return OccurrenceHoverText(picture_.PinnedValue, count, blocks);
     // The colour scale, as the strip has no room for a legend.
     return MapHoverText(span.Begin, span.End, span.Entropy).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
            QStringLiteral("\nScale: 0 (dark purple) to 8 (yellow) bits per byte");

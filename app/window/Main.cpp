@@ -17,6 +17,7 @@
 #include "BuildStamp.h"
 #include "ByteViews.h"
 #include "ExtraFigures.h"
+#include "PinnedValue.h"
 #include "CompareMenu.h"
 #include "EntropyStrip.h"
 #include "FileLoader.h"
@@ -97,6 +98,7 @@ void TFormMain::FormCreate() {
   ShowSettings(menus_, settings_);
   statistics_->setVisible(settings_.Statistics);
   byteViews_ = new TByteViews(this, menus_, settings_, statistics_, imgGraph_);
+  pinned_ = new TPinnedValue(this, menus_, imgGraph_, statistics_, byteViews_->Bytes());
   loader_->TakeSerial = [this] { return settings_.Statistics; };
   // 6.
   menus_.Generated->Fill(startup_.TableFolder);
@@ -186,6 +188,9 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
   switch (outcome.Status) {
     case CountStatus::Done:
       byteViews_->Shown(path, outcome.Request.Offset, outcome.Request.Length, outcome.Result.Serial);
+      pinned_->Shown(path, outcome.Request.Offset,
+                     outcome.Request.Offset + static_cast<std::uint64_t>(outcome.Result.Histogram.Total),
+                     outcome.Request.Length ? nullptr : &outcome.Result.Blocks);
       if (outcome.Request.Length) {
         ShowRange(outcome.Result.Histogram,
                   {outcome.Request.Offset, outcome.Request.Offset + *outcome.Request.Length});
@@ -244,6 +249,7 @@ void TFormMain::WholeFile_Click() {
   const ByteHistogram whole = range_->Whole;
   ShowLoaded(whole, fileName_, fileName_);
   byteViews_->Shown(fileName_, 0, std::nullopt, std::nullopt);
+  pinned_->Shown(fileName_, 0, static_cast<std::uint64_t>(whole.Total), nullptr);
 }
 
 bool TFormMain::LoadTable(const std::string& path) {
@@ -258,6 +264,7 @@ bool TFormMain::LoadTable(const std::string& path) {
   map_ = {};  // a table has no offsets
   ShowLoaded(table, ExtractFileName(path), path);
   byteViews_->Shown({}, 0, std::nullopt, std::nullopt);
+  pinned_->Shown({}, 0, 0, nullptr);
   return true;
 }
 
@@ -419,6 +426,9 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 }
 
 void TFormMain::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !Counting() && pinned_->Escape()) {
+    return;
+  }
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !Counting() && range_) {
     WholeFile_Click();
     return;

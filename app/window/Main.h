@@ -24,6 +24,7 @@ struct TCountOutcome;
 class GraphView;
 class StatisticsPanel;
 class TByteViews;
+class TPinnedValue;
 class TStatusPanels;
 
 class TFormMain : public QMainWindow {
@@ -71,6 +72,7 @@ class TFormMain : public QMainWindow {
   TStatusPanels* Status() const { return statusMain_; }
   StatisticsPanel* Statistics() const { return statistics_; }
   TByteViews* ByteViews() const { return byteViews_; }
+  TPinnedValue* Pinned() const { return pinned_; }
   TExporter* Exporter() const { return menus_.Exporter; }
   // The path the shown counts came from: the file, or the table's file.
   const std::string& ShownPath() const { return shownPath_; }
@@ -142,4 +144,5 @@ class TFormMain : public QMainWindow {
   StatisticsPanel* statistics_ = nullptr;
   TFileLoader* loader_ = nullptr;
   TByteViews* byteViews_ = nullptr;
+  TPinnedValue* pinned_ = nullptr;
 };
