@@ -150,9 +150,9 @@ std::vector<std::uint64_t> OccurrenceMap(const CountResult& counted, int v) {
 
 // "Occurrences of $41: 0 3 1".
 std::string OccurrencesLine(int v, const std::vector<std::uint64_t>& counts) {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "$%02X", v);
-  std::string line = std::string("Occurrences of ") + hex + ":";
+  char head[32];
+  std::snprintf(head, sizeof head, "Occurrences of $%02X:", v);
+  std::string line = head;
   for (const std::uint64_t c : counts) line += " " + std::to_string(c);
   return line;
 }
