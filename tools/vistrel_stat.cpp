@@ -153,7 +153,10 @@ std::string OccurrencesLine(int v, const std::vector<std::uint64_t>& counts) {
   char head[32];
   std::snprintf(head, sizeof head, "Occurrences of $%02X:", v);
   std::string line = head;
-  for (const std::uint64_t c : counts) line += " " + std::to_string(c);
+  for (const std::uint64_t c : counts) {
+    line += ' ';
+    line += std::to_string(c);
+  }
   return line;
 }
 
