@@ -24,7 +24,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VISTREL_WEB}")
 # The libraries come from dpkg-shlibdeps; Qt loads its platform plugins
 # (X11, offscreen) at run time, which no library scan can see.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# vistrel-stat --png draws its texts in DejaVu Sans.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
+# vistrel-stat --png draws its texts in DejaVu Sans; libmagic reads its
+# compiled database to name file types.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core, libmagic-mgc")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 include(CPack)

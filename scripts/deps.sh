@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils
   fonts-dejavu-core
-  libboost-dev
+  libboost-dev libmagic-dev
   qt6-svg-dev desktop-file-utils appstream groff-base man-db dpkg-dev lintian
 )
 # Packages a caller needs for its own task (fuzz/run.sh: clang).

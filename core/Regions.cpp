@@ -1,0 +1,374 @@
+#include "Regions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <queue>
+#include <tuple>
+
+#include "Divergence.h"
+#include "ZvFile.h"
+
+namespace {
+
+using Counts = BlockCountsArray;
+
+// Probes that halve a seam's span read this many bytes around its middle.
+constexpr std::uint64_t kProbeBytes = 4096;
+// A span this short is read whole and cut at the best byte.
+constexpr std::uint64_t kFinalSpan = 32 * 1024;
+// A region shorter than this after its seams moved is what was left of a
+// block that held both of its neighbours: it joins the one on its right.
+constexpr std::uint64_t kMinRegionLength = 256;
+
+std::uint64_t Total(const Counts& c) {
+  std::uint64_t total = 0;
+  for (const std::uint64_t n : c) total += n;
+  return total;
+}
+
+void Add(Counts& to, const Counts& c) {
+  for (std::size_t v = 0; v < 256; ++v) to[v] += c[v];
+}
+
+// False, leaving to as it was, when c is not contained in to.
+bool Subtract(Counts& to, const Counts& c) {
+  for (std::size_t v = 0; v < 256; ++v) {
+    if (c[v] > to[v]) return false;
+  }
+  for (std::size_t v = 0; v < 256; ++v) to[v] -= c[v];
+  return true;
+}
+
+// How alike two neighbours are: below 1 they merge, and the smaller the
+// sooner. The smaller of the divergence over kAlikeDivergence and the G
+// statistic of "one distribution" over a critical value far in its tail
+// (about six standard deviations of the chi-square it follows).
+double MergeKey(const Counts& a, const Counts& b) {
+  const std::uint64_t na = Total(a);
+  const std::uint64_t nb = Total(b);
+  if (na == 0 || nb == 0) return 0;  // blocks a shrunk file no longer had
+  const double divergence = JensenShannonDivergence(a, b);
+  const long double n = static_cast<long double>(na) + static_cast<long double>(nb);
+  long double g = 0;
+  int present = 0;
+  for (std::size_t v = 0; v < 256; ++v) {
+    const long double both = static_cast<long double>(a[v]) + static_cast<long double>(b[v]);
+    if (both == 0) continue;
+    ++present;
+    if (a[v] > 0) g += a[v] * std::log(a[v] * n / (both * na));
+    if (b[v] > 0) g += b[v] * std::log(b[v] * n / (both * nb));
+  }
+  const double df = std::max(present - 1, 1);
+  const double critical = df + 6 * std::sqrt(2 * df) + 10;
+  return std::min(divergence / kAlikeDivergence, static_cast<double>(2 * g) / critical);
+}
+
+struct Segment {
+  std::uint64_t First = 0;  // blocks [First, End)
+  std::uint64_t End = 0;
+  Counts Histogram{};
+};
+
+// Runs of blocks, merged bottom up: the most alike neighbours first, while
+// they are alike enough or there are more than kMaxRegions.
+std::vector<Segment> MergeBlocks(const BlockCounts& blocks) {
+  const std::size_t n = blocks.Counts.size();
+  std::vector<Segment> segments(n);
+  std::vector<std::size_t> prev(n), next(n);
+  std::vector<unsigned> version(n, 0);
+  std::vector<bool> alive(n, true);
+  for (std::size_t i = 0; i < n; ++i) {
+    segments[i] = {i, i + 1, blocks.Counts[i]};
+    prev[i] = i - 1;  // wraps for the first: never read
+    next[i] = i + 1;
+  }
+  // (key, left segment, its version, the right one's version)
+  using Entry = std::tuple<double, std::size_t, unsigned, unsigned>;
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+  auto push = [&](std::size_t left) {
+    const std::size_t right = next[left];
+    if (right >= n) return;
+    queue.emplace(MergeKey(segments[left].Histogram, segments[right].Histogram), left, version[left], version[right]);
+  };
+  for (std::size_t i = 0; i + 1 < n; ++i) push(i);
+  std::size_t count = n;
+  while (!queue.empty()) {
+    const auto [key, left, leftVersion, rightVersion] = queue.top();
+    if (key >= 1 && count <= kMaxRegions) break;
+    queue.pop();
+    const std::size_t right = next[left];
+    if (!alive[left] || right >= n || version[left] != leftVersion || version[right] != rightVersion) continue;
+    Add(segments[left].Histogram, segments[right].Histogram);
+    segments[left].End = segments[right].End;
+    alive[right] = false;
+    next[left] = next[right];
+    if (next[left] < n) prev[next[left]] = left;
+    ++version[left];
+    --count;
+    if (segments[left].First > 0) push(prev[left]);
+    push(left);
+  }
+  std::vector<Segment> merged;
+  for (std::size_t i = 0; i < n; i = next[i]) merged.push_back(std::move(segments[i]));
+  return merged;
+}
+
+// Reads the range's bytes [begin, end) (offsets in the range) whole.
+class RangeReader {
+ public:
+  RangeReader(const std::string& path, std::uint64_t offset, ReadAtFunction readAt)
+      : offset_(offset), readAt_(readAt ? readAt : ::pread) {
+    open_ = OpenForRead(path, file_, kModeReadShared);
+  }
+
+  bool Read(std::uint64_t begin, std::uint64_t end, std::vector<std::uint8_t>& bytes) {
+    if (!open_) return false;
+    bytes.resize(end - begin);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n =
+          readAt_(file_.Descriptor(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset_ + begin + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  bool Count(std::uint64_t begin, std::uint64_t end, Counts& counts) {
+    counts = {};
+    // Seams cut at most one block, read in pieces of a bounded size.
+    constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
+    for (std::uint64_t at = begin; at < end; at += kPiece) {
+      if (!Read(at, std::min(end, at + kPiece), buffer_)) return false;
+      for (const std::uint8_t b : buffer_) ++counts[b];
+    }
+    return true;
+  }
+
+ private:
+  ZvFile file_;
+  bool open_ = false;
+  std::uint64_t offset_;
+  ReadAtFunction readAt_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+// log P(v) - log Q(v) for the distributions of left and right, each with
+// half a count added to every value so that no value is impossible.
+std::array<double, 256> LogRatios(const Counts& left, const Counts& right) {
+  std::array<double, 256> ratio{};
+  const double nl = static_cast<double>(Total(left)) + 128;
+  const double nr = static_cast<double>(Total(right)) + 128;
+  for (std::size_t v = 0; v < 256; ++v) {
+    ratio[v] = std::log((static_cast<double>(left[v]) + 0.5) / nl) - std::log((static_cast<double>(right[v]) + 0.5) / nr);
+  }
+  return ratio;
+}
+
+// The seam between left and right moved inside the blocks around the block
+// boundary between them; nullopt when the bytes could not be read.
+std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment& left, const Segment& right,
+                                        RangeReader& reader) {
+  const BlockGrid& grid = blocks.Grid;
+  // Each side's distribution without the block at the seam, which may hold
+  // some of the other side, unless that block is all it has.
+  Counts p = left.Histogram;
+  if (left.End - left.First > 1) Subtract(p, blocks.Counts[left.End - 1]);
+  Counts q = right.Histogram;
+  if (right.End - right.First > 1) Subtract(q, blocks.Counts[right.First]);
+  const std::array<double, 256> ratio = LogRatios(p, q);
+
+  std::uint64_t lo = grid.Begin(left.End - 1);
+  std::uint64_t hi = grid.End(right.First);
+  std::vector<std::uint8_t> bytes;
+  while (hi - lo > kFinalSpan) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    if (!reader.Read(mid - kProbeBytes / 2, mid + kProbeBytes / 2, bytes)) return std::nullopt;
+    double score = 0;
+    for (const std::uint8_t b : bytes) score += ratio[b];
+    if (score > 0) {
+      lo = mid - kProbeBytes / 2;
+    } else {
+      hi = mid + kProbeBytes / 2;
+    }
+  }
+  if (!reader.Read(lo, hi, bytes)) return std::nullopt;
+  // The cut with the highest log-likelihood of "left before, right after".
+  double sum = 0;
+  double best = 0;
+  std::uint64_t seam = lo;
+  for (std::size_t t = 0; t < bytes.size(); ++t) {
+    sum += ratio[bytes[t]];
+    if (sum > best) {
+      best = sum;
+      seam = lo + t + 1;
+    }
+  }
+  return seam;
+}
+
+// The counts of the range's bytes [begin, end), from the blocks' counts and
+// the bytes of the cut blocks; false when those do not match the blocks.
+bool CountsBetween(const BlockCounts& blocks, std::uint64_t begin, std::uint64_t end, RangeReader& reader,
+                   Counts& counts) {
+  const BlockGrid& grid = blocks.Grid;
+  // The counts of block k's bytes before offset at, read from the shorter side.
+  auto prefix = [&](std::uint64_t k, std::uint64_t at, Counts& part) {
+    part = {};
+    if (at == grid.Begin(k)) return true;
+    if (at - grid.Begin(k) <= grid.End(k) - at) {
+      Counts whole = blocks.Counts[k];
+      return reader.Count(grid.Begin(k), at, part) && Total(part) == at - grid.Begin(k) && Subtract(whole, part);
+    }
+    Counts rest;
+    if (!reader.Count(at, grid.End(k), rest) || Total(rest) != grid.End(k) - at) return false;
+    part = blocks.Counts[k];
+    return Subtract(part, rest);
+  };
+  const std::uint64_t first = begin < grid.Length ? grid.IndexOf(begin) : grid.Blocks;
+  const std::uint64_t last = end < grid.Length ? grid.IndexOf(end) : grid.Blocks;
+  Counts before{}, after{};
+  if (first < grid.Blocks && !prefix(first, begin, before)) return false;
+  if (last < grid.Blocks && !prefix(last, end, after)) return false;
+  counts = blocks.Sum(first, last);
+  Add(counts, after);
+  return Subtract(counts, before);
+}
+
+}  // namespace
+
+std::string_view RegionKindName(RegionKind kind) {
+  switch (kind) {
+    case RegionKind::Constant: return "constant";
+    case RegionKind::Text: return "text";
+    case RegionKind::Utf16Text: return "utf16-text";
+    case RegionKind::Base64: return "base64";
+    case RegionKind::MachineCode: return "machine-code";
+    case RegionKind::Bitmap: return "bitmap";
+    case RegionKind::PaddedBinary: return "padded-binary";
+    case RegionKind::Compressed: return "compressed";
+    case RegionKind::RandomLike: return "random-like";
+    case RegionKind::Other: return "other";
+  }
+  return "other";
+}
+
+RegionKind KindOf(const ByteFigures& figures, const std::optional<ClosestTable>& closest) {
+  if (figures.Distinct == 1) return RegionKind::Constant;
+  if (!closest || !closest->Table) return RegionKind::Other;
+  const std::string& title = closest->Table->Title;
+  if (title == "English Text") return RegionKind::Text;
+  if (title == "UTF-16 Text") return RegionKind::Utf16Text;
+  if (title == "Base64 Text") return RegionKind::Base64;
+  if (title == "Machine Code") return RegionKind::MachineCode;
+  if (title == "Bitmap Pixels") return RegionKind::Bitmap;
+  if (title == "Zero-Padded Binary") return RegionKind::PaddedBinary;
+  if (title == "Compressed Data" || title == "Random Data") {
+    return figures.ChiSquareP < kCompressedChiSquareP ? RegionKind::Compressed : RegionKind::RandomLike;
+  }
+  return RegionKind::Other;
+}
+
+void NameRegion(Region& region, const std::vector<ReferenceTable>& tables) {
+  region.Figures = ComputeByteFigures(region.Histogram);
+  const std::optional<ClosestTable> closest = FindClosestTable(region.Histogram, tables);
+  region.Kind = KindOf(region.Figures, closest);
+  region.Fill = region.Kind == RegionKind::Constant ? region.Figures.PeakValue : -1;
+  region.Closest = closest ? closest->Table->Title : std::string();
+  region.ClosestDivergence = closest ? closest->Divergence : 0;
+}
+
+std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, const BlockCounts& blocks,
+                                const std::vector<ReferenceTable>& tables, ReadAtFunction readAt) {
+  const BlockGrid& grid = blocks.Grid;
+  if (!blocks.Kept() || grid.Length == 0 || blocks.Counts.size() != grid.Blocks) return {};
+  const std::vector<Segment> segments = MergeBlocks(blocks);
+  RangeReader reader(path, offset, readAt);
+
+  // Seams: each segment's start after the first, moved where the bytes say.
+  std::vector<std::uint64_t> onBlocks, seams;
+  for (std::size_t j = 1; j < segments.size(); ++j) {
+    onBlocks.push_back(grid.Begin(segments[j].First));
+    seams.push_back(RefineSeam(blocks, segments[j - 1], segments[j], reader).value_or(onBlocks.back()));
+  }
+  // Moved seams keep their order; a region they leave (almost) empty goes.
+  for (std::size_t j = 1; j < seams.size(); ++j) seams[j] = std::max(seams[j], seams[j - 1]);
+  auto tidy = [](std::vector<std::uint64_t> cuts, std::uint64_t length) {
+    std::vector<std::uint64_t> kept;
+    std::uint64_t start = 0;
+    for (const std::uint64_t cut : cuts) {
+      if (cut - start < kMinRegionLength || cut >= length) continue;
+      kept.push_back(cut);
+      start = cut;
+    }
+    if (!kept.empty() && length - kept.back() < kMinRegionLength) kept.pop_back();
+    return kept;
+  };
+  seams = tidy(std::move(seams), grid.Length);
+
+  auto build = [&](const std::vector<std::uint64_t>& cuts, std::vector<Region>& regions) {
+    regions.clear();
+    std::uint64_t start = 0;
+    for (std::size_t j = 0; j <= cuts.size(); ++j) {
+      const std::uint64_t end = j < cuts.size() ? cuts[j] : grid.Length;
+      Region region;
+      region.Offset = start;
+      region.Length = end - start;
+      if (!CountsBetween(blocks, start, end, reader, region.Histogram.Counts)) return false;
+      regions.push_back(std::move(region));
+      start = end;
+    }
+    return true;
+  };
+  std::vector<Region> regions;
+  if (!build(seams, regions)) {
+    // The file no longer matches its count: the seams stay on their blocks,
+    // whose counts need no reading.
+    seams = onBlocks;
+    build(seams, regions);
+  }
+
+  // Moved seams can leave two alike neighbours (a block that held both sides
+  // of a seam was a region of its own): they merge, most alike first.
+  for (;;) {
+    double best = 1;
+    std::size_t at = regions.size();
+    for (std::size_t j = 0; j + 1 < regions.size(); ++j) {
+      const double key = MergeKey(regions[j].Histogram.Counts, regions[j + 1].Histogram.Counts);
+      if (key < best) {
+        best = key;
+        at = j;
+      }
+    }
+    if (at == regions.size()) break;
+    Add(regions[at].Histogram.Counts, regions[at + 1].Histogram.Counts);
+    regions[at].Length += regions[at + 1].Length;
+    regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+  }
+
+  for (Region& region : regions) {
+    region.Offset += offset;
+    region.Histogram.Total = static_cast<std::int64_t>(Total(region.Histogram.Counts));
+    NameRegion(region, tables);
+  }
+  // Neighbours of one kind are one region to the reader (the sections of a
+  // program differ more among themselves than from any other kind), except
+  // where the kind says nothing (other) or the fills differ.
+  for (std::size_t j = 0; j + 1 < regions.size();) {
+    Region& left = regions[j];
+    const Region& right = regions[j + 1];
+    if (left.Kind != right.Kind || left.Kind == RegionKind::Other || left.Fill != right.Fill) {
+      ++j;
+      continue;
+    }
+    Add(left.Histogram.Counts, right.Histogram.Counts);
+    left.Histogram.Total += right.Histogram.Total;
+    left.Length += right.Length;
+    regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+    NameRegion(left, tables);
+    if (j > 0) --j;  // its new kind may match the one before
+  }
+  return regions;
+}

@@ -1,0 +1,99 @@
+// A counted range split into regions of alike bytes, each with its figures
+// and a kind that says what it most likely holds.
+//
+// How the split works, and why:
+//  1. Blocks. The count's per-block counts (BlockCounts) are merged bottom
+//     up: the two neighbours that are most alike merge first, again and
+//     again, while they are alike enough. Two neighbours are alike when the
+//     Jensen-Shannon divergence of their distributions is small (below
+//     kAlikeDivergence bits), or when a likelihood-ratio (G) test of the two
+//     sets of counts finds no difference beyond chance. The divergence
+//     measures how different two parts look whatever their sizes, which is
+//     what a reader means by "another part"; the test keeps the sampling
+//     noise of small blocks, which can make two blocks of one random stream
+//     look apart, from splitting a uniform part. Merging bottom up needs no
+//     window length and no threshold on entropy, so that parts of equal
+//     entropy but different bytes (text and machine code) still part, and
+//     it yields the "most alike merge first" order that caps the regions at
+//     kMaxRegions.
+//  2. Seams. Each seam then lies on a block boundary, at worst a block from
+//     the true one. It is moved inside the two blocks around it by reading
+//     only bytes there: probes of 4 KiB halve the span while it is long (a
+//     probe goes to the side whose distribution explains its bytes better),
+//     and the last few KiB are read whole and cut where the log-likelihood
+//     of "left part before, right part after" is highest. Between clearly
+//     different parts this puts the seam within a few bytes of the true one,
+//     for a few tens of KiB read per seam, plus at most half a block to make
+//     the regions' counts exact.
+//  3. Figures. Each region's counts are exact: its whole blocks' counts plus
+//     the bytes of its cut blocks, counted. The figures and the kind come
+//     from those counts (RegionKind). Neighbours still alike by the rule of
+//     step 1 merge, and so do neighbours of one kind other than Other (with
+//     one fill for Constant): the sections of a program differ more among
+//     themselves than the rule allows, yet are one part to the reader.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BlockCounts.h"
+#include "ByteFigures.h"
+#include "ByteHistogram.h"
+#include "CountFile.h"
+#include "ReferenceTables.h"
+
+// The most regions a split gives; past it the most alike neighbours merge.
+inline constexpr std::size_t kMaxRegions = 256;
+
+// Two neighbours whose Jensen-Shannon divergence (bits) is below this merge.
+inline constexpr double kAlikeDivergence = 0.1;
+
+// The kind of a region, by the first rule that holds:
+//  - Constant: one value only.
+//  - Text, Utf16Text, Base64, MachineCode, Bitmap, PaddedBinary: the closest
+//    shipped table is English Text, UTF-16 Text, Base64 Text, Machine Code,
+//    Bitmap Pixels or Zero-Padded Binary.
+//  - Compressed: the closest shipped table is Compressed Data or Random Data
+//    and the chi-square test rejects equally likely values (p < 0.01).
+//  - RandomLike: the same tables, and the test does not reject them:
+//    encrypted, random or strongly compressed data.
+//  - Other: any other table (one the user added), or none to compare with.
+enum class RegionKind { Constant, Text, Utf16Text, Base64, MachineCode, Bitmap, PaddedBinary, Compressed, RandomLike, Other };
+
+// "constant", "text", "utf16-text", "base64", "machine-code", "bitmap",
+// "padded-binary", "compressed", "random-like", "other".
+std::string_view RegionKindName(RegionKind kind);
+
+// The chi-square probability below which high-entropy data is Compressed.
+inline constexpr double kCompressedChiSquareP = 0.01;
+
+struct Region {
+  std::uint64_t Offset = 0;  // in the file
+  std::uint64_t Length = 0;
+  ByteHistogram Histogram;   // the region's own counts
+  ByteFigures Figures;       // of Histogram
+  RegionKind Kind = RegionKind::Other;
+  int Fill = -1;             // the one value of a Constant region, else -1
+  std::string Closest;       // the closest table's title; empty without tables
+  double ClosestDivergence = 0;
+};
+
+// The kind of counts whose closest table (if any) is closest.
+RegionKind KindOf(const ByteFigures& figures, const std::optional<ClosestTable>& closest);
+
+// Splits the counted range of the file at path, which starts at offset in
+// the file and whose map blocks and counts are blocks, into regions: in file
+// order, contiguous, covering the range exactly, at most kMaxRegions, each
+// named with the closest of tables. None for an empty range or when blocks
+// holds no counts. Reads only bytes around the seams, with readAt; where
+// those cannot be read, or no longer match the counts (the file changed),
+// a seam stays on its block boundary, so the figures are always those of
+// the blocks' counts.
+std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, const BlockCounts& blocks,
+                                const std::vector<ReferenceTable>& tables, ReadAtFunction readAt = ::pread);
+
+// The figures, kind and closest table of a region whose Histogram is set.
+void NameRegion(Region& region, const std::vector<ReferenceTable>& tables);

@@ -1,0 +1,306 @@
+// Regions of files composed of known parts: where the seams fall, what each
+// part is named, and that every figure is the part's own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QString>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CountFile.h"
+#include "Regions.h"
+#include "ReferenceTables.h"
+#include "TempDir.h"
+
+#ifndef VISTREL_TABLE_FOLDER
+#error "VISTREL_TABLE_FOLDER must name the build's Generated folder"
+#endif
+
+namespace {
+
+const std::vector<ReferenceTable>& Tables() {
+  static const std::vector<ReferenceTable> tables = LoadReferenceTables(VISTREL_TABLE_FOLDER);
+  return tables;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// size bytes of source, repeated as often as it takes.
+std::string Repeat(const std::string& source, std::size_t size) {
+  std::string out;
+  while (!source.empty() && out.size() < size) out += source;
+  out.resize(size);
+  return out;
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::string out(size, '\0');
+  for (char& c : out) c = static_cast<char>(rng());
+  return out;
+}
+
+// The licence texts every Debian system has: plain English prose.
+const std::string& Prose() {
+  static const std::string text = [] {
+    std::string all;
+    for (const char* name : {"GPL-3", "Apache-2.0", "LGPL-2.1", "Artistic", "MPL-2.0"}) {
+      all += ReadAll(std::string("/usr/share/common-licenses/") + name);
+    }
+    return all;
+  }();
+  return text;
+}
+
+// The machine code of this very test, from the middle of its file.
+std::string MachineCode(std::size_t size) {
+  const std::string self = ReadAll("/proc/self/exe");
+  return self.substr(std::min(self.size() / 4, self.size() - std::min(self.size(), size)), size);
+}
+
+std::string Utf16(const std::string& text) {
+  const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  return std::string(reinterpret_cast<const char*>(s.utf16()), static_cast<std::size_t>(s.size()) * 2);
+}
+
+std::string Base64Lines(const std::string& bytes) {
+  const QByteArray base64 = QByteArray::fromStdString(bytes).toBase64();
+  std::string out;
+  for (qsizetype i = 0; i < base64.size(); i += 76) out += base64.mid(i, 76).toStdString() + "\n";
+  return out;
+}
+
+std::string Deflated(const std::string& bytes) {
+  const QByteArray packed = qCompress(QByteArray::fromStdString(bytes), 9);
+  return packed.mid(4).toStdString();  // without qCompress's length prefix
+}
+
+struct Part {
+  RegionKind Kind;
+  std::string Bytes;
+};
+
+// Known parts of odd sizes, so that no seam falls on a block boundary.
+std::vector<Part> KnownParts() {
+  const std::string prose = Prose();
+  return {
+      {RegionKind::Constant, std::string(200'003, '\0')},
+      {RegionKind::Text, Repeat(prose, 300'007)},
+      {RegionKind::RandomLike, RandomBytes(250'009, 1)},
+      {RegionKind::MachineCode, MachineCode(260'011)},
+      {RegionKind::Compressed, Deflated(Repeat(prose, 2'000'000) + MachineCode(1'000'000)).substr(0, 240'017)},
+      {RegionKind::Utf16Text, Utf16(Repeat(prose, 140'013))},
+      {RegionKind::Base64, Base64Lines(RandomBytes(180'000, 2)).substr(0, 230'021)},
+      {RegionKind::Constant, std::string(210'029, '\xFF')},
+  };
+}
+
+ByteHistogram Expected(std::string_view data) {
+  ByteHistogram histogram;
+  for (const char c : data) ++histogram.Counts[static_cast<std::uint8_t>(c)];
+  histogram.Total = static_cast<std::int64_t>(data.size());
+  return histogram;
+}
+
+CountResult Count(const std::string& path, std::uint32_t blocks, std::uint64_t offset = 0,
+                  std::optional<std::uint64_t> length = std::nullopt) {
+  CountRequest request;
+  request.Path = path;
+  request.Offset = offset;
+  request.Length = length;
+  request.MapBlocks = blocks;
+  CountResult result;
+  std::string error;
+  EXPECT_EQ(CountFile(request, result, &error), CountStatus::Done) << error;
+  return result;
+}
+
+// Every region is contiguous, covers the range exactly, and has the
+// figures of its own bytes.
+void ExpectExactCover(const std::vector<Region>& regions, const std::string& data, std::uint64_t offset) {
+  std::uint64_t at = offset;
+  for (const Region& region : regions) {
+    SCOPED_TRACE(testing::Message() << "region at " << region.Offset);
+    ASSERT_EQ(region.Offset, at);
+    ASSERT_GT(region.Length, 0u);
+    const ByteHistogram own = Expected(std::string_view(data).substr(region.Offset, region.Length));
+    EXPECT_EQ(region.Histogram, own);
+    const ByteFigures figures = ComputeByteFigures(own);
+    EXPECT_EQ(region.Figures.Entropy, figures.Entropy);
+    EXPECT_EQ(region.Figures.ChiSquare, figures.ChiSquare);
+    EXPECT_EQ(region.Figures.ChiSquareP, figures.ChiSquareP);
+    EXPECT_EQ(region.Figures.Mean, figures.Mean);
+    at += region.Length;
+  }
+  EXPECT_EQ(at, data.size());
+}
+
+class RegionsOfKnownParts : public ::testing::TestWithParam<std::uint32_t> {};
+
+// The map the window asks for (4 KiB blocks here), and coarse blocks of a
+// few hundred KiB, which the seams must cross at a finer grain.
+TEST_P(RegionsOfKnownParts, SeamsFallWithin4KiBAndEachPartIsNamed) {
+  ASSERT_FALSE(Tables().empty());
+  ASSERT_FALSE(Prose().empty());
+  TempDir dir;
+  const std::vector<Part> parts = KnownParts();
+  std::string data;
+  for (const Part& part : parts) data += part.Bytes;
+  const std::string path = dir.Write("composed", data);
+  const std::uint32_t blocks = GetParam() ? GetParam() : MapBlocksFor(data.size());
+  const CountResult counted = Count(path, blocks);
+  const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables());
+  ExpectExactCover(regions, data, 0);
+  ASSERT_EQ(regions.size(), parts.size());
+  std::uint64_t start = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "part " << i << ", " << RegionKindName(parts[i].Kind));
+    const Region& region = regions[i];
+    const std::int64_t off = static_cast<std::int64_t>(region.Offset) - static_cast<std::int64_t>(start);
+    EXPECT_LE(std::abs(off), 4096) << region.Offset << " for " << start;
+    if (parts[i].Kind == RegionKind::Compressed) {
+      // Compressed or random-like, by the chi-square test of its bytes.
+      EXPECT_TRUE(region.Kind == RegionKind::Compressed || region.Kind == RegionKind::RandomLike);
+      EXPECT_EQ(region.Kind == RegionKind::Compressed, region.Figures.ChiSquareP < kCompressedChiSquareP);
+    } else {
+      EXPECT_EQ(RegionKindName(region.Kind), RegionKindName(parts[i].Kind)) << region.Closest;
+    }
+    start += parts[i].Bytes.size();
+  }
+  EXPECT_EQ(regions.front().Fill, 0);
+  EXPECT_EQ(regions.back().Fill, 0xFF);
+  EXPECT_EQ(regions[1].Fill, -1);
+  EXPECT_EQ(regions[1].Closest, "English Text");
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, RegionsOfKnownParts, ::testing::Values(0u, 9u));
+
+// Noise does not split a uniform part; an empty range has no region.
+TEST(Regions, AUniformFileIsOneRegionAndAnEmptyOneNone) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    RegionKind kind;
+  };
+  const Case cases[] = {
+      {"random", RandomBytes(std::size_t{64} << 20, 7), RegionKind::RandomLike},
+      {"zeros", std::string(std::size_t{1} << 20, '\0'), RegionKind::Constant},
+      {"text", Repeat(Prose(), std::size_t{3} << 20), RegionKind::Text},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write(c.name, c.bytes);
+    const CountResult counted = Count(path, MapBlocksFor(c.bytes.size()));
+    const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables());
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(regions[0].Length, c.bytes.size());
+    EXPECT_EQ(regions[0].Histogram, counted.Histogram);
+    EXPECT_EQ(regions[0].Kind, c.kind) << RegionKindName(regions[0].Kind);
+  }
+  const std::string empty = dir.Write("empty", "");
+  EXPECT_TRUE(FindRegions(empty, 0, Count(empty, 1).Blocks, Tables()).empty());
+  // Without per-block counts (a map past kMaxCountedBlocks) there is nothing to split.
+  EXPECT_TRUE(FindRegions(dir / "zeros", 0, Count(dir / "zeros", kMaxCountedBlocks + 1).Blocks, Tables()).empty());
+}
+
+// A range of a file: regions in file offsets, covering just the range.
+TEST(Regions, ARangeIsSplitInFileOffsets) {
+  TempDir dir;
+  const std::string data = RandomBytes(100'000, 3) + std::string(150'000, '\0') + Repeat(Prose(), 120'000);
+  const std::string path = dir.Write("ranged", data);
+  const std::uint64_t offset = 50'000;
+  const std::uint64_t length = 300'000;
+  const CountResult counted = Count(path, MapBlocksFor(length), offset, length);
+  const std::vector<Region> regions = FindRegions(path, offset, counted.Blocks, Tables());
+  ASSERT_EQ(regions.size(), 3u);
+  EXPECT_EQ(regions[1].Offset, 100'000u);
+  EXPECT_EQ(regions[2].Offset, 250'000u);
+  EXPECT_EQ(regions[2].Offset + regions[2].Length, offset + length);
+  std::uint64_t at = offset;
+  for (const Region& region : regions) {
+    EXPECT_EQ(region.Offset, at);
+    EXPECT_EQ(region.Histogram, Expected(std::string_view(data).substr(region.Offset, region.Length)));
+    at += region.Length;
+  }
+}
+
+// Bytes that cannot be read again, or that changed since the count, leave
+// the seams on their blocks: the regions still cover the range, with the
+// counts of the blocks.
+TEST(Regions, AFileThatCannotBeReadAgainKeepsTheSeamsOnTheBlocks) {
+  TempDir dir;
+  const std::string data = std::string(100'001, '\0') + RandomBytes(100'003, 4);
+  const std::string path = dir.Write("changing", data);
+  const CountResult counted = Count(path, MapBlocksFor(data.size()));
+  const auto failing = [](int, void*, std::size_t, off_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  };
+  const auto other = [](int, void* buffer, std::size_t count, off_t) -> ssize_t {
+    std::memset(buffer, 'x', count);
+    return static_cast<ssize_t>(count);
+  };
+  for (const ReadAtFunction readAt : {static_cast<ReadAtFunction>(failing), static_cast<ReadAtFunction>(other)}) {
+    const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables(), readAt);
+    ASSERT_EQ(regions.size(), 2u);
+    const BlockGrid& grid = counted.Blocks.Grid;
+    EXPECT_EQ(regions[1].Offset, grid.Begin(grid.IndexOf(regions[1].Offset)));
+    EXPECT_LE(regions[1].Offset - 100'001 + grid.Size(0), 2 * grid.Size(0));
+    EXPECT_EQ(regions[0].Length + regions[1].Length, data.size());
+    ByteHistogram sum = regions[0].Histogram;
+    for (std::size_t v = 0; v < 256; ++v) sum.Counts[v] += regions[1].Histogram.Counts[v];
+    sum.Total += regions[1].Histogram.Total;
+    EXPECT_EQ(sum, counted.Histogram);
+  }
+  // A file removed since the count is no different.
+  std::filesystem::remove(path);
+  EXPECT_EQ(FindRegions(path, 0, counted.Blocks, Tables()).size(), 2u);
+}
+
+// The kind follows the closest table one to one, and the chi-square test
+// parts compressed from random-like; a table of the user's own gives other.
+TEST(Regions, KindsFollowTheClosestTableAndTheChiSquareTest) {
+  auto table = [](const char* title) {
+    static std::deque<ReferenceTable> made;  // keeps every table where it is
+    made.push_back({std::string(title) + ".vtb", title, {}});
+    return ClosestTable{&made.back(), 0.01};
+  };
+  ByteFigures figures;
+  figures.Distinct = 200;
+  figures.ChiSquareP = 0.5;
+  struct Case {
+    const char* title;
+    double p;
+    RegionKind kind;
+  };
+  const Case cases[] = {
+      {"English Text", 0.5, RegionKind::Text},          {"UTF-16 Text", 0.5, RegionKind::Utf16Text},
+      {"Base64 Text", 0.5, RegionKind::Base64},         {"Machine Code", 0.5, RegionKind::MachineCode},
+      {"Bitmap Pixels", 0.5, RegionKind::Bitmap},       {"Zero-Padded Binary", 0.5, RegionKind::PaddedBinary},
+      {"Compressed Data", 0.001, RegionKind::Compressed}, {"Compressed Data", 0.5, RegionKind::RandomLike},
+      {"Random Data", 0.009, RegionKind::Compressed},   {"Random Data", 0.01, RegionKind::RandomLike},
+      {"My Firmware", 0.5, RegionKind::Other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.title << ", p " << c.p);
+    figures.ChiSquareP = c.p;
+    EXPECT_EQ(RegionKindName(KindOf(figures, table(c.title))), RegionKindName(c.kind));
+  }
+  EXPECT_EQ(KindOf(figures, std::nullopt), RegionKind::Other);
+  figures.Distinct = 1;
+  EXPECT_EQ(KindOf(figures, table("Random Data")), RegionKind::Constant);
+}
+
+}  // namespace
