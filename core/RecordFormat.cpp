@@ -127,6 +127,33 @@ QByteArray JsonRecord(const std::string& path, const ByteHistogram& histogram, c
     for (const std::uint64_t c : **list) array.append(CountValue(c));
     record.insert(name, array);
   }
+  if (comparison.Type) {
+    const std::optional<FileType>& type = *comparison.Type;
+    record.insert(QStringLiteral("type"), type ? QJsonValue(QString::fromStdString(type->Description)) : QJsonValue());
+    record.insert(QStringLiteral("mime"), type ? QJsonValue(QString::fromStdString(type->Mime)) : QJsonValue());
+  }
+  if (comparison.Regions) {
+    QJsonArray regions;
+    for (const Region& r : *comparison.Regions) {
+      QJsonObject region{
+          {QStringLiteral("offset"), CountValue(r.Offset)},
+          {QStringLiteral("length"), CountValue(r.Length)},
+          {QStringLiteral("entropy"), r.Figures.Entropy},
+          {QStringLiteral("chi_square"), r.Figures.ChiSquare},
+          {QStringLiteral("chi_square_p"), r.Figures.ChiSquareP},
+          {QStringLiteral("mean"), r.Figures.Mean},
+          {QStringLiteral("kind"), QString::fromLatin1(RegionKindName(r.Kind).data(),
+                                                       static_cast<qsizetype>(RegionKindName(r.Kind).size()))},
+          {QStringLiteral("closest"),
+           r.Closest.empty() ? QJsonValue()
+                             : QJsonValue(QJsonObject{{QStringLiteral("name"), QString::fromStdString(r.Closest)},
+                                                      {QStringLiteral("divergence"), r.ClosestDivergence}})},
+      };
+      if (r.Kind == RegionKind::Constant) region.insert(QStringLiteral("fill"), r.Fill);
+      regions.append(region);
+    }
+    record.insert(QStringLiteral("regions"), regions);
+  }
   return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ByteHistogram.h"
+#include "FileType.h"
+#include "Regions.h"
 #include "SerialFigures.h"
 
 // Comparison figures a JSON record can carry besides the counts.
@@ -28,13 +30,21 @@ struct RecordComparison {
   std::optional<std::vector<std::uint64_t>> Pairs;
   // "occurrence_map": the count of one value in each map block
   std::optional<std::vector<std::uint64_t>> OccurrenceMap;
+  // "type" and "mime": what libmagic names the bytes, each null when it
+  // names nothing (the inner nullopt); both left out without Type.
+  std::optional<std::optional<FileType>> Type;
+  // "regions": [{"offset", "length", "entropy", "chi_square",
+  // "chi_square_p", "mean", "kind", "closest": {"name", "divergence"} or
+  // null, and "fill" for a constant region}], in file order
+  std::optional<std::vector<Region>> Regions;
 };
 
 // One JSON object on one line, ending in a line feed, with the members path,
 // size, counts (256 numbers), entropy, chi_square, chi_square_p, mean,
 // distinct, peak_value, peak_count, printable_share and zero_share (shares
 // are fractions 0..1), plus compare, closest, entropy_map,
-// serial_correlation with monte_carlo_pi, pairs and occurrence_map when given. Doubles are
+// serial_correlation with monte_carlo_pi, pairs, occurrence_map, type with
+// mime, and regions when given. Doubles are
 // written with as many digits as it takes to read back the same double.
 // path is taken as bytes: UTF-8 is kept, and each byte that is not part of
 // valid UTF-8 becomes the lone surrogate U+DC00 + byte (written \udcXX), the

@@ -348,6 +348,29 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(at) + 1);
   }
 
+  // A region shorter than half a block was never a block of its own: it is
+  // what refinement cut out of a block that held a little of something
+  // else (a table in a text, a header). It joins the neighbour it is more
+  // alike, smallest first, so that the split keeps to the blocks' grain.
+  const std::uint64_t shortest = std::max(kMinRegionLength, grid.Length / grid.Blocks / 2);
+  while (regions.size() > 1) {
+    std::size_t at = regions.size();
+    for (std::size_t j = 0; j < regions.size(); ++j) {
+      if (regions[j].Length < shortest && (at == regions.size() || regions[j].Length < regions[at].Length)) at = j;
+    }
+    if (at == regions.size()) break;
+    const Counts& own = regions[at].Histogram.Counts;
+    const bool toLeft =
+        at + 1 == regions.size() ||
+        (at > 0 && JensenShannonDivergence(own, regions[at - 1].Histogram.Counts) <=
+                       JensenShannonDivergence(own, regions[at + 1].Histogram.Counts));
+    const std::size_t into = toLeft ? at - 1 : at + 1;
+    Add(regions[into].Histogram.Counts, own);
+    regions[into].Length += regions[at].Length;
+    if (!toLeft) regions[into].Offset = regions[at].Offset;
+    regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+
   for (Region& region : regions) {
     region.Offset += offset;
     region.Histogram.Total = static_cast<std::int64_t>(Total(region.Histogram.Counts));

@@ -30,7 +30,9 @@
 //     from those counts (RegionKind). Neighbours still alike by the rule of
 //     step 1 merge, and so do neighbours of one kind other than Other (with
 //     one fill for Constant): the sections of a program differ more among
-//     themselves than the rule allows, yet are one part to the reader.
+//     themselves than the rule allows, yet are one part to the reader. A
+//     region shorter than half a block joins its more alike neighbour: the
+//     split keeps to the grain of the blocks it stands on.
 #pragma once
 
 #include <cstdint>

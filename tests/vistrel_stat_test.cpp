@@ -335,6 +335,7 @@ TEST_F(VistrelStat, StatsAddTheFiguresAfterTheStatusTexts) {
                        "Chi-square: 335.33 (p = 0.0005)\nMean value: 90.3333\nPeak: 108 ($6C), 2 times, 33.33%\n"
                        "Printable ASCII: 100.00%\nZero bytes: 0.00%\n"
                        "Serial correlation: -0.223779\nMonte Carlo pi: 4.000000 (error 27.32%)\n"
+                       "Type: ASCII text\n"
                        "Count: 2\nNum: 108\nHex: $6C\nChr: l\nPercent: 33.33%\n");
 
   const Result empty = RunStat({"--stats", dir.Write("empty", "")});
@@ -570,6 +571,99 @@ bool WaitUntilOpen(pid_t pid, const std::string& path) {
     ::usleep(10'000);
   }
   return false;
+}
+
+// Zeros, text, random bytes and 0xFF at odd offsets: one line a region in
+// text, the same regions in JSON, contiguous and covering the file; CSV and
+// standard input refuse them.
+TEST_F(VistrelStat, RegionsNameEachPartOfAComposedFile) {
+  std::string text;
+  for (int i = 0; text.size() < 90'000; ++i) {
+    text += "The quick brown fox jumps over the lazy dog, line " + std::to_string(i) + ", and then it rests.\n";
+  }
+  text.resize(90'000);
+  std::string random(120'000, '\0');
+  std::uint64_t x = 88172645463325252ULL;
+  for (char& c : random) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    c = static_cast<char>(x >> 24);
+  }
+  const std::string file = dir.Write("composed", std::string(100'000, '\0') + text + random + std::string(50'000, '\xFF'));
+  const Result plain = RunStat({"--regions", file});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.out.find("\nRegion: 0x00000000-0x0001869f 100000 constant 0x00 0.00 Zero-Padded Binary\n"
+                           "Region: 0x000186a0-0x0002e62f 90000 text "),
+            std::string::npos)
+      << plain.out;
+  EXPECT_NE(plain.out.find("\nRegion: 0x0002e630-0x0004baef 120000 random-like 8.00 Random Data\n"
+                           "Region: 0x0004baf0-0x00057e3f 50000 constant 0xff 0.00 "),
+            std::string::npos)
+      << plain.out;
+
+  const Result json = RunStat({"--format", "json", "--regions", file});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+  const QJsonArray regions = record.value("regions").toArray();
+  ASSERT_EQ(regions.size(), 4);
+  const char* kinds[] = {"constant", "text", "random-like", "constant"};
+  const int offsets[] = {0, 100'000, 190'000, 310'000, 360'000};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const QJsonObject region = regions.at(i).toObject();
+    EXPECT_EQ(region.value("offset").toInt(), offsets[i]);
+    EXPECT_EQ(region.value("length").toInt(), offsets[i + 1] - offsets[i]);
+    EXPECT_EQ(region.value("kind").toString(), QString::fromLatin1(kinds[i]));
+    for (const char* key : {"entropy", "chi_square", "chi_square_p", "mean"}) EXPECT_TRUE(region.value(key).isDouble()) << key;
+    EXPECT_TRUE(region.value("closest").toObject().value("divergence").isDouble());
+    EXPECT_EQ(region.contains("fill"), i == 0 || i == 3);
+  }
+  EXPECT_EQ(regions.at(3).toObject().value("fill").toInt(), 255);
+  EXPECT_EQ(regions.at(2).toObject().value("mean").toDouble(),
+            [&] {
+              double sum = 0;
+              for (const char c : random) sum += static_cast<std::uint8_t>(c);
+              return sum / static_cast<double>(random.size());
+            }());
+  // A range: regions in file offsets, just over the range.
+  const Result range = RunStat({"--format", "json", "--regions", "--offset", "150000", "--length", "100000", file});
+  const QJsonArray ranged =
+      QJsonDocument::fromJson(QByteArray::fromStdString(range.out)).object().value("regions").toArray();
+  ASSERT_EQ(ranged.size(), 2);
+  EXPECT_EQ(ranged.at(0).toObject().value("offset").toInt(), 150'000);
+  EXPECT_EQ(ranged.at(1).toObject().value("offset").toInt(), 190'000);
+  EXPECT_EQ(ranged.at(1).toObject().value("length").toInt(), 60'000);
+  ExpectUsageErrors({{"--format", "csv", "--regions", file}, {"--regions", "-"}, {"--regions", "--map", "4097", file}});
+  // Past the end: the usual error, no region.
+  const Result past = RunStat({"--regions", "--offset", "1M", file});
+  EXPECT_EQ(past.status, 1);
+  EXPECT_EQ(past.out, "");
+  EXPECT_NE(past.err.find("past the end"), std::string::npos);
+}
+
+// The type is what file(1) prints: always in JSON (null for standard
+// input), as a Type: line with --stats.
+TEST_F(VistrelStat, TypeIsWhatFilePrints) {
+  const std::string script = dir.Write("script.sh", "#!/bin/sh\necho hello\n");
+  std::string expected;
+  if (std::FILE* pipe = ::popen(("file -b -L '" + script + "'").c_str(), "r")) {
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) expected.append(buffer, n);
+    ::pclose(pipe);
+  }
+  if (expected.empty()) GTEST_SKIP() << "file(1) is not installed";
+  const Result stats = RunStat({"--stats", script});
+  EXPECT_NE(stats.out.find("\nType: " + expected), std::string::npos) << stats.out;
+  const Result json = RunStat({"--format", "json", script});
+  const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+  EXPECT_EQ(record.value("type").toString().toStdString() + "\n", expected);
+  EXPECT_EQ(record.value("mime").toString(), "text/x-shellscript");
+  const Result piped = RunStat({"--format", "json", "-"}, {}, nullptr, script.c_str());
+  const QJsonObject stream = QJsonDocument::fromJson(QByteArray::fromStdString(piped.out)).object();
+  EXPECT_TRUE(stream.value("type").isNull());
+  EXPECT_TRUE(stream.value("mime").isNull());
+  EXPECT_EQ(RunStat({script}).out.find("Type:"), std::string::npos);
 }
 
 // Ctrl+C stops a count of a terabyte of holes at once, whether the file is

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: vistrel-stat [--ignore-zero] [--bar-width N] [--readout V] FILE...\n"
     "       vistrel-stat [--stats] [--format text|json|csv] FILE...\n"
-    "       vistrel-stat [--compare REF] [--closest] FILE...\n"
+    "       vistrel-stat [--compare REF] [--closest] [--regions] FILE...\n"
     "       vistrel-stat --table OUT.vtb FILE\n"
     "       vistrel-stat [--jobs N] [--offset A] [--length N] [--map N] FILE...\n"
     "       vistrel-stat --png OUT.png [--size WxH] [--scale linear|sqrt|log]\n"
@@ -41,6 +41,9 @@ constexpr const char* kUsage =
     "  --compare REF    add the Jensen-Shannon divergence (0 same, 1 disjoint)\n"
     "                   from REF, a table (.vtb) or any other file to count\n"
     "  --closest        add the nearest of the shipped reference tables\n"
+    "  --regions        add the file's regions of alike bytes, one a line (text)\n"
+    "                   or as \"regions\" (json): offsets, length, kind, entropy\n"
+    "                   and the closest shipped table; see the read-me for kinds\n"
     "  --table OUT.vtb  also write the counts of FILE as a 1024-byte table\n"
     "  --png OUT.png    also draw the graph of FILE as the window does, into a\n"
     "                   PNG picture (no display needed); with --compare the\n"
@@ -170,6 +173,10 @@ const std::vector<Rule>& Rules() {
          o.closest = true;
          return {};
        }},
+      {{"regions"}, {}, [](Options& o, const std::string&) -> std::string {
+         o.regions = true;
+         return {};
+       }},
       {{"png"}, "OUT.png", [](Options& o, const std::string& value) -> std::string {
          o.png = value;
          return value.empty() ? "the picture needs a file name" : std::string();
@@ -253,19 +260,21 @@ std::string CheckTogether(const Options& o) {
   if (o.digram && o.files.size() != 1) return "--digram takes exactly one FILE";
   if (!o.png && !o.digram && o.pngSize) return "--size belongs to --png or --digram";
   if (!o.png && (o.ruler || o.scale != GraphScale::Linear)) return "--scale and --ruler belong to --png";
-  const bool ranged = o.offset != 0 || o.length || o.mapBlocks != 0 || o.pairs || o.digram || o.find;
+  const bool ranged = o.offset != 0 || o.length || o.mapBlocks != 0 || o.pairs || o.digram || o.find || o.regions;
   if (ranged && std::find(o.files.begin(), o.files.end(), "-") != o.files.end()) {
-    return "--offset, --length, --map, --pairs, --digram and --find need a FILE, not standard input";
+    return "--offset, --length, --map, --pairs, --digram, --find and --regions need a FILE, not standard input";
   }
   // Pipes, /dev/stdin and <(command) are streams as "-" is.
   for (const std::string& file : o.files) {
     if (ranged && file != "-" && InspectInput(file).Kind == InputKind::Stream) {
-      return "--offset, --length, --map, --pairs, --digram and --find need a FILE, not a stream: '" + file + "'";
+      return "--offset, --length, --map, --pairs, --digram, --find and --regions need a FILE, not a stream: '" + file + "'";
     }
   }
+  if (o.regions && o.format == Format::Csv) return "--regions belongs to the text and json formats";
+  if (o.regions && o.mapBlocks > kMaxCountedBlocks) return "--regions takes a --map of at most 4096 blocks";
   if (o.find && o.files.size() != 1) return "--find takes exactly one FILE";
   if (o.find && (o.format != Format::Text || o.stats || o.readout || o.mapBlocks != 0 || o.table || o.png ||
-                 o.digram || o.compare || o.closest || o.pairs)) {
+                 o.digram || o.compare || o.closest || o.pairs || o.regions)) {
     return "--find goes only with --offset and --length";
   }
   if (o.pairs && o.format != Format::Json) return "--pairs belongs to the json format";

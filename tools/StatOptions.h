@@ -40,6 +40,7 @@ struct Options {
   bool total = false;                      // --total: a last record "total" of every file counted
   bool merge = false;                      // --merge: FILEs hold JSON records to add up
   std::optional<int> occurrences;     // --occurrences V, 0..255
+  bool regions = false;               // --regions
   std::vector<std::string> files;  // as given, "-" for standard input
 };
 

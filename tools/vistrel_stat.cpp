@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@
 #include "BuildStamp.h"
 #include "ByteFigures.h"
 #include "CountFile.h"
+#include "FileType.h"
+#include "Regions.h"
 #include "CountKernel.h"
 #include "FileBatchCounter.h"
 #include "InputKind.h"
@@ -129,6 +132,31 @@ class ProgressLine {
   bool shown_ = false;
   std::chrono::duration<double> shownAt_{-1.0};  // since start_, of the last update shown
 };
+
+// The length of the range a request for path counts: --length, or the rest
+// of the file from --offset (0 when it cannot be told; the count then fails
+// or finds a file that changed).
+std::uint64_t RangeLength(const std::string& path, const Options& options) {
+  if (options.length) return *options.length;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return !error && size > options.offset ? size - options.offset : 0;
+}
+
+// "Region: 0x00000000-0x00030d42 200003 constant 0.00 Zero-Padded Binary":
+// the first and last offset in hex, the length, the kind (with its fill),
+// the entropy in bits per byte and the closest table ("-" for none).
+std::string RegionLine(const Region& region) {
+  char text[160];
+  const std::string kind(RegionKindName(region.Kind));
+  char fill[16] = "";
+  if (region.Kind == RegionKind::Constant) std::snprintf(fill, sizeof fill, " 0x%02x", region.Fill);
+  std::snprintf(text, sizeof text, "Region: 0x%08llx-0x%08llx %llu %s%s %.2f ",
+                static_cast<unsigned long long>(region.Offset),
+                static_cast<unsigned long long>(region.Offset + region.Length - 1),
+                static_cast<unsigned long long>(region.Length), kind.c_str(), fill, region.Figures.Entropy);
+  return text + (region.Closest.empty() ? std::string("-") : region.Closest);
+}
 
 // The entropies with two decimals: "Map: 0.00 4.21 7.99".
 std::string MapLine(const std::vector<double>& map) {
@@ -245,10 +273,11 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<ReferenceTable> tables;
-  if (options.closest) {
+  if (options.closest || options.regions) {
     const std::string folder = TableFolder();
     tables = LoadReferenceTables(folder);
-    if (tables.empty()) {
+    // Regions without tables still split; their kinds are then constant or other.
+    if (tables.empty() && options.closest) {
       std::fprintf(stderr, "vistrel-stat: no reference tables in '%s'\n", folder.c_str());
       status = 1;
     }
@@ -336,6 +365,7 @@ int main(int argc, char** argv) {
       request.Length = options.length;
       request.Threads = options.jobs;
       request.MapBlocks = options.mapBlocks;
+      if (options.regions && request.MapBlocks == 0) request.MapBlocks = MapBlocksFor(RangeLength(path, options));
       // ent's figures cost time, so a plain count goes without them.
       request.Serial = options.stats || options.format == Format::Json;
       request.Pairs = options.pairs || options.digram;
@@ -363,7 +393,16 @@ int main(int argc, char** argv) {
       comparison.Reference = *options.compare;
       comparison.ReferenceDivergence = ComparedDivergence(histogram.Counts, reference.Counts);
     }
-    const std::optional<ClosestTable> closest = FindClosestTable(histogram, tables);
+    std::vector<Region> regions;
+    if (options.regions) regions = FindRegions(path, options.offset, counted.Blocks, tables);
+    // The type of what was counted: the file, its range, or standard input
+    // (whose bytes are gone by now: no type).
+    std::optional<FileType> type;
+    if ((options.stats || options.format == Format::Json) && path != "-") {
+      type = SystemMagic().OfRange(path, options.offset, counted.Length);
+    }
+    const std::optional<ClosestTable> closest =
+        options.closest ? FindClosestTable(histogram, tables) : std::optional<ClosestTable>();
     if (closest) {
       comparison.Closest = QString::fromLocal8Bit(closest->Table->Title);
       comparison.ClosestDivergence = closest->Divergence;
@@ -374,6 +413,8 @@ int main(int argc, char** argv) {
         comparison.Serial = counted.Serial;
         if (options.pairs) comparison.Pairs = counted.Pairs;
         if (options.occurrences) comparison.OccurrenceMap = OccurrenceMap(counted, *options.occurrences);
+        comparison.Type = type;
+        if (options.regions) comparison.Regions = regions;
         const QByteArray record = JsonRecord(path, histogram, comparison);
         Out({record.constData(), static_cast<std::size_t>(record.size())});
         break;
@@ -393,6 +434,7 @@ int main(int argc, char** argv) {
           for (const FigureText& figure : SerialFigureTexts(counted.Serial)) {
             Print(figure.Label + QStringLiteral(": ") + figure.Text);
           }
+          if (type) PrintLine("Type: " + type->Description);
         }
         if (options.compare) {
           PrintLine("Divergence from " + *options.compare + ": " +
@@ -404,6 +446,7 @@ int main(int argc, char** argv) {
         }
         if (options.mapBlocks != 0) PrintLine(MapLine(counted.EntropyMap));
         if (options.occurrences) PrintLine(OccurrencesLine(*options.occurrences, OccurrenceMap(counted, *options.occurrences)));
+        for (const Region& region : regions) PrintLine(RegionLine(region));
         break;
     }
     first = false;

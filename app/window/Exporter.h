@@ -14,6 +14,7 @@
 
 #include "ByteHistogram.h"
 #include "GraphPicture.h"
+#include "FileType.h"
 #include "SerialFigures.h"
 
 class QAction;
@@ -34,6 +35,8 @@ struct ExportSource {
   // The byte-pair counts while the Byte Pairs view shows them, else empty:
   // Export Image then also writes the map, as NAME-pairs.png beside NAME.
   std::vector<std::uint64_t> Pairs;
+  // What libmagic names the bytes shown, asked for only by a JSON export.
+  std::function<std::optional<FileType>()> Type;
 };
 
 class TExporter : public QObject {

@@ -78,7 +78,8 @@ void TFormMain::FormCreate() {
   menus_ = BuildMainMenus(this, [this] {
     return ExportSource{imgGraph_->WholePicture(), imgGraph_->WholeSize(), shownPath_, histogram_,
                         [this] { return ShownSerialFigures(); },
-                        settings_.BytePairs ? byteViews_->Extras()->Pairs() : std::vector<std::uint64_t>{}};
+                        settings_.BytePairs ? byteViews_->Extras()->Pairs() : std::vector<std::uint64_t>{},
+                        [this] { return ShownType(); }};
   });
   loader_ = new TFileLoader(statusMain_, menus_.CancelCounting, this);
   menus_.Compare->ShowProgressIn(statusMain_, menus_.CancelCounting);
@@ -280,6 +281,13 @@ void TFormMain::ShowLoaded(const ByteHistogram& histogram, const std::string& fi
   statistics_->SetHistogram(histogram_);
   menus_.Generated->MarkShown(shownTable_);
   DrawGraph();
+}
+
+std::optional<FileType> TFormMain::ShownType() const {
+  if (!shownTable_.empty()) return SystemMagic().OfFile(shownTable_);
+  if (fileName_.empty()) return std::nullopt;
+  if (!range_) return SystemMagic().OfFile(fileName_);
+  return SystemMagic().OfRange(fileName_, range_->Part.Begin, range_->Part.End - range_->Part.Begin);
 }
 
 std::optional<SerialFigures> TFormMain::ShownSerialFigures() {

@@ -11,6 +11,7 @@
 
 #include "ByteHistogram.h"
 #include "CountFile.h"
+#include "FileType.h"
 #include "ReferenceTables.h"
 #include "GraphPicture.h"
 #include "MainMenus.h"
@@ -117,6 +118,8 @@ class TFormMain : public QMainWindow {
   // ent's serial figures of the file or range shown, read now when the count
   // did not take them; none for a table or a failed read.
   std::optional<SerialFigures> ShownSerialFigures();
+  // What libmagic names the shown bytes: the file, its range or the table.
+  std::optional<FileType> ShownType() const;
 
   TStartup startup_;
   TSettings settings_;
