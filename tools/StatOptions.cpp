@@ -248,7 +248,7 @@ std::string CheckTogether(const Options& o) {
   if (o.files0From && !o.files.empty()) return "--files0-from takes no FILE on the command line";
   if (o.files.empty() && !o.files0From) return "no FILE given";
   if (o.merge && (o.recursive || o.total || o.table || o.png || o.digram || o.find || o.pairs || o.offset != 0 ||
-                  o.length || o.mapBlocks != 0)) {
+                  o.length || o.mapBlocks != 0 || o.regions)) {
     return "--merge adds up records: it goes only with --format, --stats, --readout, --compare, --closest, "
            "--ignore-zero, --bar-width and --files0-from";
   }

@@ -323,7 +323,8 @@ int main(int argc, char** argv) {
     return size && *size < kMinBytesForThreads;
   };
   std::optional<FileBatchCounter> batch;
-  if (inputs.size() > 1 && workers > 1) batch.emplace(inputs, small, batchRequest, workers, options.pairs ? 4 : 256);
+  // Regions take a map of each file's own size, asked for file by file.
+  if (inputs.size() > 1 && workers > 1 && !options.regions) batch.emplace(inputs, small, batchRequest, workers, options.pairs ? 4 : 256);
 
   bool first = true;
   for (std::size_t index = 0; index < records; ++index) {
@@ -394,11 +395,12 @@ int main(int argc, char** argv) {
       comparison.ReferenceDivergence = ComparedDivergence(histogram.Counts, reference.Counts);
     }
     std::vector<Region> regions;
-    if (options.regions) regions = FindRegions(path, options.offset, counted.Blocks, tables);
+    if (options.regions && !isTotal) regions = FindRegions(path, options.offset, counted.Blocks, tables);
     // The type of what was counted: the file, its range, or standard input
     // (whose bytes are gone by now: no type).
     std::optional<FileType> type;
-    if ((options.stats || options.format == Format::Json) && path != "-") {
+    if ((options.stats || options.format == Format::Json) && !isTotal && path != "-" &&
+        InspectInput(path).Kind != InputKind::Stream) {
       type = SystemMagic().OfRange(path, options.offset, counted.Length);
     }
     const std::optional<ClosestTable> closest =
