@@ -48,20 +48,36 @@ double MergeKey(const Counts& a, const Counts& b) {
   const std::uint64_t na = Total(a);
   const std::uint64_t nb = Total(b);
   if (na == 0 || nb == 0) return 0;  // blocks a shrunk file no longer had
-  const double divergence = JensenShannonDivergence(a, b);
-  const long double n = static_cast<long double>(na) + static_cast<long double>(nb);
-  long double g = 0;
+  // Both figures in one pass, in double: they only rank and threshold, and
+  // a split asks for thousands of them.
+  const double da = static_cast<double>(na);
+  const double db = static_cast<double>(nb);
+  const double n = da + db;
+  double divergence = 0;  // in nats until the end
+  double g = 0;
   int present = 0;
   for (std::size_t v = 0; v < 256; ++v) {
-    const long double both = static_cast<long double>(a[v]) + static_cast<long double>(b[v]);
-    if (both == 0) continue;
+    if (a[v] == 0 && b[v] == 0) continue;
     ++present;
-    if (a[v] > 0) g += a[v] * std::log(a[v] * n / (both * na));
-    if (b[v] > 0) g += b[v] * std::log(b[v] * n / (both * nb));
+    const double ca = static_cast<double>(a[v]);
+    const double cb = static_cast<double>(b[v]);
+    const double p = ca / da;
+    const double q = cb / db;
+    const double m = (p + q) / 2;
+    const double both = ca + cb;
+    if (ca > 0) {
+      divergence += p * std::log(p / m);
+      g += ca * std::log(ca * n / (both * da));
+    }
+    if (cb > 0) {
+      divergence += q * std::log(q / m);
+      g += cb * std::log(cb * n / (both * db));
+    }
   }
+  divergence = divergence / 2 / std::log(2.0);
   const double df = std::max(present - 1, 1);
   const double critical = df + 6 * std::sqrt(2 * df) + 10;
-  return std::min(divergence / kAlikeDivergence, static_cast<double>(2 * g) / critical);
+  return std::min(divergence / kAlikeDivergence, 2 * g / critical);
 }
 
 struct Segment {
