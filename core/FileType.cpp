@@ -1,6 +1,7 @@
 #include "FileType.h"
 
 #include <magic.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +10,20 @@
 #include <cerrno>
 #include <vector>
 
-#include "ZvFile.h"
+#include "InputKind.h"
 
 namespace {
+
+// Closes its descriptor when it goes.
+struct OpenDescriptor {
+  explicit OpenDescriptor(int fd) : Fd(fd) {}
+  ~OpenDescriptor() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  OpenDescriptor(const OpenDescriptor&) = delete;
+  OpenDescriptor& operator=(const OpenDescriptor&) = delete;
+  const int Fd;
+};
 
 magic_t Cookie(void* cookie) { return static_cast<magic_t>(cookie); }
 
@@ -66,11 +78,16 @@ std::size_t MagicDatabase::BytesToType() {
 
 std::optional<FileType> MagicDatabase::OfRange(const std::string& path, std::uint64_t offset, std::uint64_t length) {
   if (!cookie_) return std::nullopt;
-  ZvFile file;
-  if (!OpenForRead(path, file, kModeReadShared)) return std::nullopt;
+  // A disk image attached as a block device is typed by its bytes, as the
+  // file it came from would be, not as "block special".
+  const InputInfo input = InspectInput(path);
+  if (input.Kind != InputKind::Sized) return std::nullopt;
+  const OpenDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  const int descriptor = opened.Fd;
+  if (descriptor < 0) return std::nullopt;
   struct stat info {};
-  if (::fstat(file.Descriptor(), &info) != 0) return std::nullopt;
-  if (offset == 0 && length == static_cast<std::uint64_t>(info.st_size)) return OfFile(path);
+  if (::fstat(descriptor, &info) != 0) return std::nullopt;
+  if (S_ISREG(info.st_mode) && offset == 0 && length == static_cast<std::uint64_t>(info.st_size)) return OfFile(path);
   // libmagic reads the first and the last BytesToType bytes of a file (some
   // formats keep figures at their end, gzip its length). A file in memory
   // of the range's length with just those bytes, holes between, is typed
@@ -80,7 +97,7 @@ std::optional<FileType> MagicDatabase::OfRange(const std::string& path, std::uin
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
     std::size_t done = 0;
     while (done < bytes.size()) {
-      const ssize_t n = ::pread(file.Descriptor(), bytes.data() + done, bytes.size() - done,
+      const ssize_t n = ::pread(descriptor, bytes.data() + done, bytes.size() - done,
                                 static_cast<off_t>(offset + from + done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;  // an error, or the file shrank: what is left

@@ -107,8 +107,8 @@ TEST(StatInputs, PipesAreStreamsAndCharacterDevicesAreRefused) {
   }
   const ShellResult mapped = Shell(dir, "$STAT --map 4 <(cat data)");
   EXPECT_EQ(mapped.status, 2);
-  EXPECT_TRUE(mapped.err.starts_with("vistrel-stat: --offset, --length, --map, --pairs, --digram and --find need a "
-                                     "FILE, not a stream: '/dev/fd/"))
+  EXPECT_TRUE(mapped.err.starts_with("vistrel-stat: --offset, --length, --map, --pairs, --digram, --find and --regions "
+                                     "need a FILE, not a stream: '/dev/fd/"))
       << mapped.err;
   const ShellResult zero = Shell(dir, "$STAT /dev/zero data");
   EXPECT_EQ(zero.status, 1);
