@@ -63,9 +63,11 @@ const std::string& Prose() {
   return text;
 }
 
-// The machine code of this very test, from the middle of its file.
+// Machine code of an ordinary optimised build, from the middle of the
+// shell's file (every Debian system has /bin/bash). Not this test's own:
+// a sanitizer build's instrumented code is unlike what users count.
 std::string MachineCode(std::size_t size) {
-  const std::string self = ReadAll("/proc/self/exe");
+  const std::string self = ReadAll("/bin/bash");
   return self.substr(std::min(self.size() / 4, self.size() - std::min(self.size(), size)), size);
 }
 
