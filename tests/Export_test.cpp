@@ -24,7 +24,7 @@
 #include "Main.h"
 #include "TableFile.h"
 #include "OpenWindow.h"
-#include "SpecialFiles.h"
+#include "DeviceFiles.h"
 #include "TempDir.h"
 
 #ifndef VISTREL_STAT_PATH

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "SpecialFiles.h"
+#include "DeviceFiles.h"
 #include "TempDir.h"
 
 namespace {

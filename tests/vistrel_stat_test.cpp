@@ -27,7 +27,7 @@
 #include "FigureTexts.h"
 #include "ReferenceTables.h"
 #include "TableFile.h"
-#include "SpecialFiles.h"
+#include "DeviceFiles.h"
 #include "TempDir.h"
 
 #ifndef VISTREL_STAT_PATH
