@@ -11,19 +11,9 @@
 #include <vector>
 
 #include "InputKind.h"
+#include "ZvDescriptor.h"
 
 namespace {
-
-// Closes its descriptor when it goes.
-struct OpenDescriptor {
-  explicit OpenDescriptor(int fd) : Fd(fd) {}
-  ~OpenDescriptor() {
-    if (Fd >= 0) ::close(Fd);
-  }
-  OpenDescriptor(const OpenDescriptor&) = delete;
-  OpenDescriptor& operator=(const OpenDescriptor&) = delete;
-  const int Fd;
-};
 
 magic_t Cookie(void* cookie) { return static_cast<magic_t>(cookie); }
 
@@ -43,7 +33,8 @@ MagicDatabase::~MagicDatabase() {
   if (cookie_) ::magic_close(Cookie(cookie_));
 }
 
-std::optional<FileType> MagicDatabase::Ask(const void* buffer, std::size_t size, const char* path) {
+template <typename Query>
+std::optional<FileType> MagicDatabase::Ask(Query query) {
   if (!cookie_) return std::nullopt;
   const std::lock_guard lock(mutex_);
   magic_t cookie = Cookie(cookie_);
@@ -52,19 +43,22 @@ std::optional<FileType> MagicDatabase::Ask(const void* buffer, std::size_t size,
   // about the error.
   for (const int flags : {MAGIC_SYMLINK | MAGIC_ERROR, MAGIC_SYMLINK | MAGIC_ERROR | MAGIC_MIME_TYPE}) {
     if (::magic_setflags(cookie, flags) != 0) return std::nullopt;
-    const char* text = path ? ::magic_file(cookie, path) : ::magic_buffer(cookie, buffer, size);
+    const char* text = query(cookie);
     if (!text) return std::nullopt;
     (flags & MAGIC_MIME_TYPE ? type.Mime : type.Description) = text;
   }
   return type;
 }
 
-std::optional<FileType> MagicDatabase::OfFile(const std::string& path) { return Ask(nullptr, 0, path.c_str()); }
+std::optional<FileType> MagicDatabase::OfFile(const std::string& path) {
+  return Ask([&](magic_t cookie) { return ::magic_file(cookie, path.c_str()); });
+}
 
 std::optional<FileType> MagicDatabase::OfBytes(std::span<const std::uint8_t> bytes) {
   // libmagic takes no bytes at a null address, which an empty span may have.
   static const std::uint8_t kNone = 0;
-  return Ask(bytes.empty() ? &kNone : bytes.data(), bytes.size(), nullptr);
+  const std::uint8_t* const data = bytes.empty() ? &kNone : bytes.data();
+  return Ask([&](magic_t cookie) { return ::magic_buffer(cookie, data, bytes.size()); });
 }
 
 std::size_t MagicDatabase::BytesToType() {
@@ -82,8 +76,8 @@ std::optional<FileType> MagicDatabase::OfRange(const std::string& path, std::uin
   // file it came from would be, not as "block special".
   const InputInfo input = InspectInput(path);
   if (input.Kind != InputKind::Sized) return std::nullopt;
-  const OpenDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  const int descriptor = opened.Fd;
+  const ZvDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  const int descriptor = opened.Get();
   if (descriptor < 0) return std::nullopt;
   struct stat info {};
   if (::fstat(descriptor, &info) != 0) return std::nullopt;
@@ -93,47 +87,36 @@ std::optional<FileType> MagicDatabase::OfRange(const std::string& path, std::uin
   // of the range's length with just those bytes, holes between, is typed
   // as a file of the range's bytes would be.
   const std::uint64_t edge = BytesToType();
-  auto copy = [&](int to, std::uint64_t from, std::uint64_t count) {
+  // The bytes [from, from + count) of the range; fewer where the file
+  // shrank or a read failed.
+  auto read = [&](std::uint64_t from, std::uint64_t count) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t n = ::pread(descriptor, bytes.data() + done, bytes.size() - done,
                                 static_cast<off_t>(offset + from + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // an error, or the file shrank: what is left
+      if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
-    if (to < 0) return OfBytes({bytes.data(), done});
-    if (::pwrite(to, bytes.data(), done, static_cast<off_t>(from)) != static_cast<ssize_t>(done)) {
-      return std::optional<FileType>();
-    }
-    return std::optional<FileType>(FileType{});
+    bytes.resize(done);
+    return bytes;
   };
   const std::uint64_t head = std::min(edge, length);
   const std::uint64_t tail = std::min(edge, length - head);
-  const int memory = ::memfd_create("vistrel-range", MFD_CLOEXEC);
-  if (memory < 0) return copy(-1, 0, head);  // the first bytes, as for a stream
-  std::optional<FileType> type;
-  if (::ftruncate(memory, static_cast<off_t>(length)) == 0 && copy(memory, 0, head) &&
-      copy(memory, length - tail, tail)) {
-    if (cookie_) {
-      const std::lock_guard lock(mutex_);
-      type = FileType{};
-      for (const int flags : {MAGIC_SYMLINK | MAGIC_ERROR, MAGIC_SYMLINK | MAGIC_ERROR | MAGIC_MIME_TYPE}) {
-        const char* text = nullptr;
-        if (::magic_setflags(Cookie(cookie_), flags) == 0 && ::lseek(memory, 0, SEEK_SET) == 0) {
-          text = ::magic_descriptor(Cookie(cookie_), memory);
-        }
-        if (!text) {
-          type.reset();
-          break;
-        }
-        (flags & MAGIC_MIME_TYPE ? type->Mime : type->Description) = text;
-      }
-    }
+  const ZvDescriptor memory(::memfd_create("vistrel-range", MFD_CLOEXEC));
+  if (!memory.IsOpen()) return OfBytes(read(0, head));  // the first bytes, as for a stream
+  auto place = [&](std::uint64_t from, std::uint64_t count) {
+    const std::vector<std::uint8_t> bytes = read(from, count);
+    return ::pwrite(memory.Get(), bytes.data(), bytes.size(), static_cast<off_t>(from)) ==
+           static_cast<ssize_t>(bytes.size());
+  };
+  if (::ftruncate(memory.Get(), static_cast<off_t>(length)) != 0 || !place(0, head) || !place(length - tail, tail)) {
+    return std::nullopt;
   }
-  ::close(memory);
-  return type;
+  return Ask([&](magic_t cookie) {
+    return ::lseek(memory.Get(), 0, SEEK_SET) == 0 ? ::magic_descriptor(cookie, memory.Get()) : nullptr;
+  });
 }
 
 MagicDatabase& SystemMagic() {

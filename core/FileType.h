@@ -43,7 +43,10 @@ class MagicDatabase {
   std::size_t BytesToType();
 
  private:
-  std::optional<FileType> Ask(const void* buffer, std::size_t size, const char* path);
+  // Asks for the description, then for the MIME type, one call at a time:
+  // query(cookie) runs one question with the flags already set.
+  template <typename Query>
+  std::optional<FileType> Ask(Query query);
 
   std::mutex mutex_;
   void* cookie_ = nullptr;  // magic_t

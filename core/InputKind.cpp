@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ZvDescriptor.h"
+
 InputInfo InspectInput(const std::string& path) {
   if (path == "-") return {InputKind::Stream, 0};
   struct stat st {};
@@ -19,9 +21,8 @@ InputInfo InspectInput(const std::string& path) {
     // A terminal (/dev/stdin, /dev/tty) is read as a stream, as "-" is; other
     // character devices have no end. Opening one without blocking does
     // nothing to it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    const bool terminal = fd >= 0 && ::isatty(fd);
-    if (fd >= 0) ::close(fd);
+    const ZvDescriptor opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const bool terminal = opened.IsOpen() && ::isatty(opened.Get());
     return {terminal ? InputKind::Stream : InputKind::CharDevice, 0};
   }
   return {InputKind::Other, 0};
@@ -43,13 +44,10 @@ std::optional<std::uint64_t> InputSize(const std::string& path) {
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
   if (S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
   if (!S_ISBLK(st.st_mode)) return std::nullopt;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+  const ZvDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat opened {};
-  std::optional<std::uint64_t> size;
-  if (::fstat(fd, &opened) == 0) size = SizeOfOpenInput(fd, opened);
-  ::close(fd);
-  return size;
+  if (!fd.IsOpen() || ::fstat(fd.Get(), &opened) != 0) return std::nullopt;
+  return SizeOfOpenInput(fd.Get(), opened);
 }
 
 std::string NotCountedReason(InputKind kind) {

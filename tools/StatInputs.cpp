@@ -10,8 +10,11 @@
 #include <cstring>
 #include <memory>
 
+#include "ZvDescriptor.h"
+
 bool ReadNameList(const std::string& from, std::vector<std::string>& names, std::string& error) {
-  const int fd = from == "-" ? STDIN_FILENO : ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const ZvDescriptor opened(from == "-" ? -1 : ::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  const int fd = from == "-" ? STDIN_FILENO : opened.Get();
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
@@ -24,12 +27,10 @@ bool ReadNameList(const std::string& from, std::vector<std::string>& names, std:
     if (n < 0) {
       if (errno == EINTR) continue;
       error = std::strerror(errno);
-      if (fd != STDIN_FILENO) ::close(fd);
       return false;
     }
     all.append(buffer, static_cast<std::size_t>(n));
   }
-  if (fd != STDIN_FILENO) ::close(fd);
   std::size_t start = 0;
   while (start < all.size()) {
     const std::size_t end = std::min(all.find('\0', start), all.size());
@@ -43,19 +44,27 @@ namespace {
 
 using Report = std::function<void(const std::string&, const std::string&)>;
 
-void Walk(const std::string& folder, std::vector<std::string>& out, const Report& report) {
+// The names in folder, but "." and "..", unsorted; false (reported) when
+// the folder cannot be listed. The listing is closed before the walk goes
+// deeper, so a deep tree holds one open folder at a time.
+bool ListFolder(const std::string& folder, std::vector<std::string>& entries, const Report& report) {
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   if (!dir) {
     report(folder, std::strerror(errno));
-    return;
+    return false;
   }
-  std::vector<std::string> entries;
   errno = 0;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") entries.emplace_back(name);
   }
   if (errno != 0) report(folder, std::strerror(errno));
+  return true;
+}
+
+void Walk(const std::string& folder, std::vector<std::string>& out, const Report& report) {
+  std::vector<std::string> entries;
+  if (!ListFolder(folder, entries, report)) return;
   std::sort(entries.begin(), entries.end());
   const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
   for (const std::string& name : entries) {
