@@ -4,9 +4,11 @@
 #include <charconv>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include <QCommandLineParser>
 
+#include "ArgumentText.h"
 #include "InputKind.h"
 #include "BlockCounts.h"
 #include "SizeText.h"
@@ -110,12 +112,34 @@ struct Rule {
   std::function<std::string(Options&, const std::string& value)> apply;
 };
 
+// A switch that sets one flag.
+Rule Switch(QStringList names, bool Options::*flag) {
+  return {std::move(names), {}, [flag](Options& o, const std::string&) -> std::string {
+            o.*flag = true;
+            return {};
+          }};
+}
+
+// An option whose value is a file name, which must not be empty.
+Rule FileName(const char* name, const char* valueName, std::optional<std::string> Options::*field,
+              const char* whenEmpty) {
+  return {{name}, valueName, [field, whenEmpty](Options& o, const std::string& value) -> std::string {
+            o.*field = value;
+            return value.empty() ? whenEmpty : std::string();
+          }};
+}
+
+// An option whose value is a byte value, 0 to 255.
+Rule ByteValue(const char* name, std::optional<int> Options::*field, const char* whenBad) {
+  return {{name}, "V", [field, whenBad](Options& o, const std::string& value) -> std::string {
+            o.*field = ParseInt(value);
+            return o.*field && *(o.*field) >= 0 && *(o.*field) <= 255 ? std::string() : whenBad;
+          }};
+}
+
 const std::vector<Rule>& Rules() {
   static const std::vector<Rule> rules = {
-      {{"ignore-zero"}, {}, [](Options& o, const std::string&) -> std::string {
-         o.ignoreZero = true;
-         return {};
-       }},
+      Switch({"ignore-zero"}, &Options::ignoreZero),
       {{"bar-width"}, "N", [](Options& o, const std::string& value) -> std::string {
          const auto width = ParseInt(value);
          if (!width || *width < 1 || *width > 64) return "the bar width must be a number from 1 to 64";
@@ -123,10 +147,7 @@ const std::vector<Rule>& Rules() {
          o.barWidthGiven = true;
          return {};
        }},
-      {{"stats"}, {}, [](Options& o, const std::string&) -> std::string {
-         o.stats = true;
-         return {};
-       }},
+      Switch({"stats"}, &Options::stats),
       {{"format"}, "F", [](Options& o, const std::string& value) -> std::string {
          if (value == "text") {
            o.format = Format::Text;
@@ -165,22 +186,10 @@ const std::vector<Rule>& Rules() {
          o.mapBlocks = static_cast<std::uint32_t>(*blocks);
          return {};
        }},
-      {{"compare"}, "REF", [](Options& o, const std::string& value) -> std::string {
-         o.compare = value;
-         return value.empty() ? "--compare needs a table or a file" : std::string();
-       }},
-      {{"closest"}, {}, [](Options& o, const std::string&) -> std::string {
-         o.closest = true;
-         return {};
-       }},
-      {{"regions"}, {}, [](Options& o, const std::string&) -> std::string {
-         o.regions = true;
-         return {};
-       }},
-      {{"png"}, "OUT.png", [](Options& o, const std::string& value) -> std::string {
-         o.png = value;
-         return value.empty() ? "the picture needs a file name" : std::string();
-       }},
+      FileName("compare", "REF", &Options::compare, "--compare needs a table or a file"),
+      Switch({"closest"}, &Options::closest),
+      Switch({"regions"}, &Options::regions),
+      FileName("png", "OUT.png", &Options::png, "the picture needs a file name"),
       {{"size"}, "WxH", [](Options& o, const std::string& value) -> std::string {
          o.pngSize = ParsePictureSize(value);
          return o.pngSize ? std::string() : "the size must be WxH, each 1 to 16384 pixels";
@@ -197,48 +206,16 @@ const std::vector<Rule>& Rules() {
          }
          return {};
        }},
-      {{"ruler"}, {}, [](Options& o, const std::string&) -> std::string {
-         o.ruler = true;
-         return {};
-       }},
-      {{"pairs"}, {}, [](Options& o, const std::string&) -> std::string {
-         o.pairs = true;
-         return {};
-       }},
-      {{"digram"}, "OUT.png", [](Options& o, const std::string& value) -> std::string {
-         o.digram = value;
-         return value.empty() ? "the byte-pair map needs a file name" : std::string();
-       }},
-      {{"find"}, "V", [](Options& o, const std::string& value) -> std::string {
-         o.find = ParseInt(value);
-         return o.find && *o.find >= 0 && *o.find <= 255 ? std::string() : "the value to find must be from 0 to 255";
-       }},
-      {{"r", "recursive"}, {}, [](Options& o, const std::string&) -> std::string {
-         o.recursive = true;
-         return {};
-       }},
-      {{"files0-from"}, "F", [](Options& o, const std::string& value) -> std::string {
-         o.files0From = value;
-         return value.empty() ? "--files0-from needs a file of names, or -" : std::string();
-       }},
-      {{"total"}, {}, [](Options& o, const std::string&) -> std::string {
-         o.total = true;
-         return {};
-       }},
-      {{"merge"}, {}, [](Options& o, const std::string&) -> std::string {
-         o.merge = true;
-         return {};
-       }},
-      {{"occurrences"}, "V", [](Options& o, const std::string& value) -> std::string {
-         o.occurrences = ParseInt(value);
-         return o.occurrences && *o.occurrences >= 0 && *o.occurrences <= 255
-                    ? std::string()
-                    : "the value of --occurrences must be from 0 to 255";
-       }},
-      {{"table"}, "OUT.vtb", [](Options& o, const std::string& value) -> std::string {
-         o.table = value;
-         return value.empty() ? "the table needs a file name" : std::string();
-       }},
+      Switch({"ruler"}, &Options::ruler),
+      Switch({"pairs"}, &Options::pairs),
+      FileName("digram", "OUT.png", &Options::digram, "the byte-pair map needs a file name"),
+      ByteValue("find", &Options::find, "the value to find must be from 0 to 255"),
+      Switch({"r", "recursive"}, &Options::recursive),
+      FileName("files0-from", "F", &Options::files0From, "--files0-from needs a file of names, or -"),
+      Switch({"total"}, &Options::total),
+      Switch({"merge"}, &Options::merge),
+      ByteValue("occurrences", &Options::occurrences, "the value of --occurrences must be from 0 to 255"),
+      FileName("table", "OUT.vtb", &Options::table, "the table needs a file name"),
   };
   return rules;
 }
@@ -289,26 +266,6 @@ std::string CheckTogether(const Options& o) {
   return {};
 }
 
-// Arguments travel through Qt as Latin-1, one character per byte, so that
-// any byte string comes back unchanged; option names are ASCII either way.
-QString FromBytes(const std::string& bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-std::string ToBytes(const QString& text) { return text.toLatin1().toStdString(); }
-
-// The parser's own message as one of ours: "unknown option '--x'".
-std::string ParserError(const QCommandLineParser& parser) {
-  const QStringList unknown = parser.unknownOptionNames();
-  if (!unknown.isEmpty()) {
-    const QString& name = unknown.front();
-    return "unknown option '" + std::string(name.size() == 1 ? "-" : "--") + ToBytes(name) + "'";
-  }
-  QString text = parser.errorText();
-  if (text.endsWith(u'.')) text.chop(1);
-  if (!text.isEmpty()) text[0] = text[0].toLower();
-  return ToBytes(text);
-}
-
 }  // namespace
 
 const char* StatUsage() { return kUsage; }
@@ -324,13 +281,10 @@ StatCommand ParseStatArguments(const std::vector<std::string>& arguments) {
     options.emplace_back(rule.names, QString(), rule.valueName);
     parser.addOption(options.back());
   }
-  QStringList list{QStringLiteral("vistrel-stat")};
-  for (const std::string& argument : arguments) list.append(FromBytes(argument));
-
   StatCommand command;
-  if (!parser.parse(list)) {
+  if (!parser.parse(ArgumentList("vistrel-stat", arguments))) {
     command.action = StatCommand::Action::UsageError;
-    command.error = ParserError(parser);
+    command.error = ParserErrorText(parser);
     return command;
   }
   if (parser.isSet(help)) {
@@ -345,11 +299,11 @@ StatCommand ParseStatArguments(const std::vector<std::string>& arguments) {
     if (!parser.isSet(options[i])) continue;
     // A repeated option counts with its last value.
     const QString value = options[i].valueName().isEmpty() ? QString() : parser.value(options[i]);
-    command.error = Rules()[i].apply(command.options, ToBytes(value));
+    command.error = Rules()[i].apply(command.options, ArgumentBytes(value));
     if (!command.error.empty()) break;
   }
   if (command.error.empty()) {
-    for (const QString& file : parser.positionalArguments()) command.options.files.push_back(ToBytes(file));
+    for (const QString& file : parser.positionalArguments()) command.options.files.push_back(ArgumentBytes(file));
     command.error = CheckTogether(command.options);
   }
   if (!command.error.empty()) command.action = StatCommand::Action::UsageError;

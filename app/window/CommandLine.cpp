@@ -2,17 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include "ArgumentText.h"
 #include "BuildStamp.h"
-
-namespace {
-
-// One character per byte, so that any file name comes back unchanged.
-QString FromBytes(const std::string& bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-std::string ToBytes(const QString& text) { return text.toLatin1().toStdString(); }
-
-}  // namespace
 
 WindowCommand ParseWindowArguments(const std::vector<std::string>& arguments) {
   QCommandLineParser parser;
@@ -20,11 +11,8 @@ WindowCommand ParseWindowArguments(const std::vector<std::string>& arguments) {
   const QCommandLineOption version(QStringLiteral("version"));
   parser.addOption(help);
   parser.addOption(version);
-  QStringList list{QStringLiteral("vistrel")};
-  for (const std::string& argument : arguments) list.append(FromBytes(argument));
-
   WindowCommand command;
-  const bool parsed = parser.parse(list);
+  const bool parsed = parser.parse(ArgumentList("vistrel", arguments));
   // --help and --version win over any other mistake on the line.
   if (parser.isSet(help)) {
     command.action = WindowCommand::Action::Help;
@@ -32,18 +20,9 @@ WindowCommand ParseWindowArguments(const std::vector<std::string>& arguments) {
     command.action = WindowCommand::Action::Version;
   } else if (!parsed) {
     command.action = WindowCommand::Action::UsageError;
-    const QStringList unknown = parser.unknownOptionNames();
-    if (!unknown.isEmpty()) {
-      command.error = "unknown option '" + std::string(unknown.front().size() == 1 ? "-" : "--") +
-                      ToBytes(unknown.front()) + "'";
-    } else {
-      QString text = parser.errorText();
-      if (text.endsWith(u'.')) text.chop(1);
-      if (!text.isEmpty()) text[0] = text[0].toLower();
-      command.error = ToBytes(text);
-    }
+    command.error = ParserErrorText(parser);
   } else if (!parser.positionalArguments().isEmpty()) {
-    command.file = ToBytes(parser.positionalArguments().front());
+    command.file = ArgumentBytes(parser.positionalArguments().front());
   }
   return command;
 }
