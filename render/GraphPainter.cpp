@@ -10,6 +10,7 @@
 
 #include "EntropyStrip.h"
 #include "OccurrenceStrip.h"
+#include "RegionBand.h"
 
 namespace {
 
@@ -213,6 +214,7 @@ void PaintGraph(QPainter& painter, const GraphPicture& picture, int height, cons
       PaintMapStrip(painter, picture, height, inside);
       PaintOccurrences(painter, picture, height, inside);
     }
+    PaintRegionBand(painter, picture, height, inside);
     const QRect ruler = RulerRect(picture, height);
     if (!ruler.isEmpty() && inside.bottom() >= ruler.top()) PaintRuler(painter, picture, ruler.top(), inside);
   }

@@ -9,12 +9,24 @@ int GraphWidth(const GraphPicture& picture) { return picture.BarWidth * 256; }
 
 int BarsHeight(const GraphPicture& picture, int height) {
   return std::max(0, height - (picture.Ruler ? kRulerHeight : 0) -
-                         (picture.MapStrip ? kMapStripHeight + kMapOffsetsHeight : 0));
+                         (picture.MapStrip ? kMapStripHeight + kMapOffsetsHeight : 0) -
+                         (picture.RegionBand ? kRegionBandHeight + kRegionLegendHeight : 0));
 }
 
 QRect RulerRect(const GraphPicture& picture, int height) {
   if (!picture.Ruler) return {};
   return {0, BarsHeight(picture, height), GraphWidth(picture), kRulerHeight};
+}
+
+QRect RegionBandRect(const GraphPicture& picture, int height) {
+  if (!picture.RegionBand) return {};
+  const int below = picture.MapStrip ? kMapStripHeight + kMapOffsetsHeight : 0;
+  return {0, height - below - kRegionBandHeight, GraphWidth(picture), kRegionBandHeight};
+}
+
+QRect RegionLegendRect(const GraphPicture& picture, int height) {
+  if (!picture.RegionBand) return {};
+  return {0, RegionBandRect(picture, height).top() - kRegionLegendHeight, GraphWidth(picture), kRegionLegendHeight};
 }
 
 QRect MapStripRect(const GraphPicture& picture, int height) {

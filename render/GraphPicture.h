@@ -8,9 +8,12 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ByteHistogram.h"
+
+enum class RegionKind;  // Regions.h
 
 // The entropy of consecutive blocks of a file, as a count records it.
 struct EntropyMapData {
@@ -20,6 +23,21 @@ struct EntropyMapData {
   std::uint64_t Length = 0;
 
   friend bool operator==(const EntropyMapData&, const EntropyMapData&) = default;
+};
+
+// A region of the file as the regions band draws it and its readout names it
+// (see Regions.h for what the figures mean).
+struct BandRegion {
+  std::uint64_t Offset = 0;  // in the file
+  std::uint64_t Length = 0;
+  RegionKind Kind{};
+  int Fill = -1;  // the one value of a constant region, else -1
+  double Entropy = 0;
+  double ChiSquareP = 1;
+  std::string Closest;  // the closest table's title; empty without tables
+  double ClosestDivergence = 0;
+
+  friend bool operator==(const BandRegion&, const BandRegion&) = default;
 };
 
 // How a count becomes a bar height. The numbers are the ones config.ini
@@ -78,6 +96,14 @@ struct GraphPicture {
   std::uint64_t FoundOffset = ~std::uint64_t{0};
   QColor OccurrenceColor{255, 140, 0};
 
+  // The regions band over the entropy strip (above the strip when it is
+  // shown, else at the foot): one column per pixel, coloured by the kind of
+  // the region under it, with a legend of the kinds above it. Regions are in
+  // file order from offset 0; the band's x axis is the offsets they cover,
+  // as the strip's is the map's. Empty regions draw an empty band.
+  bool RegionBand = false;
+  std::vector<BandRegion> Regions;
+
   // Later layers add their data here; a default-constructed member must
   // draw nothing.
 
@@ -93,6 +119,10 @@ inline constexpr int kMapStripHeight = 40;
 // The height in pixels of the strip's offset labels, under it.
 inline constexpr int kMapOffsetsHeight = 14;
 
+// The heights in pixels of the regions band and of its legend, when shown.
+inline constexpr int kRegionBandHeight = 12;
+inline constexpr int kRegionLegendHeight = 14;
+
 // 256 bars of the picture's width.
 int GraphWidth(const GraphPicture& picture);
 
@@ -100,9 +130,12 @@ int GraphWidth(const GraphPicture& picture);
 int BarsHeight(const GraphPicture& picture, int height);
 
 // The strips under the bars, top to bottom: the ruler of byte values right
-// under the bars, then the entropy map and its offset labels, whose x axis is
-// the file's offsets. Each is empty when not shown.
+// under the bars, then the regions' legend and band, then the entropy map and
+// its offset labels; the band's and the map's x axis is the file's offsets.
+// Each is empty when not shown.
 QRect RulerRect(const GraphPicture& picture, int height);
+QRect RegionLegendRect(const GraphPicture& picture, int height);
+QRect RegionBandRect(const GraphPicture& picture, int height);
 QRect MapStripRect(const GraphPicture& picture, int height);
 QRect MapOffsetsRect(const GraphPicture& picture, int height);
 

@@ -22,6 +22,7 @@
 #include "ByteFigures.h"
 #include "CountFile.h"
 #include "FileType.h"
+#include "RegionBand.h"
 #include "Regions.h"
 #include "CountKernel.h"
 #include "FileBatchCounter.h"
@@ -194,12 +195,14 @@ std::string OccurrencesLine(int v, const std::vector<std::uint64_t>& counts) {
 // reference is drawn over the bars, with --map the entropy strip under them,
 // as the window draws them.
 bool WritePicture(const Options& options, const CountResult& counted, const ByteHistogram& reference,
-                  std::string* error) {
+                  const std::vector<Region>& regions, std::string* error) {
   GraphPicture picture;
   picture.Histogram = counted.Histogram;
   picture.Reference = reference;  // empty without --compare
   picture.MapStrip = options.mapBlocks != 0;
   if (picture.MapStrip) picture.Map = MapOf(counted);
+  picture.RegionBand = options.regions;
+  picture.Regions = BandRegionsOf(regions);
   picture.IgnoreZero = options.ignoreZero;
   picture.Scale = options.scale;
   picture.Ruler = options.ruler;
@@ -456,7 +459,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vistrel-stat: cannot write table '%s': %s\n", options.table->c_str(), error.c_str());
       status = 1;
     }
-    if (options.png && !WritePicture(options, counted, reference, &error)) {
+    if (options.png && !WritePicture(options, counted, reference, regions, &error)) {
       std::fprintf(stderr, "vistrel-stat: cannot write picture '%s': %s\n", options.png->c_str(), error.c_str());
       status = 1;
     }
