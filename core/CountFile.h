@@ -17,6 +17,7 @@
 #include "ByteHistogram.h"
 #include "SerialFigures.h"
 #include "CountKernel.h"
+#include "SizedInput.h"
 
 // The size of each positioned read.
 inline constexpr std::size_t kCountReadSize = std::size_t{64} << 10;
@@ -45,9 +46,6 @@ inline constexpr std::uint64_t kMinMapBlockSize = 4096;
 // of 1 MiB).
 inline constexpr std::uint64_t kPairKernelMapBlockSize = std::uint64_t{1} << 20;
 inline constexpr std::uint64_t kMinPairMapBlocks = 256;
-
-// A positioned read with pread's contract.
-using ReadAtFunction = ssize_t (*)(int fd, void* buffer, std::size_t count, off_t offset);
 
 struct CountRequest {
   std::string Path;

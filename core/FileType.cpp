@@ -10,8 +10,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "InputKind.h"
-#include "ZvDescriptor.h"
+#include "SizedInput.h"
 
 namespace {
 
@@ -74,11 +73,9 @@ std::optional<FileType> MagicDatabase::OfRange(const std::string& path, std::uin
   if (!cookie_) return std::nullopt;
   // A disk image attached as a block device is typed by its bytes, as the
   // file it came from would be, not as "block special".
-  const InputInfo input = InspectInput(path);
-  if (input.Kind != InputKind::Sized) return std::nullopt;
-  const ZvDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-  const int descriptor = opened.Get();
-  if (descriptor < 0) return std::nullopt;
+  const std::optional<SizedInput> opened = OpenSizedInput(path, nullptr);
+  if (!opened) return std::nullopt;
+  const int descriptor = opened->File.Get();
   struct stat info {};
   if (::fstat(descriptor, &info) != 0) return std::nullopt;
   if (S_ISREG(info.st_mode) && offset == 0 && length == static_cast<std::uint64_t>(info.st_size)) return OfFile(path);
@@ -91,15 +88,8 @@ std::optional<FileType> MagicDatabase::OfRange(const std::string& path, std::uin
   // shrank or a read failed.
   auto read = [&](std::uint64_t from, std::uint64_t count) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::pread(descriptor, bytes.data() + done, bytes.size() - done,
-                                static_cast<off_t>(offset + from + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
+    const ssize_t got = ReadFullyAt(descriptor, bytes.data(), bytes.size(), offset + from);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return bytes;
   };
   const std::uint64_t head = std::min(edge, length);

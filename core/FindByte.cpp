@@ -1,13 +1,11 @@
 #include "FindByte.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
-#include "ZvFile.h"
+#include "SizedInput.h"
 
 namespace {
 
@@ -19,11 +17,10 @@ FindStatus Fail(std::string* error, std::string reason) {
 }  // namespace
 
 FindStatus FindByte(const FindRequest& request, std::uint64_t& offset, std::string* error) {
-  ZvFile file;
-  if (!OpenForRead(request.Path, file, kModeReadShared)) return Fail(error, file.ErrorText());
-  struct stat info {};
-  if (::fstat(file.Descriptor(), &info) != 0) return Fail(error, std::strerror(errno));
-  const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+  std::string reason;
+  const std::optional<SizedInput> file = OpenSizedInput(request.Path, &reason);
+  if (!file) return Fail(error, reason);
+  const std::uint64_t size = file->Size;
   const std::uint64_t end = std::min(request.End.value_or(size), size);
   const std::uint64_t begin = request.Begin;
   if (request.From < begin || request.From >= end) return FindStatus::NotFound;
@@ -31,18 +28,12 @@ FindStatus FindByte(const FindRequest& request, std::uint64_t& offset, std::stri
   const auto value = static_cast<unsigned char>(request.Value);
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
 
-  // Reads [from, to) whole (short reads are continued); false after an error
-  // or at an early end of the file, with the bytes read in got.
+  // Reads [from, to) whole; false after an error. got is fewer bytes at an
+  // early end of the file.
   auto read = [&](std::uint64_t from, std::uint64_t to, std::size_t& got) -> bool {
-    got = 0;
-    while (from + got < to) {
-      const ssize_t n = readAt(file.Descriptor(), buffer.get() + got, to - from - got, static_cast<off_t>(from + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    return true;
+    const ssize_t n = ReadFullyAt(file->File.Get(), buffer.get(), to - from, from, readAt);
+    got = n < 0 ? 0 : static_cast<std::size_t>(n);
+    return n >= 0;
   };
   auto stopped = [&] { return request.Stop && request.Stop->load(std::memory_order_relaxed); };
 

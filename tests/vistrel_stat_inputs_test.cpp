@@ -57,7 +57,7 @@ TEST(StatKernel, ForcedKernelsAgreeAndUnusableOnesAreRefused) {
 std::string Figures(const std::string& record) { return record.substr(std::min(record.size(), record.find('\n') + 1)); }
 
 // A loop device over a file counts like the file, with threads, a map and a
-// range, its size asked of the device.
+// range, its size asked of the device; a byte is found in it as in the file.
 TEST(StatInputs, ALoopDeviceCountsLikeItsFile) {
   TempDir dir;
   std::string bytes;
@@ -77,6 +77,10 @@ TEST(StatInputs, ALoopDeviceCountsLikeItsFile) {
     EXPECT_TRUE(disk.out.starts_with(device + "\n")) << disk.out;
     EXPECT_EQ(Figures(disk.out), Figures(file.out));
   }
+  // A search reads the device at offsets as it reads the file.
+  const ShellResult found = Shell(dir, "$STAT --find 7 --offset 1000 " + device);
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out, Shell(dir, "$STAT --find 7 --offset 1000 disk.img").out);
   EXPECT_EQ(Shell(dir, "losetup --detach " + device).status, 0);
 }
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ZvFile.h"
+#include "SizedInput.h"
 
 QString BytesRowText(std::uint64_t offset, const std::uint8_t* bytes, int count, int digits) {
   QString row = QString::number(offset, 16).toUpper().rightJustified(digits, u'0') + QStringLiteral("  ");
@@ -57,16 +57,12 @@ void BytesPane::Refresh() {
     return;
   }
   std::array<std::uint8_t, kRows * kRowBytes> bytes{};
-  ZvFile file;
-  ssize_t got = -1;
-  if (OpenForRead(path_, file, kModeReadShared)) {
-    do {
-      got = ::pread(file.Descriptor(), bytes.data(), bytes.size(), static_cast<off_t>(first_));
-    } while (got < 0 && errno == EINTR);
-  }
+  std::string reason;
+  const std::optional<SizedInput> file = OpenSizedInput(path_, &reason);
+  const ssize_t got = file ? ReadFullyAt(file->File.Get(), bytes.data(), bytes.size(), first_) : -1;
   if (got < 0) {
-    text_->setPlainText(QStringLiteral("Cannot read the bytes: ") +
-                        QString::fromLocal8Bit(file.IsOpen() ? std::strerror(errno) : file.ErrorText().c_str()));
+    if (file) reason = std::strerror(errno);
+    text_->setPlainText(QStringLiteral("Cannot read the bytes: ") + QString::fromLocal8Bit(reason.c_str()));
     return;
   }
   const std::uint64_t last = first_ + kRows * kRowBytes;
