@@ -19,8 +19,10 @@
 #include "CountKernel.h"
 #include "SizedInput.h"
 
-// The size of each positioned read.
-inline constexpr std::size_t kCountReadSize = std::size_t{64} << 10;
+// The size of each positioned read: large enough that the calls cost little
+// beside the copy, small enough to stay in a core's second-level cache until
+// it is counted.
+inline constexpr std::size_t kCountReadSize = std::size_t{256} << 10;
 
 // Ranges shorter than this are counted on one thread: starting threads
 // would cost more than they gain.

@@ -131,15 +131,16 @@ TEST(CountFile, ChoosesOneThreadForSmallRangesAndAFewForLargeOnes) {
 // A range counts exactly the bytes a copy of it holds.
 TEST(CountFileRange, CountsTheExtractedBytes) {
   TempDir dir;
-  const std::string data = Pattern(300'001);
+  constexpr std::uint64_t kSize = 3 * kCountReadSize + 5;
+  const std::string data = Pattern(kSize);
   CountRequest request;
   request.Path = dir.Write("data", data);
   const struct {
     std::uint64_t offset;
     std::optional<std::uint64_t> length;
   } cases[] = {
-      {0, 1000},             {0, 0},        {0, std::nullopt}, {12345, 200'000}, {300'000, 1},
-      {300'001, 0},          {300'001, std::nullopt},          {299'000, std::nullopt},
+      {0, 1000},         {0, 0},       {0, std::nullopt}, {12345, 200'000}, {kSize - 1, 1},
+      {kSize, 0},        {kSize, std::nullopt},           {kSize - 1001, std::nullopt},
       {kCountReadSize - 1, 2 * kCountReadSize + 3},
   };
   for (const auto& c : cases) {
