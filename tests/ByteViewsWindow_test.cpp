@@ -54,6 +54,21 @@ std::string Ramp(std::size_t size) {
   return bytes;
 }
 
+// The panes under the graph leave the statistics panel the window's height
+// and take no more height than they need: the rest is the graph's.
+TEST_F(ByteViewsWindowTest, PanesUnderTheGraphKeepTheStatisticsPanelsHeight) {
+  Open(Ramp(1 << 16), "Statistics=1\n");
+  const int panelHeight = form_->Statistics()->height();
+  Press(Qt::Key_B);
+  Press(Qt::Key_D);
+  ASSERT_TRUE(Views().Bytes()->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Views().Bytes()->height() > 0 && Views().Pairs()->isVisible(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(form_->Statistics()->height(), panelHeight);
+  EXPECT_EQ(Views().Bytes()->height(),
+            std::max(Views().Bytes()->minimumSizeHint().height(), Views().Pairs()->minimumSizeHint().height()));
+}
+
 TEST_F(ByteViewsWindowTest, BShowsTheFilesBytesWhereThePointerIsOnTheStrip) {
   Open(Ramp(1 << 20), "EntropyMap=1\n");
   EXPECT_FALSE(Views().Bytes()->isVisible());

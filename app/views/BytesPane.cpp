@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <array>
@@ -36,6 +37,14 @@ BytesPane::BytesPane(QWidget* parent) : QDockWidget(QStringLiteral("Bytes"), par
   const QFontMetrics metrics(text_->font());
   text_->setMinimumHeight(metrics.lineSpacing() * (kRows + 1) + 2 * text_->frameWidth());
   setWidget(text_);
+}
+
+int BytesPane::RowWidth() const {
+  const std::array<std::uint8_t, kRowBytes> row{};
+  const QFontMetrics metrics(text_->font());
+  return metrics.horizontalAdvance(BytesRowText(0, row.data(), kRowBytes, 8) + u' ') +
+         2 * text_->frameWidth() + text_->document()->documentMargin() * 2 +
+         text_->verticalScrollBar()->sizeHint().width();
 }
 
 void BytesPane::SetFile(const std::string& path) {

@@ -19,6 +19,9 @@ class BytesPane : public QDockWidget {
 
   explicit BytesPane(QWidget* parent = nullptr);
 
+  // The width that shows a whole row, offset to text, without scrolling.
+  int RowWidth() const;
+
   // The file whose bytes are shown; empty for a table, which has none.
   // Shows its start.
   void SetFile(const std::string& path);

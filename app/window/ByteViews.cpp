@@ -13,6 +13,7 @@
 TByteViews::TByteViews(QMainWindow* window, const TMainMenus& menus, TSettings& settings,
                        StatisticsPanel* statistics, GraphView* graph)
     : QObject(window),
+      window_(window),
       settings_(settings),
       statistics_(statistics),
       bytesAction_(menus.Bytes),
@@ -20,13 +21,15 @@ TByteViews::TByteViews(QMainWindow* window, const TMainMenus& menus, TSettings& 
       extras_(new TExtraFigures(this)),
       bytes_(new BytesPane(window)),
       pairs_(new PairMapView(window)) {
-  // Both under the graph, side by side, so that the statistics panel keeps
-  // the height of the window.
+  // Both under the graph, side by side; the statistics panel keeps the
+  // height of the window (the bottom right corner is the right side's).
+  window->setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
   window->addDockWidget(Qt::BottomDockWidgetArea, bytes_);
   window->addDockWidget(Qt::BottomDockWidgetArea, pairs_);
   window->splitDockWidget(bytes_, pairs_, Qt::Horizontal);
   bytes_->setVisible(settings_.Bytes);
   pairs_->setVisible(settings_.BytePairs);
+  FitUnderGraph();
   connect(bytesAction_, &QAction::triggered, this, &TByteViews::Bytes_Click);
   connect(pairsAction_, &QAction::triggered, this, &TByteViews::BytePairs_Click);
   connect(extras_, &TExtraFigures::Changed, this, &TByteViews::Refresh);
@@ -55,14 +58,23 @@ void TByteViews::Bytes_Click() {
   settings_.Bytes = !settings_.Bytes;
   bytesAction_->setChecked(settings_.Bytes);
   bytes_->setVisible(settings_.Bytes);
+  FitUnderGraph();
 }
 
 void TByteViews::BytePairs_Click() {
   settings_.BytePairs = !settings_.BytePairs;
   pairsAction_->setChecked(settings_.BytePairs);
   pairs_->setVisible(settings_.BytePairs);
+  FitUnderGraph();
   if (settings_.BytePairs) extras_->Resume();
   Refresh();
+}
+
+void TByteViews::FitUnderGraph() {
+  // No larger than they need: the rest of the height is the graph's, and
+  // the bytes get whole rows before the map grows.
+  window_->resizeDocks({bytes_, pairs_}, {0, 0}, Qt::Vertical);
+  window_->resizeDocks({bytes_}, {bytes_->RowWidth()}, Qt::Horizontal);
 }
 
 void TByteViews::Refresh() {

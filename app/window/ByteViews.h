@@ -50,7 +50,10 @@ class TByteViews : public QObject {
   void BytePairs_Click();
   // Starts the counts the shown views want, and shows what is at hand.
   void Refresh();
+  // Gives the shown panes under the graph the least room they need.
+  void FitUnderGraph();
 
+  QMainWindow* window_;
   TSettings& settings_;
   StatisticsPanel* statistics_;
   QAction* bytesAction_;
