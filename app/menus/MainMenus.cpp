@@ -72,6 +72,8 @@ TMainMenus BuildMainMenus(QMainWindow* window, std::function<ExportSource()> exp
       {QKeySequence(Qt::KeypadModifier | Qt::Key_Slash), QKeySequence(Qt::Key_Minus)});
   menus.DecreaseBarwidth->setData(-1);
   menus.GraphOptions = new TGraphOptions(options1, window);
+  menus.Regions = AddItem(options1, "Regions1", QStringLiteral("Regions"), QKeySequence(Qt::Key_G));
+  menus.Regions->setCheckable(true);
   AddSeparator(options1, "N5");
   menus.Statistics = AddItem(options1, "Statistics1", QStringLiteral("Statistics"), QKeySequence(Qt::Key_S));
   menus.Statistics->setCheckable(true);
@@ -107,5 +109,6 @@ void ShowSettings(const TMainMenus& menus, const TSettings& settings) {
   menus.Statistics->setChecked(settings.Statistics);
   menus.Bytes->setChecked(settings.Bytes);
   menus.BytePairs->setChecked(settings.BytePairs);
+  menus.Regions->setChecked(settings.Regions);
   menus.Exporter->SetFolder(settings.ExportFolder);
 }

@@ -30,6 +30,7 @@ struct TMainMenus {
   QAction* IncreaseBarwidth = nullptr;  // data +1
   QAction* DecreaseBarwidth = nullptr;  // data -1
   TGraphOptions* GraphOptions = nullptr;
+  QAction* Regions = nullptr;  // G
   QAction* Statistics = nullptr;
   QAction* Bytes = nullptr;      // B
   QAction* BytePairs = nullptr;  // D

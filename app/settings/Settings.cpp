@@ -99,6 +99,7 @@ TSettings Load(const std::string& iniPath, int screenWidth, int screenHeight,
   s.EntropyMap = ReadChoice(ini, "EntropyMap", 2, defaults.EntropyMap) != 0;
   s.Bytes = ReadChoice(ini, "Bytes", 2, defaults.Bytes) != 0;
   s.BytePairs = ReadChoice(ini, "BytePairs", 2, defaults.BytePairs) != 0;
+  s.Regions = ReadChoice(ini, "Regions", 2, defaults.Regions) != 0;
   s.ExportFolder = ini.ReadString(kGeneral, "ExportFolder", defaults.ExportFolder);
   s.CompareWith = ini.ReadString(kGeneral, "CompareWith", defaults.CompareWith);
   s.RecentFiles = ReadRecentFiles(ini);
@@ -172,6 +173,7 @@ bool SaveSettings(const std::string& iniPath, const TSettings& s, std::string* e
   ok &= WriteChoice(ini, "EntropyMap", s.EntropyMap, defaults.EntropyMap);
   ok &= WriteChoice(ini, "Bytes", s.Bytes, defaults.Bytes);
   ok &= WriteChoice(ini, "BytePairs", s.BytePairs, defaults.BytePairs);
+  ok &= WriteChoice(ini, "Regions", s.Regions, defaults.Regions);
   ok &= WritePath(ini, "ExportFolder", s.ExportFolder);
   ok &= WritePath(ini, "CompareWith", s.CompareWith);
 

@@ -26,6 +26,7 @@ struct TSettings {
   bool EntropyMap = false;   // the entropy map strip under the bars
   bool Bytes = false;        // the Bytes pane
   bool BytePairs = false;    // the Byte Pairs view
+  bool Regions = false;      // the regions band and table
 
   // The folder the export dialogs open in: the one last exported to; empty
   // until the first export.
@@ -72,8 +73,9 @@ std::string UserSettingsPath();
 // window of the Width and Height read on a screen of the given size
 // (halving toward zero). A BarWidth outside 1..64 is moved to the nearer
 // end of that range, and a State whose lowest 8 bits are not 0, 1 or 2 is
-// normal (0). FitToWindow, Ruler, Statistics and EntropyMap are 0 or 1 and
-// Scale 0, 1 or 2; any other value is the default. Never creates or changes the file.
+// normal (0). FitToWindow, Ruler, Statistics, EntropyMap, Bytes, BytePairs and
+// Regions are 0 or 1 and Scale 0, 1 or 2; any other value is the default.
+// Never creates or changes the file.
 TSettings LoadSettings(const std::string& iniPath, int screenWidth, int screenHeight);
 
 // The sizes a window can take; a Width or Height read is moved into them.

@@ -12,6 +12,7 @@
 #include "GraphPainter.h"
 #include "OccurrenceStrip.h"
 #include "ReadoutTexts.h"
+#include "RegionBand.h"
 
 GraphView::GraphView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
@@ -96,6 +97,17 @@ void GraphView::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
+  // A click on the regions band chooses the region under it, as a drag
+  // across its offsets would.
+  if (event->button() == Qt::LeftButton && OverBand(local)) {
+    const int region = RegionAtColumn(picture_, Column(local.x()));
+    if (region >= 0) {
+      const BandRegion& chosen = picture_.Regions[static_cast<std::size_t>(region)];
+      emit RangeChosen(chosen.Offset, chosen.Offset + chosen.Length);
+    }
+    event->accept();
+    return;
+  }
   if (event->button() == Qt::LeftButton && !OverStrip(local)) {
     const int v = ReadoutValue(local.x());
     if (v >= 0 && v <= 255) emit BarClicked(v);
@@ -144,7 +156,17 @@ bool GraphView::OverStrip(const QPoint& local) const {
   return !strip.isEmpty() && local.y() >= strip.top() && local.y() <= strip.bottom();
 }
 
+bool GraphView::OverBand(const QPoint& local) const {
+  const QRect band = RegionBandRect(picture_, viewport()->height());
+  return !band.isEmpty() && local.y() >= band.top() && local.y() <= band.bottom();
+}
+
 QString GraphView::ReadoutText(const QPoint& local, int& value) const {
+  if (OverBand(local)) {
+    value = -1;
+    const int region = RegionAtColumn(picture_, Column(local.x()));
+    return region < 0 ? QStringLiteral("n/a") : RegionHoverText(picture_.Regions[static_cast<std::size_t>(region)]);
+  }
   if (OverStrip(local)) {
     value = -1;
     const MapSpan span = MapSpanAt(picture_, Column(local.x()));

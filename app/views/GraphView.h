@@ -5,6 +5,8 @@
 // under a resting pointer: a new picture, a scroll or a resize. Over the
 // entropy map strip the readout names the offsets under the pointer and
 // their entropy, and a drag across the strip chooses a range of offsets.
+// Over the regions band it names the region under the pointer, and a click
+// there chooses that region's offsets as a drag would.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -43,8 +45,9 @@ class GraphView : public QAbstractScrollArea {
   // The value under the pointer changed; -1 when it left the bars.
   void HoveredValueChanged(int v);
 
-  // A drag across the entropy map strip ended over offsets [begin, end).
-  // While it went on, the picture's selection showed them.
+  // A drag across the entropy map strip ended over offsets [begin, end)
+  // (while it went on, the picture's selection showed them), or a click on
+  // the regions band chose the region [begin, end).
   void RangeChosen(quint64 begin, quint64 end);
 
   // The pointer moved over the strip, to the column that starts at offset.
@@ -75,6 +78,7 @@ class GraphView : public QAbstractScrollArea {
   // The readout at a viewport position, and the value it names (-1 for none).
   QString ReadoutText(const QPoint& local, int& value) const;
   bool OverStrip(const QPoint& local) const;
+  bool OverBand(const QPoint& local) const;
   // The picture column under viewport position x.
   int Column(int x) const { return x + ScrollX(); }
   // Shows the drag's selection from its first column to column.

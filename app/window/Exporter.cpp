@@ -40,6 +40,7 @@ QByteArray CountsBytes(const ExportSource& shown, bool json) {
     RecordComparison extra;
     if (shown.Serial) extra.Serial = shown.Serial();
     if (shown.Type) extra.Type = shown.Type();
+    extra.Regions = shown.Regions;
     return JsonRecord(shown.Path, shown.Histogram, extra);
   }
   return QByteArray::fromStdString(CsvHeader() + CsvRows(shown.Path, shown.Histogram));

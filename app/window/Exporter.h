@@ -14,6 +14,7 @@
 
 #include "ByteHistogram.h"
 #include "GraphPicture.h"
+#include "Regions.h"
 #include "FileType.h"
 #include "SerialFigures.h"
 
@@ -37,6 +38,9 @@ struct ExportSource {
   std::vector<std::uint64_t> Pairs;
   // What libmagic names the bytes shown, asked for only by a JSON export.
   std::function<std::optional<FileType>()> Type;
+  // The regions of the file while the window shows them with the whole
+  // file; a JSON export then writes them as vistrel-stat --regions does.
+  std::optional<std::vector<Region>> Regions;
 };
 
 class TExporter : public QObject {

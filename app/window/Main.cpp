@@ -31,6 +31,7 @@
 #include "ReadoutTexts.h"
 #include "RecentFiles.h"
 #include "RecentMenu.h"
+#include "RegionsView.h"
 #include "StatisticsPanel.h"
 #include "StatusPanels.h"
 #include "TableFile.h"
@@ -79,7 +80,8 @@ void TFormMain::FormCreate() {
     return ExportSource{imgGraph_->WholePicture(), imgGraph_->WholeSize(), shownPath_, histogram_,
                         [this] { return ShownSerialFigures(); },
                         settings_.BytePairs ? byteViews_->Extras()->Pairs() : std::vector<std::uint64_t>{},
-                        [this] { return ShownType(); }};
+                        [this] { return ShownType(); },
+                        settings_.Regions && !range_ && shownTable_.empty() ? regions_->Found() : std::nullopt};
   });
   loader_ = new TFileLoader(statusMain_, menus_.CancelCounting, this);
   menus_.Compare->ShowProgressIn(statusMain_, menus_.CancelCounting);
@@ -100,11 +102,15 @@ void TFormMain::FormCreate() {
   statistics_->setVisible(settings_.Statistics);
   byteViews_ = new TByteViews(this, menus_, settings_, statistics_, imgGraph_);
   pinned_ = new TPinnedValue(this, menus_, imgGraph_, statistics_, byteViews_->Bytes());
+  regions_ = new TRegionsView(this, menus_, settings_, statistics_);
+  connect(regions_, &TRegionsView::RangeChosen, this, [this](quint64 begin, quint64 end) { LoadRange(begin, end); });
+  connect(regions_, &TRegionsView::Changed, this, &TFormMain::DrawGraph);
   loader_->TakeSerial = [this] { return settings_.Statistics; };
   // 6.
   menus_.Generated->Fill(startup_.TableFolder);
   const std::vector<ReferenceTable> tables = LoadReferenceTables(startup_.TableFolder);
   statistics_->SetReferenceTables(tables);
+  regions_->SetTables(tables);
   menus_.Compare->Fill(tables);
   menus_.Compare->Choose(settings_.CompareWith);
   // 7. A start without a file to show shows the program itself; so does a
@@ -204,6 +210,7 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
       }
       shownTable_.clear();
       map_ = MapOf(outcome.Result);
+      regions_->Shown(path, outcome.Result.Blocks, outcome.Result.Changed);
       ShowLoaded(outcome.Result.Histogram, path, path);
       if (outcome.Result.Changed) {
         SetStatusText(0, FromLocal(path) + QStringLiteral("  (changed while being read)"));
@@ -263,6 +270,7 @@ bool TFormMain::LoadTable(const std::string& path) {
   }
   shownTable_ = path;
   map_ = {};  // a table has no offsets
+  regions_->Shown({}, {}, false);
   ShowLoaded(table, ExtractFileName(path), path);
   byteViews_->Shown({}, 0, std::nullopt, std::nullopt);
   pinned_->Shown({}, 0, 0, nullptr);
@@ -327,6 +335,7 @@ void TFormMain::DrawGraph() {
 
   GraphPicture picture = WithSettings(imgGraph_->Picture(), histogram_, settings_, palette());
   picture.Map = map_;
+  if (regions_) regions_->Draw(picture);
   picture.Reference = menus_.Compare->Reference() ? menus_.Compare->Reference()->Histogram : ByteHistogram{};
   picture.ReferenceChosen = menus_.Compare->Reference().has_value();
   if (!imgGraph_->Dragging()) {

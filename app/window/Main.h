@@ -26,6 +26,7 @@ class GraphView;
 class StatisticsPanel;
 class TByteViews;
 class TPinnedValue;
+class TRegionsView;
 class TStatusPanels;
 
 class TFormMain : public QMainWindow {
@@ -74,6 +75,7 @@ class TFormMain : public QMainWindow {
   StatisticsPanel* Statistics() const { return statistics_; }
   TByteViews* ByteViews() const { return byteViews_; }
   TPinnedValue* Pinned() const { return pinned_; }
+  TRegionsView* Regions() const { return regions_; }
   TExporter* Exporter() const { return menus_.Exporter; }
   // The path the shown counts came from: the file, or the table's file.
   const std::string& ShownPath() const { return shownPath_; }
@@ -148,4 +150,5 @@ class TFormMain : public QMainWindow {
   TFileLoader* loader_ = nullptr;
   TByteViews* byteViews_ = nullptr;
   TPinnedValue* pinned_ = nullptr;
+  TRegionsView* regions_ = nullptr;
 };

@@ -1,0 +1,72 @@
+#include "RegionsPanel.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "RegionBand.h"
+#include "UserLocale.h"
+
+namespace {
+
+QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+  auto* item = new QTableWidgetItem(text);
+  item->setTextAlignment(alignment);
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  return item;
+}
+
+}  // namespace
+
+RegionsPanel::RegionsPanel(QWidget* parent) : QDockWidget(QStringLiteral("Regions"), parent) {
+  setObjectName(QStringLiteral("RegionsPanel"));
+  auto* body = new QWidget(this);
+  auto* layout = new QVBoxLayout(body);
+  note_ = new QLabel(body);
+  note_->setObjectName(QStringLiteral("RegionsNote"));
+  note_->setWordWrap(true);
+  layout->addWidget(note_);
+  table_ = new QTableWidget(0, 5, body);
+  table_->setObjectName(QStringLiteral("RegionsTable"));
+  table_->setHorizontalHeaderLabels({QStringLiteral("Offset"), QStringLiteral("Length"), QStringLiteral("Kind"),
+                                     QStringLiteral("Entropy"), QStringLiteral("Closest")});
+  table_->verticalHeader()->hide();
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+  layout->addWidget(table_, 1);
+  setWidget(body);
+  connect(table_, &QTableWidget::cellClicked, this, [this](int row, int) { emit RegionChosen(row); });
+  connect(table_, &QTableWidget::cellActivated, this, [this](int row, int) { emit RegionChosen(row); });
+}
+
+void RegionsPanel::Show(const std::vector<BandRegion>& regions, const QString& note) {
+  note_->setText(note);
+  table_->setRowCount(0);
+  table_->setRowCount(static_cast<int>(regions.size()));
+  const QLocale locale = UserLocale();
+  const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+  for (int row = 0; row < static_cast<int>(regions.size()); ++row) {
+    const BandRegion& region = regions[static_cast<std::size_t>(row)];
+    const std::string_view kindName = RegionKindName(region.Kind);
+    QString kind = QString::fromLatin1(kindName.data(), static_cast<qsizetype>(kindName.size()));
+    if (region.Kind == RegionKind::Constant && region.Fill >= 0) {
+      kind += QStringLiteral(" 0x") + QString::number(region.Fill, 16).toUpper().rightJustified(2, u'0');
+    }
+    table_->setItem(row, 0, Cell(QStringLiteral("0x") + QString::number(region.Offset, 16).toUpper(), right));
+    table_->setItem(row, 1, Cell(locale.toString(static_cast<qulonglong>(region.Length)), right));
+    QTableWidgetItem* kindCell = Cell(kind);
+    kindCell->setData(Qt::DecorationRole, RegionKindColor(region.Kind));
+    table_->setItem(row, 2, kindCell);
+    table_->setItem(row, 3, Cell(locale.toString(region.Entropy, 'f', 2), right));
+    table_->setItem(row, 4, Cell(region.Closest.empty() ? QStringLiteral("n/a") : QString::fromLocal8Bit(region.Closest)));
+    const QString readout = RegionHoverText(region);
+    for (int column = 0; column < 5; ++column) table_->item(row, column)->setToolTip(readout);
+  }
+  table_->resizeColumnsToContents();
+}
+
+QString RegionsPanel::Note() const { return note_->text(); }

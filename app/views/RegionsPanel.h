@@ -1,0 +1,34 @@
+// The regions table docked beside the graph: one row per region of the file
+// (offset, length, kind, entropy, closest table), with a line above it that
+// says what the table holds. Clicking a row (or Enter on it) reports the
+// region; the window then shows that region's counts.
+#pragma once
+
+#include <QDockWidget>
+#include <vector>
+
+#include "GraphPicture.h"
+
+class QLabel;
+class QTableWidget;
+
+class RegionsPanel : public QDockWidget {
+  Q_OBJECT
+ public:
+  explicit RegionsPanel(QWidget* parent = nullptr);
+
+  // Shows regions, in file order, under the line note; no regions and a
+  // note for a message alone ("Finding the regions...").
+  void Show(const std::vector<BandRegion>& regions, const QString& note);
+
+  QTableWidget* Table() const { return table_; }
+  QString Note() const;
+
+ signals:
+  // The row of region index (0-based, in file order) was clicked.
+  void RegionChosen(int index);
+
+ private:
+  QLabel* note_;
+  QTableWidget* table_;
+};

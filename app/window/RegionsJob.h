@@ -1,0 +1,50 @@
+// Finding a counted file's regions (core FindRegions) on a worker thread,
+// with cancel; the regions come back to the GUI thread as a value. One job
+// at a time: a new one stops the last.
+#pragma once
+
+#include <QObject>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BlockCounts.h"
+#include "ReferenceTables.h"
+#include "Regions.h"
+
+class TRegionsJob : public QObject {
+  Q_OBJECT
+ public:
+  explicit TRegionsJob(QObject* parent = nullptr);
+  // Stops a running job and waits for its thread; no signal follows.
+  ~TRegionsJob() override;
+
+  // Splits the file at path, whose whole count gave blocks, into regions
+  // named with tables, on a worker. A running job is stopped first, and its
+  // Finished never comes.
+  void Start(std::string path, BlockCounts blocks, std::shared_ptr<const std::vector<ReferenceTable>> tables);
+  // Stops a running job; no Finished follows.
+  void Cancel();
+  bool Running() const { return running_; }
+
+  // The regions of the last job that finished.
+  const std::vector<Region>& Regions() const { return regions_; }
+
+ signals:
+  // On the GUI thread, once per Start that was not replaced or cancelled;
+  // Regions() holds its result.
+  void Finished();
+
+ private:
+  struct Run {
+    std::atomic<bool> Stop = false;
+  };
+  void StopAndJoin();
+
+  std::shared_ptr<Run> run_;
+  std::jthread worker_;
+  bool running_ = false;
+  std::vector<Region> regions_;
+};
