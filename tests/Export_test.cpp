@@ -138,6 +138,45 @@ TEST_F(ExportTest, PictureEqualsTheToolsForTheSameSettings) {
   }
 }
 
+TEST_F(ExportTest, RegionsBandAndRecordEqualTheTools) {
+  // The window names the regions with the tables the tool uses.
+  std::filesystem::create_directory(dir_ / "Generated");
+  const std::filesystem::path toolTables = std::filesystem::path(VISTREL_STAT_PATH).parent_path() / "Generated";
+  if (std::filesystem::is_directory(toolTables)) {
+    for (const auto& entry : std::filesystem::directory_iterator(toolTables)) {
+      std::filesystem::copy_file(entry.path(), dir_ / "Generated" / entry.path().filename());
+    }
+  }
+  // Zeros, text and the bytes of every value: regions of several kinds.
+  std::string bytes(40000, '\0');
+  while (bytes.size() < 90000) bytes += "Regions of alike bytes, each named after what it holds.\n";
+  for (int i = 0; i < 40; ++i) bytes += EveryValue();
+  const QString mapBlocks = QString::number(MapBlocksFor(bytes.size()));
+  Open(bytes, "[General]\nBarWidth=4\nRuler=1\nEntropyMap=1\nRegions=1\n");
+  QTRY_VERIFY(!form_->Graph()->Picture().Regions.empty());
+  ASSERT_GT(form_->Graph()->Picture().Regions.size(), 1u);
+
+  ExportThroughDialog("ExportImage1", "ExportImageDialog1", Q(dir_ / "window.png"));
+  ASSERT_TRUE(errors_.empty());
+  const QImage exported(Q(dir_ / "window.png"));
+  Stat({"--png", Q(dir_ / "tool.png"), "--ruler", "--map", mapBlocks, "--regions", "--bar-width", "4", "--size",
+        QStringLiteral("1024x%1").arg(exported.height()), Q(form_->ShownPath())});
+  const QImage tool(Q(dir_ / "tool.png"));
+  ASSERT_EQ(tool.size(), exported.size());
+  EXPECT_TRUE(tool.convertToFormat(QImage::Format_RGB32) == exported.convertToFormat(QImage::Format_RGB32));
+
+  // Export Counts writes the regions as --regions does, while they are shown.
+  ExportThroughDialog("ExportCounts1", "ExportCountsDialog1", Q(dir_ / "counts.json"));
+  ASSERT_TRUE(errors_.empty());
+  const QByteArray record = QByteArray::fromStdString(dir_.Read("counts.json"));
+  EXPECT_TRUE(record.contains("\"regions\""));
+  EXPECT_EQ(record, Stat({"--format", "json", "--regions", Q(form_->ShownPath())}));
+  // Not once they are hidden.
+  form_->findChild<QAction*>(QStringLiteral("Regions1"))->trigger();
+  ExportThroughDialog("ExportCounts1", "ExportCountsDialog1", Q(dir_ / "plain.json"));
+  EXPECT_EQ(QByteArray::fromStdString(dir_.Read("plain.json")), Stat({"--format", "json", Q(form_->ShownPath())}));
+}
+
 TEST_F(ExportTest, SvgIsXmlWith256Bars) {
   Open(EveryValue(), "[General]\nBarWidth=2\n");
   ExportThroughDialog("ExportImage1", "ExportImageDialog1", Q(dir_ / "graph.svg"));
