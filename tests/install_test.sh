@@ -16,7 +16,7 @@ DESTDIR=$work/stage cmake --install "$build" --prefix /usr >"$work/install.log"
 root=$work/stage/usr
 
 expected=(
-  bin/vistrel bin/vistrel-stat
+  bin/vistrel bin/vistrel-stat libexec/vistrel/vistrel-stat-pictures
   share/doc/vistrel/readme.txt share/doc/vistrel/changelog.txt
   share/doc/vistrel/copyright share/doc/vistrel/changelog.gz share/doc/vistrel/screenshot.png
   "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml"
@@ -26,12 +26,14 @@ expected=(
 )
 for side in 16 22 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${side}x${side}/apps/$id.png"); done
 for path in "${expected[@]}"; do [[ -f $root/$path ]] || fail "missing $path"; done
-for program in vistrel vistrel-stat; do [[ -x $root/bin/$program ]] || fail "bin/$program is not executable"; done
+for program in bin/vistrel bin/vistrel-stat libexec/vistrel/vistrel-stat-pictures; do
+  [[ -x $root/$program ]] || fail "$program is not executable"
+done
 [[ $(ls "$root/bin") == $'vistrel\nvistrel-stat' ]] || fail "bin/ holds more than the two programs: $(ls "$root/bin" | tr '\n' ' ')"
 tables=("$root"/share/vistrel/Generated/*.vtb)
 [[ -f ${tables[0]} ]] || fail "no tables in share/vistrel/Generated"
 for table in "${tables[@]}"; do [[ $(stat -c %s "$table") == 1024 ]] || fail "$table is not 1024 bytes"; done
-if readelf -d "$root/bin/vistrel" "$root/bin/vistrel-stat" | grep -qE 'RPATH|RUNPATH'; then
+if readelf -d "$root/bin/vistrel" "$root/bin/vistrel-stat" "$root/libexec/vistrel/vistrel-stat-pictures" | grep -qE 'RPATH|RUNPATH'; then
   fail "an installed program keeps a run path into the build"
 fi
 
@@ -103,6 +105,17 @@ grep -q 'sample' <<<"$out" || fail "vistrel-stat printed: $out"
 out=$(cd / && "$prefix/bin/vistrel-stat" --closest "$prefix/share/doc/vistrel/readme.txt") ||
   fail "the installed vistrel-stat --closest failed"
 grep -q '^Looks like: English Text ' <<<"$out" || fail "vistrel-stat --closest printed: $out"
+# Drawing runs the program installed for it in libexec/.
+(cd / && "$prefix/bin/vistrel-stat" --png "$work/sample.png" "$work/sample" >/dev/null) ||
+  fail "the installed vistrel-stat --png failed"
+[[ $(od -An -c -j1 -N3 "$work/sample.png" 2>/dev/null | tr -d ' ') == PNG ]] || fail "vistrel-stat --png wrote no PNG"
+# Without it, a clear error and nothing written.
+rm "$prefix/libexec/vistrel/vistrel-stat-pictures"
+if out=$(cd / && "$prefix/bin/vistrel-stat" --png "$work/lost.png" "$work/sample" 2>&1); then
+  fail "vistrel-stat --png without its drawing program succeeded"
+fi
+grep -q '^vistrel-stat: cannot start .*vistrel-stat-pictures' <<<"$out" || fail "vistrel-stat --png without its drawing program: $out"
+[[ ! -e $work/lost.png ]] || fail "vistrel-stat --png without its drawing program wrote a file"
 
 if ((failures)); then
   echo "$failures check(s) failed" >&2

@@ -16,7 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#if VISTREL_STAT_PICTURES
 #include <QGuiApplication>
+#endif
 
 #include "BuildStamp.h"
 #include "ByteFigures.h"
@@ -46,6 +48,9 @@
 #include "TableFile.h"
 #include "ZvDataPath.h"
 #include "ZvFile.h"
+#if !VISTREL_STAT_PICTURES
+#include "PictureProgram.h"
+#endif
 
 namespace {
 
@@ -189,6 +194,7 @@ std::string OccurrencesLine(int v, const std::vector<std::uint64_t>& counts) {
   return line;
 }
 
+#if VISTREL_STAT_PICTURES
 // The picture the window would draw of histogram with the options given:
 // 256 bars of --bar-width by 256 pixels; with --size alone the widest bars
 // that fit its width, as Fit to Window chooses them. With --compare the
@@ -217,6 +223,7 @@ bool WritePicture(const Options& options, const CountResult& counted, const Byte
   }
   return ReplaceFile(*options.png, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), error);
 }
+#endif
 
 // The first output (--table, --png, --digram) that is one of the files to be
 // read (a FILE or the --compare reference, also through a link): writing it
@@ -240,6 +247,12 @@ std::string OutputOverInput(const Options& options) {
 int main(int argc, char** argv) {
   const StatCommand command = ParseStatArguments(std::vector<std::string>(argv + 1, argv + argc));
   ExitUnlessRun(command);
+#if !VISTREL_STAT_PICTURES
+  if (command.options.png || command.options.digram) {
+    RunPictureProgram(argv);
+    return 1;
+  }
+#endif
   if (const std::string kernel = KernelChoiceError(); !kernel.empty()) {
     std::fprintf(stderr, "vistrel-stat: %s\n", kernel.c_str());
     return 2;
@@ -252,6 +265,7 @@ int main(int argc, char** argv) {
   WaitForPipeReaders(true);  // --png FIFO waits for its reader, as a shell redirection does
   CatchInterrupt();
   if (options.find) return RunFind(options, &g_interrupted);
+#if VISTREL_STAT_PICTURES
   // Pictures are drawn with fonts, which need a GUI application; the
   // offscreen platform needs no display.
   std::optional<QGuiApplication> gui;
@@ -265,6 +279,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     gui.emplace(guiArgc, argv);
   }
+#endif
   int status = 0;
   ByteHistogram reference;
   if (options.compare) {
@@ -459,6 +474,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vistrel-stat: cannot write table '%s': %s\n", options.table->c_str(), error.c_str());
       status = 1;
     }
+#if VISTREL_STAT_PICTURES
     if (options.png && !WritePicture(options, counted, reference, regions, &error)) {
       std::fprintf(stderr, "vistrel-stat: cannot write picture '%s': %s\n", options.png->c_str(), error.c_str());
       status = 1;
@@ -473,6 +489,7 @@ int main(int argc, char** argv) {
         status = 1;
       }
     }
+#endif
     if (options.readout) {
       const std::optional<ByteHistogram> compared = options.compare ? std::optional(reference) : std::nullopt;
       Print(HoverText(histogram, *options.readout, compared).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
