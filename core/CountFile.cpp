@@ -163,6 +163,10 @@ struct Part {
   }
 };
 
+// Tells the system that the descriptor is read from start to end, as cat
+// does: it then reads further ahead of a cold file.
+void ReadInOrder(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
 // Called after every read of the thread that reports progress.
 using Tick = std::function<void()>;
 
@@ -182,6 +186,7 @@ class PartReader {
     // random ones. Without /proc the shared one serves.
     if (shared.OwnDescriptors) {
       fd_ = ::open(("/proc/self/fd/" + std::to_string(shared.Fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd_ >= 0) ReadInOrder(fd_);
     }
     if (!ahead) return;
     ring_ = std::make_unique_for_overwrite<std::uint8_t[]>(kSlots * kSlotSize);
@@ -466,6 +471,7 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   const std::optional<std::uint64_t> sized = SizeOfOpenInput(file.Fd, before);
   if (!sized) return Fail(error, NotCountedReason(InputKind::Other));
   ::fcntl(file.Fd, F_SETFL, ::fcntl(file.Fd, F_GETFL) & ~O_NONBLOCK);
+  ReadInOrder(file.Fd);
   const std::uint64_t size = *sized;
 
   if (request.Offset > size) {
