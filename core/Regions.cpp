@@ -1,11 +1,14 @@
 #include "Regions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <queue>
+#include <thread>
 #include <tuple>
 
+#include "ByteCounter.h"
 #include "Divergence.h"
 #include "ZvFile.h"
 
@@ -130,7 +133,8 @@ std::vector<Segment> MergeBlocks(const BlockCounts& blocks) {
   return merged;
 }
 
-// Reads the range's bytes [begin, end) (offsets in the range) whole.
+// Reads the range's bytes [begin, end) (offsets in the range) whole. Any
+// number of threads may read with one reader at the same time.
 class RangeReader {
  public:
   RangeReader(const std::string& path, std::uint64_t offset, ReadAtFunction readAt)
@@ -138,7 +142,7 @@ class RangeReader {
     open_ = OpenForRead(path, file_, kModeReadShared);
   }
 
-  bool Read(std::uint64_t begin, std::uint64_t end, std::vector<std::uint8_t>& bytes) {
+  bool Read(std::uint64_t begin, std::uint64_t end, std::vector<std::uint8_t>& bytes) const {
     if (!open_) return false;
     bytes.resize(end - begin);
     std::size_t done = 0;
@@ -152,14 +156,17 @@ class RangeReader {
     return true;
   }
 
-  bool Count(std::uint64_t begin, std::uint64_t end, Counts& counts) {
-    counts = {};
-    // Seams cut at most one block, read in pieces of a bounded size.
-    constexpr std::uint64_t kPiece = std::uint64_t{1} << 20;
+  // The counts of [begin, end), with the counting kernel of a whole count:
+  // the cut blocks' bytes are most of what regions read.
+  bool Count(std::uint64_t begin, std::uint64_t end, Counts& counts) const {
+    constexpr std::uint64_t kPiece = std::uint64_t{256} << 10;
+    std::vector<std::uint8_t> buffer;
+    ByteCounter counter;
     for (std::uint64_t at = begin; at < end; at += kPiece) {
-      if (!Read(at, std::min(end, at + kPiece), buffer_)) return false;
-      for (const std::uint8_t b : buffer_) ++counts[b];
+      if (!Read(at, std::min(end, at + kPiece), buffer)) return false;
+      counter.Add(buffer);
     }
+    counts = counter.Counts();
     return true;
   }
 
@@ -168,8 +175,20 @@ class RangeReader {
   bool open_ = false;
   std::uint64_t offset_;
   ReadAtFunction readAt_;
-  std::vector<std::uint8_t> buffer_;
 };
+
+// Calls work(i) for every i below n, on up to threads threads, this one
+// among them, each taking the next i not yet taken.
+template <typename Work>
+void ForEachIndex(std::size_t n, int threads, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  auto run = [&] {
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) work(i);
+  };
+  std::vector<std::jthread> helpers;
+  for (int t = 1; t < threads && static_cast<std::size_t>(t) < n; ++t) helpers.emplace_back(run);
+  run();
+}
 
 // log P(v) - log Q(v) for the distributions of left and right, each with
 // half a count added to every value so that no value is impossible.
@@ -186,7 +205,7 @@ std::array<double, 256> LogRatios(const Counts& left, const Counts& right) {
 // The seam between left and right moved inside the blocks around the block
 // boundary between them; nullopt when the bytes could not be read.
 std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment& left, const Segment& right,
-                                        RangeReader& reader) {
+                                        const RangeReader& reader) {
   const BlockGrid& grid = blocks.Grid;
   // Each side's distribution without the block at the seam, which may hold
   // some of the other side, unless that block is all it has.
@@ -225,32 +244,39 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
   return seam;
 }
 
-// The counts of the range's bytes [begin, end), from the blocks' counts and
-// the bytes of the cut blocks; false when those do not match the blocks.
-bool CountsBetween(const BlockCounts& blocks, std::uint64_t begin, std::uint64_t end, RangeReader& reader,
-                   Counts& counts) {
+// The counts of the bytes of the block that holds cut before it, read from
+// the shorter side: the block's own counts less the rest when that is
+// shorter. False when the bytes cannot be read or do not match the block's
+// counts (the file changed).
+bool CountBeforeCut(const BlockCounts& blocks, std::uint64_t cut, const RangeReader& reader, Counts& before) {
   const BlockGrid& grid = blocks.Grid;
-  // The counts of block k's bytes before offset at, read from the shorter side.
-  auto prefix = [&](std::uint64_t k, std::uint64_t at, Counts& part) {
-    part = {};
-    if (at == grid.Begin(k)) return true;
-    if (at - grid.Begin(k) <= grid.End(k) - at) {
-      Counts whole = blocks.Counts[k];
-      return reader.Count(grid.Begin(k), at, part) && Total(part) == at - grid.Begin(k) && Subtract(whole, part);
-    }
-    Counts rest;
-    if (!reader.Count(at, grid.End(k), rest) || Total(rest) != grid.End(k) - at) return false;
-    part = blocks.Counts[k];
-    return Subtract(part, rest);
-  };
+  before = {};
+  if (cut >= grid.Length) return true;
+  const std::uint64_t k = grid.IndexOf(cut);
+  const std::uint64_t begin = grid.Begin(k);
+  const std::uint64_t end = grid.End(k);
+  if (cut == begin) return true;
+  if (cut - begin <= end - cut) {
+    Counts whole = blocks.Counts[k];
+    return reader.Count(begin, cut, before) && Total(before) == cut - begin && Subtract(whole, before);
+  }
+  Counts rest;
+  if (!reader.Count(cut, end, rest) || Total(rest) != end - cut) return false;
+  before = blocks.Counts[k];
+  return Subtract(before, rest);
+}
+
+// The counts of the range's bytes [begin, end) from the blocks' counts and
+// those of the cut blocks' bytes before begin and before end; false when
+// the latter are not contained in the former (the file changed).
+bool CountsBetween(const BlockCounts& blocks, std::uint64_t begin, std::uint64_t end, const Counts& beforeBegin,
+                   const Counts& beforeEnd, Counts& counts) {
+  const BlockGrid& grid = blocks.Grid;
   const std::uint64_t first = begin < grid.Length ? grid.IndexOf(begin) : grid.Blocks;
   const std::uint64_t last = end < grid.Length ? grid.IndexOf(end) : grid.Blocks;
-  Counts before{}, after{};
-  if (first < grid.Blocks && !prefix(first, begin, before)) return false;
-  if (last < grid.Blocks && !prefix(last, end, after)) return false;
   counts = blocks.Sum(first, last);
-  Add(counts, after);
-  return Subtract(counts, before);
+  Add(counts, beforeEnd);
+  return Subtract(counts, beforeBegin);
 }
 
 }  // namespace
@@ -301,14 +327,17 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   const BlockGrid& grid = blocks.Grid;
   if (!blocks.Kept() || grid.Length == 0 || blocks.Counts.size() != grid.Blocks) return {};
   const std::vector<Segment> segments = MergeBlocks(blocks);
-  RangeReader reader(path, offset, readAt);
+  const RangeReader reader(path, offset, readAt);
+  // The seams are refined and the cut blocks counted on the threads a count
+  // of the bytes they read would use.
+  const int threads = ChooseThreads(grid.Length / grid.Blocks * segments.size());
 
   // Seams: each segment's start after the first, moved where the bytes say.
-  std::vector<std::uint64_t> onBlocks, seams;
-  for (std::size_t j = 1; j < segments.size(); ++j) {
-    onBlocks.push_back(grid.Begin(segments[j].First));
-    seams.push_back(RefineSeam(blocks, segments[j - 1], segments[j], reader).value_or(onBlocks.back()));
-  }
+  std::vector<std::uint64_t> onBlocks(segments.size() - 1), seams(segments.size() - 1);
+  ForEachIndex(seams.size(), threads, [&](std::size_t j) {
+    onBlocks[j] = grid.Begin(segments[j + 1].First);
+    seams[j] = RefineSeam(blocks, segments[j], segments[j + 1], reader).value_or(onBlocks[j]);
+  });
   // Moved seams keep their order; a region they leave (almost) empty goes.
   for (std::size_t j = 1; j < seams.size(); ++j) seams[j] = std::max(seams[j], seams[j - 1]);
   auto tidy = [](std::vector<std::uint64_t> cuts, std::uint64_t length) {
@@ -324,15 +353,25 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   };
   seams = tidy(std::move(seams), grid.Length);
 
+  // Each cut is counted once, for the regions on both of its sides.
   auto build = [&](const std::vector<std::uint64_t>& cuts, std::vector<Region>& regions) {
+    std::vector<Counts> before(cuts.size());
+    std::vector<char> counted(cuts.size(), 0);
+    ForEachIndex(cuts.size(), threads,
+                 [&](std::size_t j) { counted[j] = CountBeforeCut(blocks, cuts[j], reader, before[j]); });
+    if (std::find(counted.begin(), counted.end(), 0) != counted.end()) return false;
     regions.clear();
+    const Counts none{};
     std::uint64_t start = 0;
     for (std::size_t j = 0; j <= cuts.size(); ++j) {
       const std::uint64_t end = j < cuts.size() ? cuts[j] : grid.Length;
       Region region;
       region.Offset = start;
       region.Length = end - start;
-      if (!CountsBetween(blocks, start, end, reader, region.Histogram.Counts)) return false;
+      if (!CountsBetween(blocks, start, end, j > 0 ? before[j - 1] : none, j < cuts.size() ? before[j] : none,
+                         region.Histogram.Counts)) {
+        return false;
+      }
       regions.push_back(std::move(region));
       start = end;
     }
@@ -347,21 +386,27 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   }
 
   // Moved seams can leave two alike neighbours (a block that held both sides
-  // of a seam was a region of its own): they merge, most alike first.
+  // of a seam was a region of its own): they merge, most alike first. Only
+  // the keys of the pairs a merge touched change.
+  std::vector<double> keys(regions.size() - 1);
+  auto keyAt = [&](std::size_t j) { return MergeKey(regions[j].Histogram.Counts, regions[j + 1].Histogram.Counts); };
+  for (std::size_t j = 0; j < keys.size(); ++j) keys[j] = keyAt(j);
   for (;;) {
     double best = 1;
-    std::size_t at = regions.size();
-    for (std::size_t j = 0; j + 1 < regions.size(); ++j) {
-      const double key = MergeKey(regions[j].Histogram.Counts, regions[j + 1].Histogram.Counts);
-      if (key < best) {
-        best = key;
+    std::size_t at = keys.size();
+    for (std::size_t j = 0; j < keys.size(); ++j) {
+      if (keys[j] < best) {
+        best = keys[j];
         at = j;
       }
     }
-    if (at == regions.size()) break;
+    if (at == keys.size()) break;
     Add(regions[at].Histogram.Counts, regions[at + 1].Histogram.Counts);
     regions[at].Length += regions[at + 1].Length;
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(at));
+    if (at > 0) keys[at - 1] = keyAt(at - 1);
+    if (at < keys.size()) keys[at] = keyAt(at);
   }
 
   // A region shorter than half a block was never a block of its own: it is

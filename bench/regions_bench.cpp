@@ -1,0 +1,276 @@
+// What regions cost over the map count they stand on: a 1 GiB file of many
+// known parts (so many seams), in the page cache, counted with the window's
+// map, against the same count followed by FindRegions, and FindRegions
+// alone on the counted blocks. After the runs it prints the medians of the
+// repetitions and the ratios: regions cost what (map + regions) / map - 1
+// says.
+//
+//   regions_bench [--benchmark_repetitions=N]   the file goes to $TMPDIR, else /tmp
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CountFile.h"
+#include "ReferenceTables.h"
+#include "Regions.h"
+#include "ZvFile.h"
+
+#ifndef VISTREL_TABLE_FOLDER
+#error "VISTREL_TABLE_FOLDER must name the build's Generated folder"
+#endif
+
+namespace {
+
+constexpr std::uint64_t kFileBytes = std::uint64_t{1} << 30;
+// About 10 MiB a part: a hundred seams or so.
+constexpr std::uint64_t kMeanPartBytes = std::uint64_t{10} << 20;
+
+const std::vector<ReferenceTable>& Tables() {
+  static const std::vector<ReferenceTable> tables = LoadReferenceTables(VISTREL_TABLE_FOLDER);
+  return tables;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// English-like prose.
+std::string Prose(std::size_t size, std::uint32_t seed) {
+  static constexpr std::string_view kWords[] = {
+      "the ",   "of ",    "and ",   "a ",      "to ",     "in ",     "is ",    "byte ",  "file ",  "value ",
+      "count ", "which ", "shows ", "each ",   "bar ",    "window ", "status ", "zero ", "tallest ", "pointer ",
+      ", ",     ". ",     "\n",     "Vistrel ", "density ", "histogram "};
+  std::mt19937 rng(seed);
+  std::string out;
+  out.reserve(size + 16);
+  while (out.size() < size) out += kWords[rng() % std::size(kWords)];
+  out.resize(size);
+  return out;
+}
+
+std::string RandomBytes(std::size_t size, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::string out(size, '\0');
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const std::uint64_t w = rng();
+    std::memcpy(&out[i], &w, 8);
+  }
+  for (; i < size; ++i) out[i] = static_cast<char>(rng());
+  return out;
+}
+
+// Machine code of an ordinary build: the shell's file, repeated.
+std::string MachineCode(std::size_t size) {
+  static const std::string shell = ReadAll("/bin/bash");
+  std::string out;
+  out.reserve(size);
+  while (!shell.empty() && out.size() < size) out.append(shell, 0, std::min(shell.size(), size - out.size()));
+  out.resize(size);
+  return out;
+}
+
+std::string Utf16(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (const char c : text) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+std::string Base64(std::size_t size, std::uint64_t seed) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::mt19937_64 rng(seed);
+  std::string out(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) out[i] = (i % 77 == 76) ? '\n' : kDigits[rng() % 64];
+  return out;
+}
+
+// Part i of the file: the kinds in turn, of sizes around kMeanPartBytes
+// that put no seam on a round offset.
+std::string Part(std::size_t i, std::size_t size) {
+  switch (i % 7) {
+    case 0: return std::string(size, '\0');
+    case 1: return Prose(size, static_cast<std::uint32_t>(i));
+    case 2: return RandomBytes(size, i);
+    case 3: return MachineCode(size);
+    case 4: return Utf16(Prose(size / 2 + 1, static_cast<std::uint32_t>(i))).substr(0, size);
+    case 5: return Base64(size, i);
+    default: return std::string(size, '\xFF');
+  }
+}
+
+// The composed file, made on first use and removed at exit.
+class ComposedFile {
+ public:
+  ~ComposedFile() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+
+  const std::string& Path() {
+    if (!path_.empty()) return path_;
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vistrel-regions-bench-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    folder_ = pattern;
+    path_ = folder_ + "/composed";
+    std::FILE* out = std::fopen(path_.c_str(), "wb");
+    std::mt19937_64 rng(42);
+    std::uniform_int_distribution<std::uint64_t> sizes(kMeanPartBytes / 2, kMeanPartBytes * 3 / 2);
+    std::uint64_t done = 0;
+    for (std::size_t i = 0; out && done < kFileBytes; ++i) {
+      const std::size_t size = static_cast<std::size_t>(std::min(kFileBytes - done, sizes(rng) | 1));
+      const std::string part = Part(i, size);
+      if (std::fwrite(part.data(), 1, part.size(), out) != part.size()) break;
+      done += part.size();
+      parts_ = i + 1;
+    }
+    if (!out || std::fclose(out) != 0 || done != kFileBytes) {
+      std::fprintf(stderr, "cannot write %s\n", path_.c_str());
+      std::exit(1);
+    }
+    // Into the page cache.
+    CountResult ignored;
+    Count(ignored);
+    return path_;
+  }
+
+  std::size_t Parts() const { return parts_; }
+
+  bool Count(CountResult& result) {
+    CountRequest request;
+    request.Path = Path();
+    request.MapBlocks = MapBlocksFor(kFileBytes);
+    return CountFile(request, result) == CountStatus::Done;
+  }
+
+ private:
+  std::string folder_;
+  std::string path_;
+  std::size_t parts_ = 0;
+};
+
+ComposedFile& File() {
+  static ComposedFile file;
+  return file;
+}
+
+void MapCount(benchmark::State& state) {
+  CountResult result;
+  for (auto _ : state) {
+    if (!File().Count(result)) state.SkipWithError("counting failed");
+    benchmark::DoNotOptimize(result);
+  }
+}
+
+void MapCountAndRegions(benchmark::State& state) {
+  CountResult result;
+  std::size_t regions = 0;
+  for (auto _ : state) {
+    if (!File().Count(result)) state.SkipWithError("counting failed");
+    regions = FindRegions(File().Path(), 0, result.Blocks, Tables()).size();
+    benchmark::DoNotOptimize(regions);
+  }
+  state.counters["regions"] = static_cast<double>(regions);
+  state.counters["parts"] = static_cast<double>(File().Parts());
+}
+
+void RegionsAlone(benchmark::State& state) {
+  static CountResult result;  // counted once, for every repetition
+  if (result.Blocks.Counts.empty() && !File().Count(result)) state.SkipWithError("counting failed");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FindRegions(File().Path(), 0, result.Blocks, Tables()));
+  }
+}
+
+// The console output, plus each repetition's time per iteration, whose
+// medians are set against each other at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+      seconds_[run.run_name.function_name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+    }
+  }
+
+  void PrintRatios() const {
+    const double map = Median("MapCount");
+    const double both = Median("MapCountAndRegions");
+    const double alone = Median("RegionsAlone");
+    if (map <= 0) return;
+    std::printf("\nmedians: map count %.1f ms, map count + regions %.1f ms, regions alone %.1f ms\n", map * 1e3,
+                both * 1e3, alone * 1e3);
+    if (both > 0) std::printf("(map + regions) / map = %.3f: regions cost %.1f%%\n", both / map, (both / map - 1) * 100);
+    if (alone > 0) std::printf("regions alone / map = %.3f\n", alone / map);
+  }
+
+ private:
+  double Median(const std::string& name) const {
+    const auto found = seconds_.find(name);
+    if (found == seconds_.end() || found->second.empty()) return 0;
+    std::vector<double> times = found->second;
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  }
+
+  std::map<std::string, std::vector<double>> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using Function = void (*)(benchmark::State&);
+  const std::pair<const char*, Function> runs[] = {
+      {"MapCount", MapCount}, {"MapCountAndRegions", MapCountAndRegions}, {"RegionsAlone", RegionsAlone}};
+  for (const auto& [name, function] : runs) {
+    benchmark::RegisterBenchmark(name, function)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+  }
+  // Nine repetitions of each, interleaved, so that a burst of load from
+  // elsewhere falls on all three alike (flags given override these).
+  std::string repeat = "--benchmark_repetitions=9";
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + 1, {repeat.data(), interleave.data()});
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  if (Tables().empty()) {
+    std::fprintf(stderr, "no reference tables in %s\n", VISTREL_TABLE_FOLDER);
+    return 1;
+  }
+  File().Path();  // made before the first run, not in it
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}
