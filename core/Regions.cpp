@@ -328,9 +328,9 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   if (!blocks.Kept() || grid.Length == 0 || blocks.Counts.size() != grid.Blocks) return {};
   const std::vector<Segment> segments = MergeBlocks(blocks);
   const RangeReader reader(path, offset, readAt);
-  // The seams are refined and the cut blocks counted on the threads a count
-  // of the bytes they read would use.
-  const int threads = ChooseThreads(grid.Length / grid.Blocks * segments.size());
+  // The seams are refined and the cut blocks counted on the threads the
+  // count of the range used.
+  const int threads = ChooseThreads(grid.Length);
 
   // Seams: each segment's start after the first, moved where the bytes say.
   std::vector<std::uint64_t> onBlocks(segments.size() - 1), seams(segments.size() - 1);

@@ -148,19 +148,28 @@ void ExpectExactCover(const std::vector<Region>& regions, const std::string& dat
   EXPECT_EQ(at, data.size());
 }
 
-class RegionsOfKnownParts : public ::testing::TestWithParam<std::uint32_t> {};
+struct Composition {
+  std::uint32_t Blocks;  // 0: the map the window asks for
+  int Rounds;            // the known parts, this many times over
+};
+
+class RegionsOfKnownParts : public ::testing::TestWithParam<Composition> {};
 
 // The map the window asks for (4 KiB blocks here), and coarse blocks of a
-// few hundred KiB, which the seams must cross at a finer grain.
+// few hundred KiB, which the seams must cross at a finer grain, also in a
+// file long enough for its seams to be refined on several threads.
 TEST_P(RegionsOfKnownParts, SeamsFallWithin4KiBAndEachPartIsNamed) {
   ASSERT_FALSE(Tables().empty());
   ASSERT_FALSE(Prose().empty());
   TempDir dir;
-  const std::vector<Part> parts = KnownParts();
+  std::vector<Part> parts;
+  for (int round = 0; round < GetParam().Rounds; ++round) {
+    for (Part& part : KnownParts()) parts.push_back(std::move(part));
+  }
   std::string data;
   for (const Part& part : parts) data += part.Bytes;
   const std::string path = dir.Write("composed", data);
-  const std::uint32_t blocks = GetParam() ? GetParam() : MapBlocksFor(data.size());
+  const std::uint32_t blocks = GetParam().Blocks ? GetParam().Blocks : MapBlocksFor(data.size());
   const CountResult counted = Count(path, blocks);
   const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables());
   ExpectExactCover(regions, data, 0);
@@ -186,7 +195,8 @@ TEST_P(RegionsOfKnownParts, SeamsFallWithin4KiBAndEachPartIsNamed) {
   EXPECT_EQ(regions[1].Closest, "English Text");
 }
 
-INSTANTIATE_TEST_SUITE_P(Grids, RegionsOfKnownParts, ::testing::Values(0u, 9u));
+INSTANTIATE_TEST_SUITE_P(Grids, RegionsOfKnownParts,
+                         ::testing::Values(Composition{0, 1}, Composition{9, 1}, Composition{27, 3}));
 
 // Noise does not split a uniform part; an empty range has no region.
 TEST(Regions, AUniformFileIsOneRegionAndAnEmptyOneNone) {
