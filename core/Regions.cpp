@@ -43,62 +43,118 @@ bool Subtract(Counts& to, const Counts& c) {
   return true;
 }
 
+// Calls work(i) for every i below n, on up to threads threads, this one
+// among them, each taking the next i not yet taken.
+template <typename Work>
+void ForEachIndex(std::size_t n, int threads, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  auto run = [&] {
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) work(i);
+  };
+  std::vector<std::jthread> helpers;
+  for (int t = 1; t < threads && static_cast<std::size_t>(t) < n; ++t) helpers.emplace_back(run);
+  run();
+}
+
+// A distribution with what the merge key takes from it again and again.
+struct Summary {
+  Counts Histogram{};
+  double Total = 0;
+  std::array<double, 256> Log{};  // ln of each count, 0 for none
+  double CountLogCount = 0;       // the sum of count * ln count
+
+  explicit Summary(const Counts& counts = {}) : Histogram(counts) { Update(); }
+
+  void Update() {
+    Total = 0;
+    CountLogCount = 0;
+    for (std::size_t v = 0; v < 256; ++v) {
+      const double c = static_cast<double>(Histogram[v]);
+      Log[v] = c > 0 ? std::log(c) : 0;
+      Total += c;
+      CountLogCount += c * Log[v];
+    }
+  }
+};
+
 // How alike two neighbours are: below 1 they merge, and the smaller the
 // sooner. The smaller of the divergence over kAlikeDivergence and the G
 // statistic of "one distribution" over a critical value far in its tail
 // (about six standard deviations of the chi-square it follows).
-double MergeKey(const Counts& a, const Counts& b) {
-  const std::uint64_t na = Total(a);
-  const std::uint64_t nb = Total(b);
-  if (na == 0 || nb == 0) return 0;  // blocks a shrunk file no longer had
-  // Both figures in one pass, in double: they only rank and threshold, and
-  // a split asks for thousands of them.
-  const double da = static_cast<double>(na);
-  const double db = static_cast<double>(nb);
+//
+// Both in one pass, in double: they only rank and threshold, and a split
+// asks for thousands of them. Each side's sum of c ln c is kept with it, so
+// a value takes two logarithms when both sides hold it and none otherwise:
+// with p = a / na, q = b / nb and m = (p + q) / 2,
+//   divergence = (sum p ln p + sum q ln q) / 2 - sum m ln m   (nats)
+//   G / 2 = sum a ln a + sum b ln b - sum (a + b) ln (a + b)
+//           + n ln n - na ln na - nb ln nb.
+double MergeKey(const Summary& a, const Summary& b) {
+  const double da = a.Total;
+  const double db = b.Total;
+  if (da == 0 || db == 0) return 0;  // blocks a shrunk file no longer had
   const double n = da + db;
-  double divergence = 0;  // in nats until the end
-  double g = 0;
+  const double logA = std::log(da);
+  const double logB = std::log(db);
+  // m's values times 2 na nb, each times its log; and the pooled counts'.
+  double mixed = 0;
+  double pooled = 0;
   int present = 0;
   for (std::size_t v = 0; v < 256; ++v) {
-    if (a[v] == 0 && b[v] == 0) continue;
+    const std::uint64_t ia = a.Histogram[v];
+    const std::uint64_t ib = b.Histogram[v];
+    if (ia == 0 && ib == 0) continue;
     ++present;
-    const double ca = static_cast<double>(a[v]);
-    const double cb = static_cast<double>(b[v]);
-    const double p = ca / da;
-    const double q = cb / db;
-    const double m = (p + q) / 2;
-    const double both = ca + cb;
-    if (ca > 0) {
-      divergence += p * std::log(p / m);
-      g += ca * std::log(ca * n / (both * da));
-    }
-    if (cb > 0) {
-      divergence += q * std::log(q / m);
-      g += cb * std::log(cb * n / (both * db));
+    const double ca = static_cast<double>(ia);
+    const double cb = static_cast<double>(ib);
+    if (ib == 0) {
+      mixed += ca * db * (a.Log[v] + logB);
+      pooled += ca * a.Log[v];
+    } else if (ia == 0) {
+      mixed += cb * da * (b.Log[v] + logA);
+      pooled += cb * b.Log[v];
+    } else {
+      const double m = ca * db + cb * da;
+      const double both = ca + cb;
+      mixed += m * std::log(m);
+      pooled += both * std::log(both);
     }
   }
-  divergence = divergence / 2 / std::log(2.0);
+  const double logScale = std::log(2.0) + logA + logB;
+  const double sumMLogM = mixed / (2 * da * db) - logScale;
+  const double sumPLogP = a.CountLogCount / da - logA;
+  const double sumQLogQ = b.CountLogCount / db - logB;
+  double divergence = ((sumPLogP + sumQLogQ) / 2 - sumMLogM) / std::log(2.0);
+  // Equal distributions differ by rounding only: they are equal, so that
+  // they tie as they should.
+  if (divergence < 1e-12) divergence = 0;
+  const double g = std::max(0.0, a.CountLogCount + b.CountLogCount - pooled + n * std::log(n) - da * logA - db * logB);
   const double df = std::max(present - 1, 1);
   const double critical = df + 6 * std::sqrt(2 * df) + 10;
   return std::min(divergence / kAlikeDivergence, 2 * g / critical);
 }
 
+double MergeKey(const Counts& a, const Counts& b) { return MergeKey(Summary(a), Summary(b)); }
+
 struct Segment {
   std::uint64_t First = 0;  // blocks [First, End)
   std::uint64_t End = 0;
-  Counts Histogram{};
+  Summary Figures;
 };
 
 // Runs of blocks, merged bottom up: the most alike neighbours first, while
-// they are alike enough or there are more than kMaxRegions.
-std::vector<Segment> MergeBlocks(const BlockCounts& blocks) {
+// they are alike enough or there are more than kMaxRegions. The first keys
+// are taken on up to threads threads.
+std::vector<Segment> MergeBlocks(const BlockCounts& blocks, int threads) {
   const std::size_t n = blocks.Counts.size();
   std::vector<Segment> segments(n);
   std::vector<std::size_t> prev(n), next(n);
   std::vector<unsigned> version(n, 0);
   std::vector<bool> alive(n, true);
+  std::vector<double> firstKeys(n);
+  ForEachIndex(n, threads, [&](std::size_t i) { segments[i] = {i, i + 1, Summary(blocks.Counts[i])}; });
+  ForEachIndex(n - 1, threads, [&](std::size_t i) { firstKeys[i] = MergeKey(segments[i].Figures, segments[i + 1].Figures); });
   for (std::size_t i = 0; i < n; ++i) {
-    segments[i] = {i, i + 1, blocks.Counts[i]};
     prev[i] = i - 1;  // wraps for the first: never read
     next[i] = i + 1;
   }
@@ -108,9 +164,9 @@ std::vector<Segment> MergeBlocks(const BlockCounts& blocks) {
   auto push = [&](std::size_t left) {
     const std::size_t right = next[left];
     if (right >= n) return;
-    queue.emplace(MergeKey(segments[left].Histogram, segments[right].Histogram), left, version[left], version[right]);
+    queue.emplace(MergeKey(segments[left].Figures, segments[right].Figures), left, version[left], version[right]);
   };
-  for (std::size_t i = 0; i + 1 < n; ++i) push(i);
+  for (std::size_t i = 0; i + 1 < n; ++i) queue.emplace(firstKeys[i], i, 0u, 0u);
   std::size_t count = n;
   while (!queue.empty()) {
     const auto [key, left, leftVersion, rightVersion] = queue.top();
@@ -118,7 +174,8 @@ std::vector<Segment> MergeBlocks(const BlockCounts& blocks) {
     queue.pop();
     const std::size_t right = next[left];
     if (!alive[left] || right >= n || version[left] != leftVersion || version[right] != rightVersion) continue;
-    Add(segments[left].Histogram, segments[right].Histogram);
+    Add(segments[left].Figures.Histogram, segments[right].Figures.Histogram);
+    segments[left].Figures.Update();
     segments[left].End = segments[right].End;
     alive[right] = false;
     next[left] = next[right];
@@ -177,27 +234,20 @@ class RangeReader {
   ReadAtFunction readAt_;
 };
 
-// Calls work(i) for every i below n, on up to threads threads, this one
-// among them, each taking the next i not yet taken.
-template <typename Work>
-void ForEachIndex(std::size_t n, int threads, const Work& work) {
-  std::atomic<std::size_t> next{0};
-  auto run = [&] {
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) work(i);
-  };
-  std::vector<std::jthread> helpers;
-  for (int t = 1; t < threads && static_cast<std::size_t>(t) < n; ++t) helpers.emplace_back(run);
-  run();
-}
 
 // log P(v) - log Q(v) for the distributions of left and right, each with
-// half a count added to every value so that no value is impossible.
-std::array<double, 256> LogRatios(const Counts& left, const Counts& right) {
-  std::array<double, 256> ratio{};
+// half a count added to every value so that no value is impossible; in
+// fixed point, units of 2^-32, so that sums of them are exact in any order
+// and cheap to take byte by byte. (A ratio stays below 25 in size: the sum
+// of a few MiB of them is far from the type's limit.)
+std::array<std::int64_t, 256> LogRatios(const Counts& left, const Counts& right) {
+  std::array<std::int64_t, 256> ratio{};
   const double nl = static_cast<double>(Total(left)) + 128;
   const double nr = static_cast<double>(Total(right)) + 128;
   for (std::size_t v = 0; v < 256; ++v) {
-    ratio[v] = std::log((static_cast<double>(left[v]) + 0.5) / nl) - std::log((static_cast<double>(right[v]) + 0.5) / nr);
+    const double r =
+        std::log((static_cast<double>(left[v]) + 0.5) / nl) - std::log((static_cast<double>(right[v]) + 0.5) / nr);
+    ratio[v] = std::llround(std::ldexp(r, 32));
   }
   return ratio;
 }
@@ -209,11 +259,11 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
   const BlockGrid& grid = blocks.Grid;
   // Each side's distribution without the block at the seam, which may hold
   // some of the other side, unless that block is all it has.
-  Counts p = left.Histogram;
+  Counts p = left.Figures.Histogram;
   if (left.End - left.First > 1) Subtract(p, blocks.Counts[left.End - 1]);
-  Counts q = right.Histogram;
+  Counts q = right.Figures.Histogram;
   if (right.End - right.First > 1) Subtract(q, blocks.Counts[right.First]);
-  const std::array<double, 256> ratio = LogRatios(p, q);
+  const std::array<std::int64_t, 256> ratio = LogRatios(p, q);
 
   std::uint64_t lo = grid.Begin(left.End - 1);
   std::uint64_t hi = grid.End(right.First);
@@ -221,7 +271,7 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
   while (hi - lo > kFinalSpan) {
     const std::uint64_t mid = lo + (hi - lo) / 2;
     if (!reader.Read(mid - kProbeBytes / 2, mid + kProbeBytes / 2, bytes)) return std::nullopt;
-    double score = 0;
+    std::int64_t score = 0;
     for (const std::uint8_t b : bytes) score += ratio[b];
     if (score > 0) {
       lo = mid - kProbeBytes / 2;
@@ -231,8 +281,8 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
   }
   if (!reader.Read(lo, hi, bytes)) return std::nullopt;
   // The cut with the highest log-likelihood of "left before, right after".
-  double sum = 0;
-  double best = 0;
+  std::int64_t sum = 0;
+  std::int64_t best = 0;
   std::uint64_t seam = lo;
   for (std::size_t t = 0; t < bytes.size(); ++t) {
     sum += ratio[bytes[t]];
@@ -326,11 +376,10 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
                                 const std::vector<ReferenceTable>& tables, ReadAtFunction readAt) {
   const BlockGrid& grid = blocks.Grid;
   if (!blocks.Kept() || grid.Length == 0 || blocks.Counts.size() != grid.Blocks) return {};
-  const std::vector<Segment> segments = MergeBlocks(blocks);
-  const RangeReader reader(path, offset, readAt);
-  // The seams are refined and the cut blocks counted on the threads the
-  // count of the range used.
+  // The work is shared out on the threads the count of the range used.
   const int threads = ChooseThreads(grid.Length);
+  const std::vector<Segment> segments = MergeBlocks(blocks, threads);
+  const RangeReader reader(path, offset, readAt);
 
   // Seams: each segment's start after the first, moved where the bytes say.
   std::vector<std::uint64_t> onBlocks(segments.size() - 1), seams(segments.size() - 1);
@@ -432,11 +481,12 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(at));
   }
 
-  for (Region& region : regions) {
+  ForEachIndex(regions.size(), threads, [&](std::size_t j) {
+    Region& region = regions[j];
     region.Offset += offset;
     region.Histogram.Total = static_cast<std::int64_t>(Total(region.Histogram.Counts));
     NameRegion(region, tables);
-  }
+  });
   // Neighbours of one kind are one region to the reader (the sections of a
   // program differ more among themselves than from any other kind), except
   // where the kind says nothing (other) or the fills differ.
