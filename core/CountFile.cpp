@@ -611,7 +611,7 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
 }
 
 CountStatus CountStream(int fd, const std::atomic<bool>* stop, ByteHistogram& histogram, std::string* error,
-                        SerialAccumulator* serial) {
+                        SerialAccumulator* serial, StreamHead* head) {
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
   const auto counter = std::make_unique<ByteCounter>();
   for (;;) {
@@ -627,6 +627,7 @@ CountStatus CountStream(int fd, const std::atomic<bool>* stop, ByteHistogram& hi
     }
     counter->Add({buffer.get(), static_cast<std::size_t>(n)});
     if (serial) serial->Add({buffer.get(), static_cast<std::size_t>(n)});
+    if (head) head->Add({buffer.get(), static_cast<std::size_t>(n)});
   }
   histogram.Counts = counter->Counts();
   histogram.Total = static_cast<std::int64_t>(counter->Size());

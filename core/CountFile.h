@@ -16,6 +16,7 @@
 #include "BlockCounts.h"
 #include "ByteHistogram.h"
 #include "SerialFigures.h"
+#include "StreamHead.h"
 #include "CountKernel.h"
 #include "SizedInput.h"
 
@@ -125,9 +126,11 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
 // Counts what the descriptor reads until its end (a pipe, a terminal,
 // standard input), on the calling thread, checking stop between reads.
 // Same result and failure contract as CountFile, without a map. With serial
-// given, the bytes read are also added to it.
+// given, the bytes read are also added to it; with head given, it keeps the
+// first of them (to type the stream by).
 CountStatus CountStream(int fd, const std::atomic<bool>* stop, ByteHistogram& histogram,
-                        std::string* error = nullptr, SerialAccumulator* serial = nullptr);
+                        std::string* error = nullptr, SerialAccumulator* serial = nullptr,
+                        StreamHead* head = nullptr);
 
 // The threads a request with Threads == 0 uses for a range of bytes.
 int ChooseThreads(std::uint64_t bytes);

@@ -1,6 +1,7 @@
 // What kind of file some bytes are, as file(1) names it, from libmagic.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -38,6 +39,14 @@ class MagicDatabase {
   // if they were a file of their own: its first BytesToType bytes are read.
   // The whole file (offset 0, length its size) is typed as OfFile does.
   std::optional<FileType> OfRange(const std::string& path, std::uint64_t offset, std::uint64_t length);
+
+  // The type of a stream (a pipe, standard input) whose first bytes are
+  // head, as `file -b -` names it when the stream is a pipe: by its first
+  // BytesToType bytes, with nothing of its end. (Of an ELF stream file(1)
+  // also reads the rest, for the details past its first bytes.)
+  std::optional<FileType> OfStream(std::span<const std::uint8_t> head) {
+    return OfBytes(head.first(std::min(head.size(), BytesToType())));
+  }
 
   // How many leading bytes libmagic looks at.
   std::size_t BytesToType();

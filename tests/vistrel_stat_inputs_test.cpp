@@ -120,6 +120,28 @@ TEST(StatInputs, PipesAreStreamsAndCharacterDevicesAreRefused) {
   EXPECT_TRUE(zero.out.starts_with("data\n")) << zero.out;
 }
 
+// A stream is typed by its first bytes, as `file -b -` types the same
+// stream: a gzip stream among other output, text, nothing; with --stats too.
+TEST(StatInputs, AStreamIsTypedAsFileTypesIt) {
+  TempDir dir;
+  if (Shell(dir, "command -v file && command -v gzip").status != 0) GTEST_SKIP() << "no file(1) or gzip";
+  std::string words;
+  for (int i = 0; words.size() < 300'000; ++i) words += "line " + std::to_string(i) + " of plain words\n";
+  dir.Write("words", words);
+  for (const char* source : {"gzip -9 -n -c words", "cat words", "printf '\\x1f\\x8b\\x08\\x00'", "true"}) {
+    SCOPED_TRACE(source);
+    const std::string pipe = std::string(source) + " | ";
+    const ShellResult json = Shell(dir, pipe + "$STAT --format json -");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    const std::string type = Shell(dir, pipe + "file -b -").out;
+    ASSERT_FALSE(type.empty());
+    EXPECT_EQ(record.value("type").toString().toStdString() + "\n", type);
+    EXPECT_EQ(record.value("mime").toString().toStdString() + "\n", Shell(dir, pipe + "file -b --mime-type -").out);
+    EXPECT_NE(Shell(dir, pipe + "$STAT --stats -").out.find("\nType: " + type), std::string::npos);
+  }
+}
+
 // The "path" of each JSON record line, and the counts of the last.
 std::vector<std::string> Paths(const std::string& lines) {
   std::vector<std::string> paths;

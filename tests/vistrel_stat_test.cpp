@@ -642,8 +642,8 @@ TEST_F(VistrelStat, RegionsNameEachPartOfAComposedFile) {
   EXPECT_NE(past.err.find("past the end"), std::string::npos);
 }
 
-// The type is what file(1) prints: always in JSON (null for standard
-// input), as a Type: line with --stats.
+// The type is what file(1) prints: always in JSON (for standard input, of
+// its first bytes), as a Type: line with --stats.
 TEST_F(VistrelStat, TypeIsWhatFilePrints) {
   const std::string script = dir.Write("script.sh", "#!/bin/sh\necho hello\n");
   std::string expected;
@@ -661,8 +661,8 @@ TEST_F(VistrelStat, TypeIsWhatFilePrints) {
   EXPECT_EQ(record.value("mime").toString(), "text/x-shellscript");
   const Result piped = RunStat({"--format", "json", "-"}, {}, nullptr, script.c_str());
   const QJsonObject stream = QJsonDocument::fromJson(QByteArray::fromStdString(piped.out)).object();
-  EXPECT_TRUE(stream.value("type").isNull());
-  EXPECT_TRUE(stream.value("mime").isNull());
+  EXPECT_EQ(stream.value("type").toString().toStdString() + "\n", expected);
+  EXPECT_EQ(stream.value("mime").toString(), "text/x-shellscript");
   EXPECT_EQ(RunStat({script}).out.find("Type:"), std::string::npos);
 }
 

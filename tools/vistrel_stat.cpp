@@ -353,6 +353,8 @@ int main(int argc, char** argv) {
     std::string error;
     CountStatus outcome;
     std::optional<FileBatchCounter::Outcome> batched;
+    // A stream's first bytes, to type it by once they are counted.
+    std::optional<StreamHead> head;
     if (!isTotal && batch) batched = batch->Take(index);
     if (isTotal) {
       counted.Histogram = sum;
@@ -372,7 +374,8 @@ int main(int argc, char** argv) {
         outcome = CountStatus::Failed;
       } else {
         SerialAccumulator serial;
-        outcome = CountStream(fd, &g_interrupted, counted.Histogram, &error, &serial);
+        if (options.stats || options.format == Format::Json) head.emplace(SystemMagic().BytesToType());
+        outcome = CountStream(fd, &g_interrupted, counted.Histogram, &error, &serial, head ? &*head : nullptr);
         counted.Serial = serial.Figures();
         if (fd != STDIN_FILENO) ::close(fd);
       }
@@ -414,11 +417,13 @@ int main(int argc, char** argv) {
     }
     std::vector<Region> regions;
     if (options.regions && !isTotal) regions = FindRegions(path, options.offset, counted.Blocks, tables);
-    // The type of what was counted: the file, its range, or standard input
-    // (whose bytes are gone by now: no type).
+    // The type of what was counted: the file, its range, or a stream's
+    // first bytes.
     std::optional<FileType> type;
-    if ((options.stats || options.format == Format::Json) && !isTotal && path != "-" &&
-        InspectInput(path).Kind != InputKind::Stream) {
+    if (head) {
+      type = SystemMagic().OfStream(head->Bytes());
+    } else if ((options.stats || options.format == Format::Json) && !isTotal && path != "-" &&
+               InspectInput(path).Kind != InputKind::Stream) {
       type = SystemMagic().OfRange(path, options.offset, counted.Length);
     }
     const std::optional<ClosestTable> closest =
