@@ -352,6 +352,7 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
   const auto tables = pairKernel || sparse ? nullptr : std::make_unique<BlockTables>();
   const auto counter = pairKernel ? std::make_unique<ByteCounter>(shared.Kernel) : nullptr;
   const auto few = sparse ? std::make_unique<SparseTable>() : nullptr;
+  const auto terms = std::make_unique<EntropyTerms>();
   std::array<std::uint64_t, 256> before{};  // the counter's counts at the block's start
   auto add = [&](const std::uint8_t* data, std::size_t n) {
     if (pairKernel) {
@@ -381,7 +382,7 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
       }
       // Zeros and ones add nothing to the entropy's sum, so the present
       // counts in value order give exactly ShannonEntropy of the block.
-      if (toMap) (*shared.Map)[index] = ShannonEntropy(present);
+      if (toMap) (*shared.Map)[index] = ShannonEntropy(present, *terms);
       few->Distinct = 0;
       return;
     }
@@ -403,7 +404,7 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
     }
     part.Bytes += bytes;
     if (!toMap) return;
-    (*shared.Map)[index] = ShannonEntropy(counts);
+    (*shared.Map)[index] = ShannonEntropy(counts, *terms);
     if (shared.BlockCounts) (*shared.BlockCounts)[index] = counts;
   };
   for (std::uint64_t i = part.FirstBlock; i < part.FirstBlock + part.Blocks && !atEnd; ++i) {

@@ -70,4 +70,21 @@ TEST(ShannonEntropy, NeverNegative) {
   EXPECT_LT(h, 1e-16);
 }
 
+// Terms kept from table to table give the entropy to the last bit, also
+// when counts share a slot (c and c + 1024) or come back after being pushed
+// out.
+TEST(ShannonEntropy, KeptTermsGiveTheSameBits) {
+  Counts near{};
+  for (std::size_t v = 0; v < 256; ++v) near[v] = 4000 + (v * 37) % 200;
+  Counts shared = near;
+  for (std::size_t v = 0; v < 256; v += 2) shared[v] += 1024;
+  Counts skewed = Pair(3, kMax - 5, 200, 12345);
+  skewed[9] = 2;
+  const Counts tables[] = {near, shared, near, skewed, Filled(1), Filled(0), shared, Filled(4096), near};
+  EntropyTerms terms;
+  for (std::size_t t = 0; t < std::size(tables); ++t) {
+    EXPECT_EQ(ShannonEntropy(tables[t], terms), ShannonEntropy(tables[t])) << "table " << t;
+  }
+}
+
 }  // namespace
