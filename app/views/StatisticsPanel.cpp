@@ -33,6 +33,13 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QDockWidget(QStringLiteral("
     form->addRow(figure.Label + u':', text);
     figures_.push_back({figure.Label, text});
   }
+  // What libmagic names the bytes shown, as vistrel-stat's "Type:" line.
+  type_ = new QLabel(body);
+  type_->setObjectName(QStringLiteral("FileType"));
+  type_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  type_->setTextFormat(Qt::PlainText);
+  type_->setWordWrap(true);
+  form->addRow(QStringLiteral("Type:"), type_);
   looksLikeLabel_ = new QLabel(QStringLiteral("Looks like:"), body);
   looksLike_ = new QLabel(body);
   looksLike_->setObjectName(QStringLiteral("LooksLike"));
@@ -107,6 +114,8 @@ void StatisticsPanel::SetSerialFigures(const std::optional<SerialFigures>& figur
   for (std::size_t i = 0; i < texts.size(); ++i) figures_[first + i].Text->setText(texts[i].Text);
 }
 
+void StatisticsPanel::SetFileType(const QString& type) { type_->setText(type); }
+
 void StatisticsPanel::SetReference(const QString& name, const ByteHistogram& reference) {
   reference_ = Reference{name, reference};
   ShowComparison();
@@ -158,6 +167,7 @@ QString StatisticsPanel::ShownFigure(const QString& label) const {
     if (row.Label == label) return row.Text->text();
   }
   if (label == QStringLiteral("Looks like")) return looksLike_->text();
+  if (label == QStringLiteral("Type")) return type_->text();
   for (const FigureRow& row : comparison_) {
     if (row.Label == label) return row.Text->text();
   }

@@ -28,6 +28,10 @@ class StatisticsPanel : public QDockWidget {
   // until they are taken, or for a table.
   void SetSerialFigures(const std::optional<SerialFigures>& figures);
 
+  // Shows what the bytes shown are, as file(1) names them ("Type"): the
+  // description, "n/a" when there is none, empty while it is being found.
+  void SetFileType(const QString& type);
+
   // The tables "Looks like" chooses from, for this and every later
   // histogram; with none the line is hidden.
   void SetReferenceTables(std::vector<ReferenceTable> tables);
@@ -73,6 +77,7 @@ class StatisticsPanel : public QDockWidget {
   std::optional<Reference> reference_;  // none while not comparing
   // "Compared with", "Divergence", "Differs most", shown while comparing.
   std::vector<FigureRow> comparison_;
+  QLabel* type_ = nullptr;
   QLabel* looksLikeLabel_ = nullptr;
   QLabel* looksLike_ = nullptr;
   ByteTableModel* model_ = nullptr;

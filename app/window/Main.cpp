@@ -35,6 +35,7 @@
 #include "StatisticsPanel.h"
 #include "StatusPanels.h"
 #include "TableFile.h"
+#include "TypeJob.h"
 #include "WindowPlacement.h"
 #include "ZvFile.h"
 
@@ -111,6 +112,8 @@ void TFormMain::FormCreate() {
   const std::vector<ReferenceTable> tables = LoadReferenceTables(startup_.TableFolder);
   statistics_->SetReferenceTables(tables);
   regions_->SetTables(tables);
+  typeJob_ = new TTypeJob(this);
+  connect(typeJob_, &TTypeJob::Finished, statistics_, &StatisticsPanel::SetFileType);
   menus_.Compare->Fill(tables);
   menus_.Compare->Choose(settings_.CompareWith);
   // 7. A start without a file to show shows the program itself; so does a
@@ -289,6 +292,18 @@ void TFormMain::ShowLoaded(const ByteHistogram& histogram, const std::string& fi
   statistics_->SetHistogram(histogram_);
   menus_.Generated->MarkShown(shownTable_);
   DrawGraph();
+  TypeShownSoon();
+}
+
+void TFormMain::TypeShownSoon() {
+  statistics_->SetFileType({});
+  if (std::exchange(typePending_, true)) return;
+  QTimer::singleShot(0, this, [this] {
+    typePending_ = false;
+    if (!shownTable_.empty()) return typeJob_->Start(shownTable_);
+    if (range_) return typeJob_->Start(fileName_, range_->Part.Begin, range_->Part.End - range_->Part.Begin);
+    typeJob_->Start(fileName_);
+  });
 }
 
 std::optional<FileType> TFormMain::ShownType() const {

@@ -27,6 +27,7 @@ class StatisticsPanel;
 class TByteViews;
 class TPinnedValue;
 class TRegionsView;
+class TTypeJob;
 class TStatusPanels;
 
 class TFormMain : public QMainWindow {
@@ -122,6 +123,10 @@ class TFormMain : public QMainWindow {
   std::optional<SerialFigures> ShownSerialFigures();
   // What libmagic names the shown bytes: the file, its range or the table.
   std::optional<FileType> ShownType() const;
+  // Names the type of what is shown in the statistics panel, on a worker,
+  // once the window has settled what that is (a range is set after its
+  // counts are shown).
+  void TypeShownSoon();
 
   TStartup startup_;
   TSettings settings_;
@@ -151,4 +156,6 @@ class TFormMain : public QMainWindow {
   TByteViews* byteViews_ = nullptr;
   TPinnedValue* pinned_ = nullptr;
   TRegionsView* regions_ = nullptr;
+  TTypeJob* typeJob_ = nullptr;
+  bool typePending_ = false;
 };
