@@ -2,13 +2,15 @@
 // 1 GiB file in the page cache against a loop that only reads the same file
 // in the same blocks (the read floor): on one thread, on the threads the
 // count chooses, with a progress receiver, with the entropy map, with ent's
-// serial figures and with the byte-pair counts. After the runs it prints,
+// serial figures and with the byte-pair counts; and one thread counting the
+// file through a memory mapping. After the runs it prints,
 // per kind of data, each speed as a share of the read floor and what each
 // addition costs.
 //
 //   count_bench [--benchmark_filter=...]   files go to $TMPDIR, else /tmp
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -208,6 +210,30 @@ void ReadFloor(benchmark::State& state, Kind kind) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
 }
 
+// The default kernel on one thread over the file mapped into memory: no
+// copy, but page faults. Set against Count1, it shows whether counting
+// through a mapping would pay on this machine. The iterations share one
+// process, and under a virtual machine's paging a process's first mapping
+// of the pages can cost several times what later ones do (here about 4x,
+// more than the copy it saves); a vistrel-stat run is always a first.
+void CountMapped(benchmark::State& state, Kind kind) {
+  const std::string& path = Files().Get(kind);
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    void* const at = fd < 0 ? MAP_FAILED : ::mmap(nullptr, kFileBytes, PROT_READ, MAP_SHARED, fd, 0);
+    if (fd >= 0) ::close(fd);
+    if (at == MAP_FAILED) {
+      state.SkipWithError("mapping failed");
+      break;
+    }
+    ByteCounter counter;
+    counter.Add({static_cast<const std::uint8_t*>(at), kFileBytes});
+    benchmark::DoNotOptimize(counter.Counts());
+    ::munmap(at, kFileBytes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+}
+
 // The console output, plus the time per iteration of every run, so that
 // the counting can be set against the read floor at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -257,6 +283,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     cost(extra("CountNPairs")));
       }
     }
+    for (const Kind kind : kKinds) {
+      const std::string kindName = std::string("/") + Name(kind) + "/";
+      const double mapped = Mean("CountMapped" + kindName);
+      const double read = Mean("Count1" + kindName + std::string(KernelName(DefaultKernel())) + "/");
+      if (mapped <= 0 || read <= 0) continue;
+      std::printf("%-6s one thread through a mapping: %.2f GB/s, %.3f of the time reading takes\n", Name(kind),
+                  kFileBytes / mapped / 1e9, mapped / read);
+    }
   }
 
  private:
@@ -296,6 +330,10 @@ int main(int argc, char** argv) {
             ->MinTime(2.0);
       }
     }
+    benchmark::RegisterBenchmark((std::string("CountMapped/") + Name(kind) + "/").c_str(), CountMapped, kind)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(2.0);
     benchmark::RegisterBenchmark((std::string("ReadFloor/") + Name(kind) + "/").c_str(), ReadFloor, kind)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
