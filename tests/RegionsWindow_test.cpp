@@ -148,6 +148,29 @@ TEST_F(RegionsWindowTest, BandReadoutNamesTheRegion) {
   }
 }
 
+TEST_F(RegionsWindowTest, AFileChangedSinceItsCountGetsTheRegionsOfTheBytesCounted) {
+  Open();
+  const ByteHistogram counted = form_->Histogram();
+  // Shorter and of other bytes by the time the regions are looked for: the
+  // seams cannot be read, the regions stand on the counts taken.
+  dir_.Write("parts.bin", std::string(10000, 'x'));
+  QTest::keyClick(form_.get(), Qt::Key_G);
+  QTRY_VERIFY(form_->Regions()->Found().has_value());
+  const std::vector<Region>& regions = *form_->Regions()->Found();
+  ASSERT_FALSE(regions.empty());
+  ByteHistogram sum;
+  std::uint64_t next = 0;
+  for (const Region& region : regions) {
+    EXPECT_EQ(region.Offset, next);
+    next += region.Length;
+    for (int v = 0; v < 256; ++v) sum.Counts[v] += region.Histogram.Counts[v];
+    sum.Total += region.Histogram.Total;
+  }
+  EXPECT_EQ(next, 3 * kPart);
+  EXPECT_EQ(sum, counted);
+  EXPECT_EQ(Table()->rowCount(), static_cast<int>(regions.size()));
+}
+
 TEST_F(RegionsWindowTest, OffByDefaultAndNotWrittenUntilChanged) {
   Open();
   EXPECT_FALSE(form_->Settings().Regions);
