@@ -22,6 +22,9 @@ TRegionsView::TRegionsView(QMainWindow* window, const TMainMenus& menus, TSettin
   window->addDockWidget(Qt::RightDockWidgetArea, panel_);
   window->splitDockWidget(statistics, panel_, Qt::Vertical);
   panel_->setVisible(settings_.Regions);
+  // The statistics' figures and value table want more room than the
+  // regions, which are at most a few screens of rows.
+  window->resizeDocks({statistics, panel_}, {3, 2}, Qt::Vertical);
   connect(action_, &QAction::triggered, this, &TRegionsView::Regions_Click);
   connect(job_, &TRegionsJob::Finished, this, &TRegionsView::JobFinished);
   connect(panel_, &RegionsPanel::RegionChosen, this, [this](int index) {
