@@ -296,15 +296,17 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
 
 // The counts of the bytes of the block that holds cut before it, read from
 // the shorter side: the block's own counts less the rest when that is
-// shorter. False when the bytes cannot be read or do not match the block's
-// counts (the file changed).
-bool CountBeforeCut(const BlockCounts& blocks, std::uint64_t cut, const RangeReader& reader, Counts& before) {
+// shorter. Of the range's bytes only those before length were read. False
+// when the bytes cannot be read or do not match the block's counts (the
+// file changed).
+bool CountBeforeCut(const BlockCounts& blocks, std::uint64_t length, std::uint64_t cut, const RangeReader& reader,
+                    Counts& before) {
   const BlockGrid& grid = blocks.Grid;
   before = {};
-  if (cut >= grid.Length) return true;
+  if (cut >= length) return true;
   const std::uint64_t k = grid.IndexOf(cut);
   const std::uint64_t begin = grid.Begin(k);
-  const std::uint64_t end = grid.End(k);
+  const std::uint64_t end = std::min(grid.End(k), length);
   if (cut == begin) return true;
   if (cut - begin <= end - cut) {
     Counts whole = blocks.Counts[k];
@@ -327,6 +329,22 @@ bool CountsBetween(const BlockCounts& blocks, std::uint64_t begin, std::uint64_t
   counts = blocks.Sum(first, last);
   Add(counts, beforeEnd);
   return Subtract(counts, beforeBegin);
+}
+
+// Where the range's bytes that were counted end: its length, or, for a file
+// that shrank while it was counted, the end of what was read of the first
+// block that holds less than its size when no later block holds anything.
+std::uint64_t ReadLength(const BlockCounts& blocks) {
+  const BlockGrid& grid = blocks.Grid;
+  for (std::uint64_t k = 0; k < grid.Blocks; ++k) {
+    const std::uint64_t read = Total(blocks.Counts[k]);
+    if (read == grid.Size(k)) continue;
+    for (std::uint64_t later = k + 1; later < grid.Blocks; ++later) {
+      if (Total(blocks.Counts[later]) != 0) return grid.Length;
+    }
+    return grid.Begin(k) + read;
+  }
+  return grid.Length;
 }
 
 }  // namespace
@@ -378,6 +396,11 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   if (!blocks.Kept() || grid.Length == 0 || blocks.Counts.size() != grid.Blocks) return {};
   // The work is shared out on the threads the count of the range used.
   const int threads = ChooseThreads(grid.Length);
+  // A file that shrank while it was counted: the blocks from where its
+  // bytes ended hold less than their size, and the regions cover what was
+  // read.
+  const std::uint64_t length = ReadLength(blocks);
+  if (length == 0) return {};
   const std::vector<Segment> segments = MergeBlocks(blocks, threads);
   const RangeReader reader(path, offset, readAt);
 
@@ -389,36 +412,36 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   });
   // Moved seams keep their order; a region they leave (almost) empty goes.
   for (std::size_t j = 1; j < seams.size(); ++j) seams[j] = std::max(seams[j], seams[j - 1]);
-  auto tidy = [](std::vector<std::uint64_t> cuts, std::uint64_t length) {
+  auto tidy = [](std::vector<std::uint64_t> cuts, std::uint64_t end) {
     std::vector<std::uint64_t> kept;
     std::uint64_t start = 0;
     for (const std::uint64_t cut : cuts) {
-      if (cut - start < kMinRegionLength || cut >= length) continue;
+      if (cut - start < kMinRegionLength || cut >= end) continue;
       kept.push_back(cut);
       start = cut;
     }
-    if (!kept.empty() && length - kept.back() < kMinRegionLength) kept.pop_back();
+    if (!kept.empty() && end - kept.back() < kMinRegionLength) kept.pop_back();
     return kept;
   };
-  seams = tidy(std::move(seams), grid.Length);
+  seams = tidy(std::move(seams), length);
 
   // Each cut is counted once, for the regions on both of its sides.
   auto build = [&](const std::vector<std::uint64_t>& cuts, std::vector<Region>& regions) {
     std::vector<Counts> before(cuts.size());
     std::vector<char> counted(cuts.size(), 0);
     ForEachIndex(cuts.size(), threads,
-                 [&](std::size_t j) { counted[j] = CountBeforeCut(blocks, cuts[j], reader, before[j]); });
+                 [&](std::size_t j) { counted[j] = CountBeforeCut(blocks, length, cuts[j], reader, before[j]); });
     if (std::find(counted.begin(), counted.end(), 0) != counted.end()) return false;
     regions.clear();
     const Counts none{};
     std::uint64_t start = 0;
     for (std::size_t j = 0; j <= cuts.size(); ++j) {
-      const std::uint64_t end = j < cuts.size() ? cuts[j] : grid.Length;
+      const std::uint64_t end = j < cuts.size() ? cuts[j] : length;
       Region region;
       region.Offset = start;
       region.Length = end - start;
-      if (!CountsBetween(blocks, start, end, j > 0 ? before[j - 1] : none, j < cuts.size() ? before[j] : none,
-                         region.Histogram.Counts)) {
+      if (!CountsBetween(blocks, start, j < cuts.size() ? end : grid.Length, j > 0 ? before[j - 1] : none,
+                         j < cuts.size() ? before[j] : none, region.Histogram.Counts)) {
         return false;
       }
       regions.push_back(std::move(region));
@@ -431,6 +454,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     // The file no longer matches its count: the seams stay on their blocks,
     // whose counts need no reading.
     seams = onBlocks;
+    std::erase_if(seams, [&](std::uint64_t cut) { return cut >= length; });
     build(seams, regions);
   }
 

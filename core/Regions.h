@@ -93,7 +93,9 @@ RegionKind KindOf(const ByteFigures& figures, const std::optional<ClosestTable>&
 // holds no counts. Reads only bytes around the seams, with readAt; where
 // those cannot be read, or no longer match the counts (the file changed),
 // a seam stays on its block boundary, so the figures are always those of
-// the blocks' counts.
+// the blocks' counts. Of a file that shrank while it was counted (a block
+// holds less than its size, and no later one anything) the regions cover
+// what was read: they end where its bytes ended, and none when none were.
 std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, const BlockCounts& blocks,
                                 const std::vector<ReferenceTable>& tables, ReadAtFunction readAt = ::pread);
 

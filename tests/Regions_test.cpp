@@ -281,6 +281,46 @@ TEST(Regions, AFileThatCannotBeReadAgainKeepsTheSeamsOnTheBlocks) {
   EXPECT_EQ(FindRegions(path, 0, counted.Blocks, Tables()).size(), 2u);
 }
 
+// A file that shrinks while it is counted: its count holds what was read,
+// and so do its regions, which end where the bytes ended.
+std::string g_shrinkingPath;
+std::uint64_t g_shrinkTo = 0;
+
+ssize_t ShrinkAtFirstRead(int fd, void* buffer, std::size_t count, off_t offset) {
+  if (!g_shrinkingPath.empty()) {
+    EXPECT_EQ(::truncate(g_shrinkingPath.c_str(), static_cast<off_t>(g_shrinkTo)), 0);
+    g_shrinkingPath.clear();
+  }
+  return ::pread(fd, buffer, count, offset);
+}
+
+TEST(Regions, AFileThatShrankWhileCountedHasTheRegionsOfWhatWasRead) {
+  TempDir dir;
+  const std::string data = std::string(100'001, '\0') + RandomBytes(100'003, 5) + Repeat(Prose(), 100'007);
+  for (const std::uint64_t shrinkTo : {150'000u, 230'000u, 0u}) {
+    SCOPED_TRACE(shrinkTo);
+    CountRequest request;
+    request.Path = g_shrinkingPath = dir.Write("shrinking", data);
+    g_shrinkTo = shrinkTo;
+    request.MapBlocks = MapBlocksFor(data.size());
+    request.Threads = 1;
+    request.ReadAt = ShrinkAtFirstRead;
+    CountResult counted;
+    ASSERT_EQ(CountFile(request, counted), CountStatus::Done);
+    ASSERT_TRUE(counted.Changed);
+    ASSERT_EQ(counted.Histogram.Total, static_cast<std::int64_t>(shrinkTo));
+    const std::vector<Region> regions = FindRegions(request.Path, 0, counted.Blocks, Tables());
+    if (shrinkTo == 0) {
+      EXPECT_TRUE(regions.empty());
+      continue;
+    }
+    ExpectExactCover(regions, data.substr(0, shrinkTo), 0);
+    ASSERT_GE(regions.size(), 2u);
+    EXPECT_EQ(regions[0].Kind, RegionKind::Constant);
+    EXPECT_EQ(regions[1].Kind, RegionKind::RandomLike);
+  }
+}
+
 // The kind follows the closest table one to one, and the chi-square test
 // parts compressed from random-like; a table of the user's own gives other.
 TEST(Regions, KindsFollowTheClosestTableAndTheChiSquareTest) {
