@@ -10,6 +10,7 @@
 
 #include "ByteCounter.h"
 #include "Divergence.h"
+#include "WideSum.h"
 #include "ZvFile.h"
 
 namespace {
@@ -347,6 +348,48 @@ std::uint64_t ReadLength(const BlockCounts& blocks) {
   return grid.Length;
 }
 
+// The Jensen-Shannon divergence in double, within far less than
+// kRoughMargin of JensenShannonDivergence, which takes its logarithms in
+// long double at several times the cost.
+double RoughDivergence(const Counts& a, const Counts& b) {
+  double na = 0, nb = 0;  // in double: a table's counts may add up past 64 bits
+  for (std::size_t v = 0; v < 256; ++v) {
+    na += static_cast<double>(a[v]);
+    nb += static_cast<double>(b[v]);
+  }
+  double sum = 0;
+  for (std::size_t v = 0; v < 256; ++v) {
+    const double p = static_cast<double>(a[v]) / na;
+    const double q = static_cast<double>(b[v]) / nb;
+    const double m = p + q;
+    if (p > 0) sum += p * std::log2(2 * p / m);
+    if (q > 0) sum += q * std::log2(2 * q / m);
+  }
+  return sum / 2;
+}
+constexpr double kRoughMargin = 1e-9;
+
+// What FindClosestTable gives, for a fraction of its cost: only the tables
+// whose rough divergence comes within kRoughMargin of the least can be the
+// closest, and only theirs is taken exactly, in the same order.
+std::optional<ClosestTable> ClosestOf(const Counts& counts, const std::vector<ReferenceTable>& tables) {
+  if (WideSum(counts).IsZero()) return std::nullopt;
+  std::vector<double> rough(tables.size(), HUGE_VAL);
+  double least = HUGE_VAL;
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    if (WideSum(tables[i].Histogram.Counts).IsZero()) continue;
+    rough[i] = RoughDivergence(counts, tables[i].Histogram.Counts);
+    least = std::min(least, rough[i]);
+  }
+  std::optional<ClosestTable> best;
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    if (!(rough[i] <= least + kRoughMargin)) continue;
+    const double d = JensenShannonDivergence(counts, tables[i].Histogram.Counts);
+    if (!best || d < best->Divergence) best = ClosestTable{&tables[i], d};
+  }
+  return best;
+}
+
 }  // namespace
 
 std::string_view RegionKindName(RegionKind kind) {
@@ -383,7 +426,7 @@ RegionKind KindOf(const ByteFigures& figures, const std::optional<ClosestTable>&
 
 void NameRegion(Region& region, const std::vector<ReferenceTable>& tables) {
   region.Figures = ComputeByteFigures(region.Histogram);
-  const std::optional<ClosestTable> closest = FindClosestTable(region.Histogram, tables);
+  const std::optional<ClosestTable> closest = ClosestOf(region.Histogram.Counts, tables);
   region.Kind = KindOf(region.Figures, closest);
   region.Fill = region.Kind == RegionKind::Constant ? region.Figures.PeakValue : -1;
   region.Closest = closest ? closest->Table->Title : std::string();

@@ -321,6 +321,39 @@ TEST(Regions, AFileThatShrankWhileCountedHasTheRegionsOfWhatWasRead) {
   }
 }
 
+// A region's closest table and its divergence are those a comparison of its
+// counts finds: for each table's own counts, for even mixes of two tables
+// (close to a tie) and for the known parts.
+TEST(Regions, NamingFindsTheClosestTableAsAComparisonDoes) {
+  const std::vector<ReferenceTable>& tables = Tables();
+  ASSERT_FALSE(tables.empty());
+  std::vector<ByteHistogram> cases;
+  for (const ReferenceTable& a : tables) {
+    cases.push_back(a.Histogram);
+    for (const ReferenceTable& b : tables) {
+      const double na = static_cast<double>(a.Histogram.Total), nb = static_cast<double>(b.Histogram.Total);
+      ByteHistogram mix;
+      for (std::size_t v = 0; v < 256; ++v) {
+        mix.Counts[v] = static_cast<std::uint64_t>(std::llround(
+            1e6 * (static_cast<double>(a.Histogram.Counts[v]) / na + static_cast<double>(b.Histogram.Counts[v]) / nb)));
+        mix.Total += static_cast<std::int64_t>(mix.Counts[v]);
+      }
+      cases.push_back(mix);
+    }
+  }
+  for (const Part& part : KnownParts()) cases.push_back(Expected(part.Bytes));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    Region region;
+    region.Histogram = cases[i];
+    NameRegion(region, tables);
+    const std::optional<ClosestTable> closest = FindClosestTable(cases[i], tables);
+    ASSERT_TRUE(closest);
+    EXPECT_EQ(region.Closest, closest->Table->Title);
+    EXPECT_EQ(region.ClosestDivergence, closest->Divergence);
+  }
+}
+
 // The kind follows the closest table one to one, and the chi-square test
 // parts compressed from random-like; a table of the user's own gives other.
 TEST(Regions, KindsFollowTheClosestTableAndTheChiSquareTest) {
