@@ -142,6 +142,25 @@ TEST(StatInputs, AStreamIsTypedAsFileTypesIt) {
   }
 }
 
+// A range is typed by its own bytes: a gzip stream inside other bytes is
+// named as file(1) names it on its own, the whole file is not.
+TEST(StatInputs, ARangeIsTypedByItsOwnBytes) {
+  TempDir dir;
+  if (Shell(dir, "command -v file && command -v gzip").status != 0) GTEST_SKIP() << "no file(1) or gzip";
+  ASSERT_EQ(Shell(dir, "seq 100000 | gzip -9 -n > inner.gz && { head -c 5000 /dev/zero; cat inner.gz; echo trailer; } "
+                       "> image").status,
+            0);
+  const std::string size = std::to_string(std::filesystem::file_size(dir / "inner.gz"));
+  const ShellResult json = Shell(dir, "$STAT --format json --offset 5000 --length " + size + " image");
+  ASSERT_EQ(json.status, 0) << json.err;
+  const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+  EXPECT_EQ(record.value("type").toString().toStdString() + "\n", Shell(dir, "file -b inner.gz").out);
+  EXPECT_EQ(record.value("mime").toString(), "application/gzip");
+  const ShellResult whole = Shell(dir, "$STAT --format json image");
+  EXPECT_NE(QJsonDocument::fromJson(QByteArray::fromStdString(whole.out)).object().value("mime").toString(),
+            "application/gzip");
+}
+
 // The "path" of each JSON record line, and the counts of the last.
 std::vector<std::string> Paths(const std::string& lines) {
   std::vector<std::string> paths;
