@@ -2,8 +2,9 @@
 // known parts (so many seams), in the page cache, counted with the window's
 // map, against the same count followed by FindRegions, and FindRegions
 // alone on the counted blocks. After the runs it prints the medians of the
-// repetitions and the ratios: regions cost what (map + regions) / map - 1
-// says.
+// repetitions and the ratios, in real time and in the CPU time of all the
+// process's threads (steadier when others load the machine): regions cost
+// what (map + regions) / map - 1 says.
 //
 //   regions_bench [--benchmark_repetitions=N]   the file goes to $TMPDIR, else /tmp
 #include <benchmark/benchmark.h>
@@ -214,31 +215,39 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
       seconds_[run.run_name.function_name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+      cpuSeconds_[run.run_name.function_name].push_back(run.cpu_accumulated_time /
+                                                        static_cast<double>(run.iterations));
     }
   }
 
   void PrintRatios() const {
-    const double map = Median("MapCount");
-    const double both = Median("MapCountAndRegions");
-    const double alone = Median("RegionsAlone");
-    if (map <= 0) return;
-    std::printf("\nmedians: map count %.1f ms, map count + regions %.1f ms, regions alone %.1f ms\n", map * 1e3,
-                both * 1e3, alone * 1e3);
-    if (both > 0) std::printf("(map + regions) / map = %.3f: regions cost %.1f%%\n", both / map, (both / map - 1) * 100);
-    if (alone > 0) std::printf("regions alone / map = %.3f\n", alone / map);
+    for (const auto* times : {&seconds_, &cpuSeconds_}) {
+      const char* what = times == &seconds_ ? "real time" : "CPU time of the process";
+      const double map = Median(*times, "MapCount");
+      const double both = Median(*times, "MapCountAndRegions");
+      const double alone = Median(*times, "RegionsAlone");
+      if (map <= 0) continue;
+      std::printf("\n%s, medians: map count %.1f ms, map count + regions %.1f ms, regions alone %.1f ms\n", what,
+                  map * 1e3, both * 1e3, alone * 1e3);
+      if (both > 0) std::printf("(map + regions) / map = %.3f: regions cost %.1f%%\n", both / map, (both / map - 1) * 100);
+      if (alone > 0) std::printf("regions alone / map = %.3f\n", alone / map);
+    }
   }
 
  private:
-  double Median(const std::string& name) const {
-    const auto found = seconds_.find(name);
-    if (found == seconds_.end() || found->second.empty()) return 0;
-    std::vector<double> times = found->second;
-    std::sort(times.begin(), times.end());
-    const std::size_t n = times.size();
-    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  using Times = std::map<std::string, std::vector<double>>;
+
+  static double Median(const Times& times, const std::string& name) {
+    const auto found = times.find(name);
+    if (found == times.end() || found->second.empty()) return 0;
+    std::vector<double> sorted = found->second;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
   }
 
-  std::map<std::string, std::vector<double>> seconds_;
+  Times seconds_;
+  Times cpuSeconds_;  // of every thread of the process: steadier than real time under load from elsewhere
 };
 
 }  // namespace
@@ -251,6 +260,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(name, function)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
+        ->MeasureProcessCPUTime()
         ->Iterations(1);
   }
   // Nine repetitions of each, interleaved, so that a burst of load from
