@@ -17,7 +17,6 @@
 
 #include "ByteCounter.h"
 #include "Entropy.h"
-#include "InputKind.h"
 #include "PairCounts.h"
 
 namespace {
@@ -185,8 +184,8 @@ class PartReader {
     // descriptor make its sequential read-ahead take each other's reads for
     // random ones. Without /proc the shared one serves.
     if (shared.OwnDescriptors) {
-      fd_ = ::open(("/proc/self/fd/" + std::to_string(shared.Fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-      if (fd_ >= 0) ReadInOrder(fd_);
+      fd_.Reset(::open(("/proc/self/fd/" + std::to_string(shared.Fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+      if (fd_.IsOpen()) ReadInOrder(fd_.Get());
     }
     if (!ahead) return;
     ring_ = std::make_unique_for_overwrite<std::uint8_t[]>(kSlots * kSlotSize);
@@ -197,10 +196,7 @@ class PartReader {
     }
   }
 
-  ~PartReader() {
-    Stop();
-    if (fd_ >= 0) ::close(fd_);
-  }
+  ~PartReader() { Stop(); }
 
   void Stop() {
     if (!thread_.joinable()) return;
@@ -254,7 +250,7 @@ class PartReader {
   long ReadHere(std::size_t want, std::uint64_t pos, const std::uint8_t*& data) {
     if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
     data = buffer_.get();
-    return shared_.Read(buffer_.get(), std::min(want, kCountReadSize), pos, fd_);
+    return shared_.Read(buffer_.get(), std::min(want, kCountReadSize), pos, fd_.Get());
   }
 
   // The reading thread: fills slot after slot until the part's end, the
@@ -272,7 +268,7 @@ class PartReader {
       const std::size_t want =
           end_ ? static_cast<std::size_t>(std::min<std::uint64_t>(kSlotSize, *end_ - pos)) : kSlotSize;
       const long n =
-          shared_.Abort.load(std::memory_order_relaxed) ? -1 : shared_.Read(ring_.get() + (k % kSlots) * kSlotSize, want, pos, fd_);
+          shared_.Abort.load(std::memory_order_relaxed) ? -1 : shared_.Read(ring_.get() + (k % kSlots) * kSlotSize, want, pos, fd_.Get());
       lengths_[k % kSlots] = n;
       produced_.store(k + 1, std::memory_order_release);
       produced_.notify_one();
@@ -282,7 +278,7 @@ class PartReader {
   }
 
   Shared& shared_;
-  int fd_ = -1;  // this part's own descriptor, -1 to read through the shared one
+  ZvDescriptor fd_;  // this part's own descriptor; none to read through the shared one
   const std::optional<std::uint64_t> end_;
   std::uint64_t next_;  // where the counting thread's next read starts
   std::unique_ptr<std::uint8_t[]> buffer_;
@@ -420,17 +416,6 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
   }
 }
 
-// An open descriptor, closed at the end of its scope.
-struct Descriptor {
-  explicit Descriptor(int fd) : Fd(fd) {}
-  ~Descriptor() {
-    if (Fd >= 0) ::close(Fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  const int Fd;
-};
-
 bool SameState(const struct stat& a, const struct stat& b) {
   return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
@@ -458,22 +443,11 @@ std::uint32_t MapBlocksFor(std::uint64_t bytes) {
 }
 
 CountStatus CountFile(const CountRequest& request, CountResult& result, std::string* error) {
-  // Regular files and block devices; anything else is refused before it is
-  // opened, so that a pipe's writer is not disturbed.
-  const InputInfo input = InspectInput(request.Path == "-" ? std::string() : request.Path);
-  if (input.Kind == InputKind::Missing) return Fail(error, std::strerror(input.Error));
-  if (input.Kind != InputKind::Sized) return Fail(error, NotCountedReason(input.Kind));
-  // O_NONBLOCK keeps the open from waiting if the path was swapped for a
-  // FIFO since; the type is checked again on the descriptor.
-  const Descriptor file(::open(request.Path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.Fd < 0) return Fail(error, std::strerror(errno));
-  struct stat before {};
-  if (::fstat(file.Fd, &before) != 0) return Fail(error, std::strerror(errno));
-  const std::optional<std::uint64_t> sized = SizeOfOpenInput(file.Fd, before);
-  if (!sized) return Fail(error, NotCountedReason(InputKind::Other));
-  ::fcntl(file.Fd, F_SETFL, ::fcntl(file.Fd, F_GETFL) & ~O_NONBLOCK);
-  ReadInOrder(file.Fd);
-  const std::uint64_t size = *sized;
+  std::string reason;
+  const std::optional<SizedInput> file = OpenSizedInput(request.Path, &reason);
+  if (!file) return Fail(error, reason);
+  ReadInOrder(file->File.Get());
+  const std::uint64_t size = file->Size;
 
   if (request.Offset > size) {
     return Fail(error, "The range starts past the end of the file (" + std::to_string(size) + " bytes)");
@@ -484,7 +458,7 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   }
 
   Shared shared;
-  shared.Fd = file.Fd;
+  shared.Fd = file->File.Get();
   shared.ReadAt = request.ReadAt ? request.ReadAt : ::pread;
   shared.Stop = request.Stop;
   shared.Kernel = request.Kernel.value_or(DefaultKernel());
@@ -588,7 +562,7 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   }
 
   struct stat after {};
-  const bool changed = ::fstat(file.Fd, &after) != 0 || !SameState(before, after);
+  const bool changed = ::fstat(file->File.Get(), &after) != 0 || !SameState(file->Opened, after);
 
   CountResult counted;
   for (const Part& part : parts) {

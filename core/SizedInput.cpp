@@ -1,7 +1,6 @@
 #include "SizedInput.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -20,9 +19,8 @@ std::optional<SizedInput> OpenSizedInput(const std::string& path, std::string* e
   opened.File.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   const int fd = opened.File.Get();
   if (fd < 0) return fail(std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
-  const std::optional<std::uint64_t> size = SizeOfOpenInput(fd, st);
+  if (::fstat(fd, &opened.Opened) != 0) return fail(std::strerror(errno));
+  const std::optional<std::uint64_t> size = SizeOfOpenInput(fd, opened.Opened);
   if (!size) return fail(NotCountedReason(InputKind::Other));
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   opened.Size = *size;

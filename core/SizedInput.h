@@ -2,6 +2,7 @@
 // a block device), and reading from it at an offset.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -15,10 +16,12 @@
 // A positioned read with pread's contract.
 using ReadAtFunction = ssize_t (*)(int fd, void* buffer, std::size_t count, off_t offset);
 
-// A regular file or block device, open for reading, and its size then.
+// A regular file or block device, open for reading, its size then and its
+// status then (to tell afterwards whether it changed).
 struct SizedInput {
   ZvDescriptor File;
   std::uint64_t Size = 0;
+  struct stat Opened {};
 };
 
 // Opens path when it names a regular file or a block device (following
