@@ -27,10 +27,10 @@ std::uint64_t ColumnStart(std::uint64_t length, int width, int x) {
                                     static_cast<unsigned>(width));
 }
 
-constexpr std::array<RegionKind, 10> kKinds = {
-    RegionKind::Constant, RegionKind::Text,       RegionKind::Utf16Text, RegionKind::Base64,
-    RegionKind::MachineCode, RegionKind::Bitmap,  RegionKind::PaddedBinary, RegionKind::Compressed,
-    RegionKind::RandomLike, RegionKind::Other};
+constexpr std::array<RegionKind, 10> kKinds = {RegionKind::Constant,     RegionKind::Text,       RegionKind::Utf16Text,
+                                                RegionKind::Base64,       RegionKind::MachineCode, RegionKind::Bitmap,
+                                                RegionKind::PaddedBinary, RegionKind::Compressed, RegionKind::RandomLike,
+                                                RegionKind::Other};
 
 QFont LegendFont() {
   // The strip's offset labels' font: the same pixels on screen and in files.
@@ -56,7 +56,7 @@ void PaintLegend(QPainter& painter, const GraphPicture& picture, const QRect& le
   int x = 2;
   for (const RegionKind kind : kKinds) {
     if (!present[static_cast<std::size_t>(kind)]) continue;
-    const QString name = QString::fromLatin1(RegionKindName(kind).data(), static_cast<qsizetype>(RegionKindName(kind).size()));
+    const QString name = RegionKindText(kind);
     const int width = kSwatch + 3 + metrics.horizontalAdvance(name);
     // A kind that does not fit whole is left out: the readout names it.
     if (x + width > legend.right()) break;
@@ -70,6 +70,11 @@ void PaintLegend(QPainter& painter, const GraphPicture& picture, const QRect& le
 }
 
 }  // namespace
+
+QString RegionKindText(RegionKind kind) {
+  const std::string_view name = RegionKindName(kind);
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 QColor RegionKindColor(RegionKind kind) {
   switch (kind) {
@@ -123,11 +128,10 @@ std::vector<BandRegion> BandRegionsOf(const std::vector<Region>& regions) {
 
 QString RegionHoverText(const BandRegion& region) {
   const QLocale locale = UserLocale();
-  const std::string_view kind = RegionKindName(region.Kind);
   QString text = QStringLiteral("Region: ") + HexRangeText(region.Offset, region.Offset + region.Length) +
                  QStringLiteral("\nLength: ") + locale.toString(static_cast<qulonglong>(region.Length)) +
                  QStringLiteral(" bytes\nKind: ") +
-                 QString::fromLatin1(kind.data(), static_cast<qsizetype>(kind.size()));
+                 RegionKindText(region.Kind);
   if (region.Kind == RegionKind::Constant && region.Fill >= 0) {
     text += QStringLiteral(" (fill 0x%1)").arg(QString::number(region.Fill, 16).toUpper().rightJustified(2, u'0'));
   }

@@ -15,6 +15,9 @@
 
 class QPainter;
 
+// The kind's name as vistrel-stat writes it ("machine-code").
+QString RegionKindText(RegionKind kind);
+
 // The colour of a kind on the band and in the legend.
 QColor RegionKindColor(RegionKind kind);
 

@@ -51,8 +51,7 @@ void RegionsPanel::Show(const std::vector<BandRegion>& regions, const QString& n
   const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
   for (int row = 0; row < static_cast<int>(regions.size()); ++row) {
     const BandRegion& region = regions[static_cast<std::size_t>(row)];
-    const std::string_view kindName = RegionKindName(region.Kind);
-    QString kind = QString::fromLatin1(kindName.data(), static_cast<qsizetype>(kindName.size()));
+    QString kind = RegionKindText(region.Kind);
     if (region.Kind == RegionKind::Constant && region.Fill >= 0) {
       kind += QStringLiteral(" 0x") + QString::number(region.Fill, 16).toUpper().rightJustified(2, u'0');
     }
