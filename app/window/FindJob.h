@@ -5,10 +5,8 @@
 
 #include <QObject>
 #include <QString>
-#include <atomic>
-#include <memory>
-#include <thread>
 
+#include "BackgroundRun.h"
 #include "FindByte.h"
 
 class TFindJob : public QObject {
@@ -23,7 +21,7 @@ class TFindJob : public QObject {
   void Start(FindRequest request);
   // Asks the running search to stop; Finished(Cancelled) follows.
   void Cancel();
-  bool Running() const { return running_; }
+  bool Running() const { return run_.Running(); }
 
  signals:
   // On the GUI thread, once per Start that was not replaced by another.
@@ -31,12 +29,5 @@ class TFindJob : public QObject {
   void Finished(FindStatus status, quint64 offset, const QString& error);
 
  private:
-  struct Run {
-    std::atomic<bool> Stop = false;
-  };
-  void StopAndJoin();
-
-  std::shared_ptr<Run> run_;
-  std::jthread worker_;
-  bool running_ = false;
+  BackgroundRun run_{this};
 };

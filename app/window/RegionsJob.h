@@ -4,12 +4,11 @@
 #pragma once
 
 #include <QObject>
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "BackgroundRun.h"
 #include "BlockCounts.h"
 #include "ReferenceTables.h"
 #include "Regions.h"
@@ -27,7 +26,7 @@ class TRegionsJob : public QObject {
   void Start(std::string path, BlockCounts blocks, std::shared_ptr<const std::vector<ReferenceTable>> tables);
   // Stops a running job; no Finished follows.
   void Cancel();
-  bool Running() const { return running_; }
+  bool Running() const { return run_.Running(); }
 
   // The regions of the last job that finished.
   const std::vector<Region>& Regions() const { return regions_; }
@@ -38,13 +37,6 @@ class TRegionsJob : public QObject {
   void Finished();
 
  private:
-  struct Run {
-    std::atomic<bool> Stop = false;
-  };
-  void StopAndJoin();
-
-  std::shared_ptr<Run> run_;
-  std::jthread worker_;
-  bool running_ = false;
   std::vector<Region> regions_;
+  BackgroundRun run_{this};  // last: its worker ends before regions_ goes
 };

@@ -8,10 +8,10 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
+
+#include "BackgroundRun.h"
 
 class TTypeJob : public QObject {
   Q_OBJECT
@@ -30,6 +30,5 @@ class TTypeJob : public QObject {
   void Finished(const QString& type);
 
  private:
-  std::shared_ptr<int> run_;  // the current question; a replaced one's answer is dropped
-  std::jthread worker_;
+  BackgroundRun run_{this};
 };
