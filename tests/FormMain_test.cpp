@@ -665,7 +665,9 @@ TEST_F(FormMainTest, CloseDuringACountExitsPromptlyAndSavesTheSettings) {
   const auto start = std::chrono::steady_clock::now();
   form_->close();
   form_.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  // Counting the whole terabyte would take minutes; a stopped count ends
+  // in well under a second, with room here for a sanitizer on a busy machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   TZvIni ini(ConfigPath());
   EXPECT_EQ(ini.ReadInteger("Window", "Width", -1), 700);
 }

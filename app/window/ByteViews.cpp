@@ -73,7 +73,7 @@ void TByteViews::BytePairs_Click() {
 void TByteViews::FitUnderGraph() {
   // No larger than they need: the rest of the height is the graph's, and
   // the bytes get whole rows before the map grows.
-  window_->resizeDocks({bytes_, pairs_}, {0, 0}, Qt::Vertical);
+  window_->resizeDocks({bytes_, pairs_}, {1, 1}, Qt::Vertical);  // as small as they allow
   window_->resizeDocks({bytes_}, {bytes_->RowWidth()}, Qt::Horizontal);
 }
 
