@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "ByteCounter.h"
 #include "CountKernel.h"
 #include "CountFile.h"
@@ -98,24 +99,10 @@ const std::vector<std::uint8_t>& KernelData(Kind kind) {
 // The 1 GiB test files, made on first use and removed at exit.
 class BenchFiles {
  public:
-  ~BenchFiles() {
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-
   const std::string& Get(Kind kind) {
     auto& path = paths_[kind];
     if (!path.empty()) return path;
-    if (folder_.empty()) {
-      const char* base = std::getenv("TMPDIR");
-      std::string pattern = std::string(base && *base ? base : "/tmp") + "/vistrel-bench-XXXXXX";
-      if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-      }
-      folder_ = pattern;
-    }
-    path = folder_ + "/" + Name(kind);
+    path = folder_.PathOf(Name(kind));
     std::FILE* out = std::fopen(path.c_str(), "wb");
     std::vector<std::uint8_t> piece(std::size_t{16} << 20);
     for (std::size_t done = 0; out && done < kFileBytes; done += piece.size()) {
@@ -145,7 +132,7 @@ class BenchFiles {
   }
 
  private:
-  std::string folder_;
+  BenchFolder folder_{"vistrel-bench"};
   std::map<Kind, std::string> paths_;
 };
 

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchFolder.h"
 #include "CountFile.h"
 #include "ReferenceTables.h"
 #include "Regions.h"
@@ -122,21 +123,9 @@ std::string Part(std::size_t i, std::size_t size) {
 // The composed file, made on first use and removed at exit.
 class ComposedFile {
  public:
-  ~ComposedFile() {
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-
   const std::string& Path() {
     if (!path_.empty()) return path_;
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vistrel-regions-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::exit(1);
-    }
-    folder_ = pattern;
-    path_ = folder_ + "/composed";
+    path_ = folder_.PathOf("composed");
     std::FILE* out = std::fopen(path_.c_str(), "wb");
     std::mt19937_64 rng(42);
     std::uniform_int_distribution<std::uint64_t> sizes(kMeanPartBytes / 2, kMeanPartBytes * 3 / 2);
@@ -168,7 +157,7 @@ class ComposedFile {
   }
 
  private:
-  std::string folder_;
+  BenchFolder folder_{"vistrel-regions-bench"};
   std::string path_;
   std::size_t parts_ = 0;
 };

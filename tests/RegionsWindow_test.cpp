@@ -21,22 +21,10 @@
 #include "RegionsView.h"
 #include "TableFile.h"
 #include "TempDir.h"
+#include "ZeroTextRandom.h"
 #include "ZvIni.h"
 
 namespace {
-
-constexpr std::size_t kPart = 64 << 10;
-
-// 64 KiB of zeros, 64 KiB of English text, 64 KiB of random bytes.
-std::string ZeroTextRandom() {
-  std::string bytes(kPart, '\0');
-  const std::string line = "The quick brown fox jumps over the lazy dog, then naps in the sun.\n";
-  while (bytes.size() < 2 * kPart) bytes += line;
-  bytes.resize(2 * kPart);
-  std::mt19937 random(7);
-  while (bytes.size() < 3 * kPart) bytes += static_cast<char>(random() & 0xFF);
-  return bytes;
-}
 
 class RegionsWindowTest : public ::testing::Test {
  protected:
