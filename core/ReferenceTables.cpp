@@ -1,7 +1,10 @@
 #include "ReferenceTables.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <filesystem>
 #include <system_error>
@@ -32,13 +35,50 @@ std::vector<ReferenceTable> LoadReferenceTables(const std::string& folder) {
   return tables;
 }
 
+namespace {
+
+// The Jensen-Shannon divergence in double, within far less than
+// kRoughMargin of JensenShannonDivergence, which takes its logarithms in
+// long double at several times the cost.
+double RoughDivergence(const std::array<std::uint64_t, 256>& a, const std::array<std::uint64_t, 256>& b) {
+  double na = 0, nb = 0;  // in double: a table's counts may add up past 64 bits
+  for (std::size_t v = 0; v < 256; ++v) {
+    na += static_cast<double>(a[v]);
+    nb += static_cast<double>(b[v]);
+  }
+  double sum = 0;
+  for (std::size_t v = 0; v < 256; ++v) {
+    const double p = static_cast<double>(a[v]) / na;
+    const double q = static_cast<double>(b[v]) / nb;
+    const double m = p + q;
+    if (p > 0) sum += p * std::log2(2 * p / m);
+    if (q > 0) sum += q * std::log2(2 * q / m);
+  }
+  return sum / 2;
+}
+constexpr double kRoughMargin = 1e-9;
+
+}  // namespace
+
+// Only the tables whose rough divergence comes within kRoughMargin of the
+// least can be the closest, and only theirs is taken exactly, in table
+// order: the same table and divergence as taking every one exactly, for a
+// fraction of the cost (regions name hundreds of parts against each table).
 std::optional<ClosestTable> FindClosestTable(const ByteHistogram& histogram, const std::vector<ReferenceTable>& tables) {
-  if (WideSum(histogram.Counts).IsZero()) return std::nullopt;
+  const auto& counts = histogram.Counts;
+  if (WideSum(counts).IsZero()) return std::nullopt;
+  std::vector<double> rough(tables.size(), HUGE_VAL);
+  double least = HUGE_VAL;
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    if (WideSum(tables[i].Histogram.Counts).IsZero()) continue;
+    rough[i] = RoughDivergence(counts, tables[i].Histogram.Counts);
+    least = std::min(least, rough[i]);
+  }
   std::optional<ClosestTable> best;
-  for (const ReferenceTable& table : tables) {
-    if (WideSum(table.Histogram.Counts).IsZero()) continue;
-    const double d = JensenShannonDivergence(histogram.Counts, table.Histogram.Counts);
-    if (!best || d < best->Divergence) best = ClosestTable{&table, d};
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    if (!(rough[i] <= least + kRoughMargin)) continue;
+    const double d = JensenShannonDivergence(counts, tables[i].Histogram.Counts);
+    if (!best || d < best->Divergence) best = ClosestTable{&tables[i], d};
   }
   return best;
 }

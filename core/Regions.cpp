@@ -11,7 +11,7 @@
 #include "ByteCounter.h"
 #include "Divergence.h"
 #include "WideSum.h"
-#include "ZvFile.h"
+#include "SizedInput.h"
 
 namespace {
 
@@ -196,22 +196,13 @@ std::vector<Segment> MergeBlocks(const BlockCounts& blocks, int threads) {
 class RangeReader {
  public:
   RangeReader(const std::string& path, std::uint64_t offset, ReadAtFunction readAt)
-      : offset_(offset), readAt_(readAt ? readAt : ::pread) {
-    open_ = OpenForRead(path, file_, kModeReadShared);
-  }
+      : file_(OpenSizedInput(path, nullptr)), offset_(offset), readAt_(readAt ? readAt : ::pread) {}
 
   bool Read(std::uint64_t begin, std::uint64_t end, std::vector<std::uint8_t>& bytes) const {
-    if (!open_) return false;
+    if (!file_) return false;
     bytes.resize(end - begin);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n =
-          readAt_(file_.Descriptor(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset_ + begin + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
+    const ssize_t got = ReadFullyAt(file_->File.Get(), bytes.data(), bytes.size(), offset_ + begin, readAt_);
+    return got == static_cast<ssize_t>(bytes.size());
   }
 
   // The counts of [begin, end), with the counting kernel of a whole count:
@@ -229,8 +220,7 @@ class RangeReader {
   }
 
  private:
-  ZvFile file_;
-  bool open_ = false;
+  const std::optional<SizedInput> file_;  // none when it cannot be read
   std::uint64_t offset_;
   ReadAtFunction readAt_;
 };
@@ -348,48 +338,6 @@ std::uint64_t ReadLength(const BlockCounts& blocks) {
   return grid.Length;
 }
 
-// The Jensen-Shannon divergence in double, within far less than
-// kRoughMargin of JensenShannonDivergence, which takes its logarithms in
-// long double at several times the cost.
-double RoughDivergence(const Counts& a, const Counts& b) {
-  double na = 0, nb = 0;  // in double: a table's counts may add up past 64 bits
-  for (std::size_t v = 0; v < 256; ++v) {
-    na += static_cast<double>(a[v]);
-    nb += static_cast<double>(b[v]);
-  }
-  double sum = 0;
-  for (std::size_t v = 0; v < 256; ++v) {
-    const double p = static_cast<double>(a[v]) / na;
-    const double q = static_cast<double>(b[v]) / nb;
-    const double m = p + q;
-    if (p > 0) sum += p * std::log2(2 * p / m);
-    if (q > 0) sum += q * std::log2(2 * q / m);
-  }
-  return sum / 2;
-}
-constexpr double kRoughMargin = 1e-9;
-
-// What FindClosestTable gives, for a fraction of its cost: only the tables
-// whose rough divergence comes within kRoughMargin of the least can be the
-// closest, and only theirs is taken exactly, in the same order.
-std::optional<ClosestTable> ClosestOf(const Counts& counts, const std::vector<ReferenceTable>& tables) {
-  if (WideSum(counts).IsZero()) return std::nullopt;
-  std::vector<double> rough(tables.size(), HUGE_VAL);
-  double least = HUGE_VAL;
-  for (std::size_t i = 0; i < tables.size(); ++i) {
-    if (WideSum(tables[i].Histogram.Counts).IsZero()) continue;
-    rough[i] = RoughDivergence(counts, tables[i].Histogram.Counts);
-    least = std::min(least, rough[i]);
-  }
-  std::optional<ClosestTable> best;
-  for (std::size_t i = 0; i < tables.size(); ++i) {
-    if (!(rough[i] <= least + kRoughMargin)) continue;
-    const double d = JensenShannonDivergence(counts, tables[i].Histogram.Counts);
-    if (!best || d < best->Divergence) best = ClosestTable{&tables[i], d};
-  }
-  return best;
-}
-
 }  // namespace
 
 std::string_view RegionKindName(RegionKind kind) {
@@ -426,7 +374,7 @@ RegionKind KindOf(const ByteFigures& figures, const std::optional<ClosestTable>&
 
 void NameRegion(Region& region, const std::vector<ReferenceTable>& tables) {
   region.Figures = ComputeByteFigures(region.Histogram);
-  const std::optional<ClosestTable> closest = ClosestOf(region.Histogram.Counts, tables);
+  const std::optional<ClosestTable> closest = FindClosestTable(region.Histogram, tables);
   region.Kind = KindOf(region.Figures, closest);
   region.Fill = region.Kind == RegionKind::Constant ? region.Figures.PeakValue : -1;
   region.Closest = closest ? closest->Table->Title : std::string();

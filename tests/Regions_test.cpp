@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CountFile.h"
+#include "Divergence.h"
 #include "Regions.h"
 #include "ReferenceTables.h"
 #include "TempDir.h"
@@ -322,8 +323,9 @@ TEST(Regions, AFileThatShrankWhileCountedHasTheRegionsOfWhatWasRead) {
 }
 
 // A region's closest table and its divergence are those a comparison of its
-// counts finds: for each table's own counts, for even mixes of two tables
-// (close to a tie) and for the known parts.
+// counts finds, and what taking every table exactly finds: for each table's
+// own counts, for even mixes of two tables (close to a tie) and for the
+// known parts.
 TEST(Regions, NamingFindsTheClosestTableAsAComparisonDoes) {
   const std::vector<ReferenceTable>& tables = Tables();
   ASSERT_FALSE(tables.empty());
@@ -347,10 +349,19 @@ TEST(Regions, NamingFindsTheClosestTableAsAComparisonDoes) {
     Region region;
     region.Histogram = cases[i];
     NameRegion(region, tables);
-    const std::optional<ClosestTable> closest = FindClosestTable(cases[i], tables);
+    // Every table taken exactly, the first of the least on a tie.
+    std::optional<ClosestTable> closest;
+    for (const ReferenceTable& table : tables) {
+      const double d = JensenShannonDivergence(cases[i].Counts, table.Histogram.Counts);
+      if (!closest || d < closest->Divergence) closest = ClosestTable{&table, d};
+    }
     ASSERT_TRUE(closest);
     EXPECT_EQ(region.Closest, closest->Table->Title);
     EXPECT_EQ(region.ClosestDivergence, closest->Divergence);
+    const std::optional<ClosestTable> found = FindClosestTable(cases[i], tables);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Table, closest->Table);
+    EXPECT_EQ(found->Divergence, closest->Divergence);
   }
 }
 

@@ -57,11 +57,15 @@ TEST(StatKernel, ForcedKernelsAgreeAndUnusableOnesAreRefused) {
 std::string Figures(const std::string& record) { return record.substr(std::min(record.size(), record.find('\n') + 1)); }
 
 // A loop device over a file counts like the file, with threads, a map and a
-// range, its size asked of the device; a byte is found in it as in the file.
+// range, its size asked of the device; its regions and a byte are found in
+// it as in the file.
 TEST(StatInputs, ALoopDeviceCountsLikeItsFile) {
   TempDir dir;
   std::string bytes;
-  for (std::uint32_t i = 0; i < (3u << 20) + 7 * 512; ++i) bytes += static_cast<char>((i * 2654435761u) >> 24);
+  // A zero-filled first part, so that the image has more than one region.
+  for (std::uint32_t i = 0; i < (3u << 20) + 7 * 512; ++i) {
+    bytes += i < (1u << 20) ? '\0' : static_cast<char>((i * 2654435761u) >> 24);
+  }
   dir.Write("disk.img", bytes);
   const ShellResult attach = Shell(dir, "losetup --find --show --read-only disk.img");
   if (attach.status != 0) {
@@ -69,7 +73,7 @@ TEST(StatInputs, ALoopDeviceCountsLikeItsFile) {
                  << "): block devices are not tested";
   }
   const std::string device = attach.out.substr(0, attach.out.find('\n'));
-  for (const std::string args : {"--stats --jobs 3 --map 8", "--offset 1000 --length 2000000 --jobs 2"}) {
+  for (const std::string args : {"--stats --jobs 3 --map 8", "--offset 1000 --length 2000000 --jobs 2", "--regions"}) {
     SCOPED_TRACE(args);
     const ShellResult file = Shell(dir, "$STAT " + args + " disk.img");
     const ShellResult disk = Shell(dir, "$STAT " + args + " " + device);

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +46,7 @@
 #include "ReferenceTables.h"
 #include "TableFile.h"
 #include "ZvDataPath.h"
+#include "ZvDescriptor.h"
 #include "ZvFile.h"
 #if !VISTREL_STAT_PICTURES
 #include "PictureProgram.h"
@@ -144,9 +144,8 @@ class ProgressLine {
 // or finds a file that changed).
 std::uint64_t RangeLength(const std::string& path, const Options& options) {
   if (options.length) return *options.length;
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  return !error && size > options.offset ? size - options.offset : 0;
+  const std::optional<std::uint64_t> size = InputSize(path);  // a block device's too
+  return size && *size > options.offset ? *size - options.offset : 0;
 }
 
 // "Region: 0x00000000-0x00030d42 200003 constant 0.00 Zero-Padded Binary":
@@ -326,13 +325,15 @@ int main(int argc, char** argv) {
   const bool totalRecord = options.total || options.merge;
   const std::size_t records = inputs.size() + (totalRecord ? 1 : 0);
 
+  // ent's figures and the type cost time, so a plain count goes without them.
+  const bool figures = options.stats || options.format == Format::Json;
   // Small files are counted several at a time ahead of the printing; a large
   // one is counted on all threads when its turn comes.
   CountRequest batchRequest;
   batchRequest.Offset = options.offset;
   batchRequest.Length = options.length;
   batchRequest.MapBlocks = options.mapBlocks;
-  batchRequest.Serial = options.stats || options.format == Format::Json;
+  batchRequest.Serial = figures;
   batchRequest.Pairs = options.pairs || options.digram;
   batchRequest.Stop = &g_interrupted;
   const int workers = options.jobs > 0 ? options.jobs : ChooseThreads(std::uint64_t{1} << 40);
@@ -352,6 +353,7 @@ int main(int argc, char** argv) {
     CountResult counted;
     std::string error;
     CountStatus outcome;
+    const bool stream = !isTotal && (path == "-" || InspectInput(path).Kind == InputKind::Stream);
     std::optional<FileBatchCounter::Outcome> batched;
     // A stream's first bytes, to type it by once they are counted.
     std::optional<StreamHead> head;
@@ -366,18 +368,18 @@ int main(int argc, char** argv) {
     } else if (options.files0From && *options.files0From == "-" && path == "-") {
       error = "standard input holds the names";
       outcome = CountStatus::Failed;
-    } else if (path == "-" || InspectInput(path).Kind == InputKind::Stream) {
+    } else if (stream) {
       // Standard input, a pipe, /dev/stdin or <(command): read once, to its end.
-      const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      const ZvDescriptor opened(path == "-" ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+      const int fd = path == "-" ? STDIN_FILENO : opened.Get();
       if (fd < 0) {
         error = std::strerror(errno);
         outcome = CountStatus::Failed;
       } else {
         SerialAccumulator serial;
-        if (options.stats || options.format == Format::Json) head.emplace(SystemMagic().BytesToType());
+        if (figures) head.emplace(SystemMagic().BytesToType());
         outcome = CountStream(fd, &g_interrupted, counted.Histogram, &error, &serial, head ? &*head : nullptr);
         counted.Serial = serial.Figures();
-        if (fd != STDIN_FILENO) ::close(fd);
       }
     } else {
       ProgressLine progress;
@@ -388,8 +390,7 @@ int main(int argc, char** argv) {
       request.Threads = options.jobs;
       request.MapBlocks = options.mapBlocks;
       if (options.regions && request.MapBlocks == 0) request.MapBlocks = MapBlocksFor(RangeLength(path, options));
-      // ent's figures cost time, so a plain count goes without them.
-      request.Serial = options.stats || options.format == Format::Json;
+      request.Serial = figures;
       request.Pairs = options.pairs || options.digram;
       request.Stop = &g_interrupted;
       request.Progress = [&progress](std::uint64_t done, std::uint64_t length) { progress.Update(done, length); };
@@ -422,8 +423,7 @@ int main(int argc, char** argv) {
     std::optional<FileType> type;
     if (head) {
       type = SystemMagic().OfStream(head->Bytes());
-    } else if ((options.stats || options.format == Format::Json) && !isTotal && path != "-" &&
-               InspectInput(path).Kind != InputKind::Stream) {
+    } else if (figures && !isTotal && !stream) {
       type = SystemMagic().OfRange(path, options.offset, counted.Length);
     }
     const std::optional<ClosestTable> closest =
