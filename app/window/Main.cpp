@@ -113,7 +113,10 @@ void TFormMain::FormCreate() {
   statistics_->SetReferenceTables(tables);
   regions_->SetTables(tables);
   typeJob_ = new TTypeJob(this);
-  connect(typeJob_, &TTypeJob::Finished, statistics_, &StatisticsPanel::SetFileType);
+  connect(typeJob_, &TTypeJob::Finished, this, [this](const std::optional<FileType>& type) {
+    shownType_ = type;
+    statistics_->SetFileType(type ? QString::fromLocal8Bit(type->Description) : QStringLiteral("n/a"));
+  });
   menus_.Compare->Fill(tables);
   menus_.Compare->Choose(settings_.CompareWith);
   // 7. A start without a file to show shows the program itself; so does a
@@ -297,6 +300,7 @@ void TFormMain::ShowLoaded(const ByteHistogram& histogram, const std::string& fi
 
 void TFormMain::TypeShownSoon() {
   statistics_->SetFileType({});
+  shownType_.reset();
   if (std::exchange(typePending_, true)) return;
   QTimer::singleShot(0, this, [this] {
     typePending_ = false;
@@ -307,6 +311,8 @@ void TFormMain::TypeShownSoon() {
 }
 
 std::optional<FileType> TFormMain::ShownType() const {
+  // The worker's answer once it came; asked here only before that.
+  if (shownType_) return *shownType_;
   if (!shownTable_.empty()) return SystemMagic().OfFile(shownTable_);
   if (fileName_.empty()) return std::nullopt;
   if (!range_) return SystemMagic().OfFile(fileName_);

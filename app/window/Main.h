@@ -158,4 +158,6 @@ class TFormMain : public QMainWindow {
   TRegionsView* regions_ = nullptr;
   TTypeJob* typeJob_ = nullptr;
   bool typePending_ = false;
+  // The type of what is shown, as the worker named it; none until it has.
+  std::optional<std::optional<FileType>> shownType_;
 };

@@ -1,6 +1,5 @@
 #include "TypeJob.h"
 
-#include "FileType.h"
 
 TTypeJob::TTypeJob(QObject* parent) : QObject(parent) {}
 
@@ -11,9 +10,7 @@ void TTypeJob::Start(std::string path, std::uint64_t offset, std::optional<std::
   // waited for, which is short next to a count.
   run_.Start(
       [path = std::move(path), offset, length](const std::atomic<bool>&) {
-        const std::optional<FileType> type =
-            length ? SystemMagic().OfRange(path, offset, *length) : SystemMagic().OfFile(path);
-        return type ? QString::fromLocal8Bit(type->Description) : QStringLiteral("n/a");
+        return length ? SystemMagic().OfRange(path, offset, *length) : SystemMagic().OfFile(path);
       },
-      [this](const QString& type) { emit Finished(type); });
+      [this](const std::optional<FileType>& type) { emit Finished(type); });
 }

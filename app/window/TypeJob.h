@@ -12,6 +12,7 @@
 #include <string>
 
 #include "BackgroundRun.h"
+#include "FileType.h"
 
 class TTypeJob : public QObject {
   Q_OBJECT
@@ -25,9 +26,9 @@ class TTypeJob : public QObject {
   void Start(std::string path, std::uint64_t offset = 0, std::optional<std::uint64_t> length = std::nullopt);
 
  signals:
-  // On the GUI thread, once per Start that was not replaced: the type's
-  // description, "n/a" when libmagic has none (or no database).
-  void Finished(const QString& type);
+  // On the GUI thread, once per Start that was not replaced: the type, none
+  // when libmagic has none (or no database).
+  void Finished(const std::optional<FileType>& type);
 
  private:
   BackgroundRun run_{this};
