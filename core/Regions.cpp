@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <memory>
 #include <queue>
 #include <thread>
 #include <tuple>
@@ -57,23 +58,68 @@ void ForEachIndex(std::size_t n, int threads, const Work& work) {
   run();
 }
 
+// ln c of a count: from a table for the counts most values of a block
+// hold, else std::log (the same value either way). The merge takes a few
+// of these for every value of every pair of neighbours it weighs.
+class CountLogs {
+ public:
+  static const CountLogs& Get() {
+    static const CountLogs logs;
+    return logs;
+  }
+
+  double operator()(std::uint64_t c) const {
+    return c < kSize ? table_[c] : std::log(static_cast<double>(c));
+  }
+
+ private:
+  static constexpr std::size_t kSize = std::size_t{1} << 14;
+
+  CountLogs() {
+    for (std::size_t c = 1; c < kSize; ++c) table_[c] = std::log(static_cast<double>(c));
+  }
+
+  std::array<double, kSize> table_{};
+};
+
 // A distribution with what the merge key takes from it again and again.
-struct Summary {
-  Counts Histogram{};
+// The counts are a block's own until a merge gives the run counts of its
+// own: runs of one block, most of them, copy nothing.
+struct Run {
+  std::uint64_t First = 0;  // blocks [First, End)
+  std::uint64_t End = 0;
+  const Counts* Histogram = nullptr;  // the block's, or *Merged
+  std::unique_ptr<Counts> Merged;
   double Total = 0;
-  std::array<double, 256> Log{};  // ln of each count, 0 for none
-  double CountLogCount = 0;       // the sum of count * ln count
+  double CountLogCount = 0;  // the sum of count * ln count
 
-  explicit Summary(const Counts& counts = {}) : Histogram(counts) { Update(); }
+  Run(std::uint64_t first, std::uint64_t end, const Counts& counts) : First(first), End(end), Histogram(&counts) {
+    Update();
+  }
 
+  // Takes in right, the run that follows this one.
+  void Absorb(Run& right) {
+    if (!Merged && right.Merged) {
+      Merged = std::move(right.Merged);
+      Add(*Merged, *Histogram);
+    } else {
+      if (!Merged) Merged = std::make_unique<Counts>(*Histogram);
+      Add(*Merged, *right.Histogram);
+    }
+    Histogram = Merged.get();
+    End = right.End;
+    Update();
+  }
+
+ private:
   void Update() {
+    const CountLogs& logOf = CountLogs::Get();
     Total = 0;
     CountLogCount = 0;
-    for (std::size_t v = 0; v < 256; ++v) {
-      const double c = static_cast<double>(Histogram[v]);
-      Log[v] = c > 0 ? std::log(c) : 0;
+    for (const std::uint64_t n : *Histogram) {
+      const double c = static_cast<double>(n);
       Total += c;
-      CountLogCount += c * Log[v];
+      CountLogCount += c * logOf(n);
     }
   }
 };
@@ -85,15 +131,16 @@ struct Summary {
 //
 // Both in one pass, in double: they only rank and threshold, and a split
 // asks for thousands of them. Each side's sum of c ln c is kept with it, so
-// a value takes two logarithms when both sides hold it and none otherwise:
-// with p = a / na, q = b / nb and m = (p + q) / 2,
+// a value takes one logarithm that no table holds when both sides hold it
+// and none otherwise: with p = a / na, q = b / nb and m = (p + q) / 2,
 //   divergence = (sum p ln p + sum q ln q) / 2 - sum m ln m   (nats)
 //   G / 2 = sum a ln a + sum b ln b - sum (a + b) ln (a + b)
 //           + n ln n - na ln na - nb ln nb.
-double MergeKey(const Summary& a, const Summary& b) {
+double MergeKey(const Run& a, const Run& b) {
   const double da = a.Total;
   const double db = b.Total;
   if (da == 0 || db == 0) return 0;  // blocks a shrunk file no longer had
+  const CountLogs& logOf = CountLogs::Get();
   const double n = da + db;
   const double logA = std::log(da);
   const double logB = std::log(db);
@@ -102,23 +149,24 @@ double MergeKey(const Summary& a, const Summary& b) {
   double pooled = 0;
   int present = 0;
   for (std::size_t v = 0; v < 256; ++v) {
-    const std::uint64_t ia = a.Histogram[v];
-    const std::uint64_t ib = b.Histogram[v];
+    const std::uint64_t ia = (*a.Histogram)[v];
+    const std::uint64_t ib = (*b.Histogram)[v];
     if (ia == 0 && ib == 0) continue;
     ++present;
     const double ca = static_cast<double>(ia);
     const double cb = static_cast<double>(ib);
     if (ib == 0) {
-      mixed += ca * db * (a.Log[v] + logB);
-      pooled += ca * a.Log[v];
+      const double logCa = logOf(ia);
+      mixed += ca * db * (logCa + logB);
+      pooled += ca * logCa;
     } else if (ia == 0) {
-      mixed += cb * da * (b.Log[v] + logA);
-      pooled += cb * b.Log[v];
+      const double logCb = logOf(ib);
+      mixed += cb * da * (logCb + logA);
+      pooled += cb * logCb;
     } else {
       const double m = ca * db + cb * da;
-      const double both = ca + cb;
       mixed += m * std::log(m);
-      pooled += both * std::log(both);
+      pooled += (ca + cb) * logOf(ia + ib);
     }
   }
   const double logScale = std::log(2.0) + logA + logB;
@@ -135,12 +183,12 @@ double MergeKey(const Summary& a, const Summary& b) {
   return std::min(divergence / kAlikeDivergence, 2 * g / critical);
 }
 
-double MergeKey(const Counts& a, const Counts& b) { return MergeKey(Summary(a), Summary(b)); }
+double MergeKey(const Counts& a, const Counts& b) { return MergeKey(Run(0, 1, a), Run(1, 2, b)); }
 
 struct Segment {
   std::uint64_t First = 0;  // blocks [First, End)
   std::uint64_t End = 0;
-  Summary Figures;
+  Counts Histogram{};
 };
 
 // Runs of blocks, merged bottom up: the most alike neighbours first, while
@@ -148,24 +196,25 @@ struct Segment {
 // are taken on up to threads threads.
 std::vector<Segment> MergeBlocks(const BlockCounts& blocks, int threads) {
   const std::size_t n = blocks.Counts.size();
-  std::vector<Segment> segments(n);
+  std::vector<Run> runs;
+  runs.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) runs.emplace_back(i, i + 1, blocks.Counts[i]);
   std::vector<std::size_t> prev(n), next(n);
   std::vector<unsigned> version(n, 0);
   std::vector<bool> alive(n, true);
   std::vector<double> firstKeys(n);
-  ForEachIndex(n, threads, [&](std::size_t i) { segments[i] = {i, i + 1, Summary(blocks.Counts[i])}; });
-  ForEachIndex(n - 1, threads, [&](std::size_t i) { firstKeys[i] = MergeKey(segments[i].Figures, segments[i + 1].Figures); });
+  ForEachIndex(n - 1, threads, [&](std::size_t i) { firstKeys[i] = MergeKey(runs[i], runs[i + 1]); });
   for (std::size_t i = 0; i < n; ++i) {
     prev[i] = i - 1;  // wraps for the first: never read
     next[i] = i + 1;
   }
-  // (key, left segment, its version, the right one's version)
+  // (key, left run, its version, the right one's version)
   using Entry = std::tuple<double, std::size_t, unsigned, unsigned>;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
   auto push = [&](std::size_t left) {
     const std::size_t right = next[left];
     if (right >= n) return;
-    queue.emplace(MergeKey(segments[left].Figures, segments[right].Figures), left, version[left], version[right]);
+    queue.emplace(MergeKey(runs[left], runs[right]), left, version[left], version[right]);
   };
   for (std::size_t i = 0; i + 1 < n; ++i) queue.emplace(firstKeys[i], i, 0u, 0u);
   std::size_t count = n;
@@ -175,19 +224,18 @@ std::vector<Segment> MergeBlocks(const BlockCounts& blocks, int threads) {
     queue.pop();
     const std::size_t right = next[left];
     if (!alive[left] || right >= n || version[left] != leftVersion || version[right] != rightVersion) continue;
-    Add(segments[left].Figures.Histogram, segments[right].Figures.Histogram);
-    segments[left].Figures.Update();
-    segments[left].End = segments[right].End;
+    runs[left].Absorb(runs[right]);
     alive[right] = false;
     next[left] = next[right];
     if (next[left] < n) prev[next[left]] = left;
     ++version[left];
     --count;
-    if (segments[left].First > 0) push(prev[left]);
+    if (runs[left].First > 0) push(prev[left]);
     push(left);
   }
   std::vector<Segment> merged;
-  for (std::size_t i = 0; i < n; i = next[i]) merged.push_back(std::move(segments[i]));
+  merged.reserve(count);
+  for (std::size_t i = 0; i < n; i = next[i]) merged.push_back({runs[i].First, runs[i].End, *runs[i].Histogram});
   return merged;
 }
 
@@ -199,27 +247,35 @@ class RangeReader {
       : file_(OpenSizedInput(path, nullptr)), offset_(offset), readAt_(readAt ? readAt : ::pread) {}
 
   bool Read(std::uint64_t begin, std::uint64_t end, std::vector<std::uint8_t>& bytes) const {
-    if (!file_) return false;
     bytes.resize(end - begin);
-    const ssize_t got = ReadFullyAt(file_->File.Get(), bytes.data(), bytes.size(), offset_ + begin, readAt_);
-    return got == static_cast<ssize_t>(bytes.size());
+    return Read(begin, end, bytes.data());
   }
 
   // The counts of [begin, end), with the counting kernel of a whole count:
-  // the cut blocks' bytes are most of what regions read.
+  // the cut blocks' bytes are most of what regions read. In pieces small
+  // enough to stay in the cache between the read and the count, in a
+  // buffer the allocator keeps (a larger one would be mapped afresh, and
+  // its pages faulted in, at every call).
   bool Count(std::uint64_t begin, std::uint64_t end, Counts& counts) const {
-    constexpr std::uint64_t kPiece = std::uint64_t{256} << 10;
-    std::vector<std::uint8_t> buffer;
+    constexpr std::uint64_t kPiece = std::uint64_t{64} << 10;
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
     ByteCounter counter;
     for (std::uint64_t at = begin; at < end; at += kPiece) {
-      if (!Read(at, std::min(end, at + kPiece), buffer)) return false;
-      counter.Add(buffer);
+      const std::uint64_t to = std::min(end, at + kPiece);
+      if (!Read(at, to, buffer.get())) return false;
+      counter.Add(std::span<const std::uint8_t>(buffer.get(), to - at));
     }
     counts = counter.Counts();
     return true;
   }
 
  private:
+  bool Read(std::uint64_t begin, std::uint64_t end, std::uint8_t* into) const {
+    if (!file_) return false;
+    const ssize_t got = ReadFullyAt(file_->File.Get(), into, end - begin, offset_ + begin, readAt_);
+    return got == static_cast<ssize_t>(end - begin);
+  }
+
   const std::optional<SizedInput> file_;  // none when it cannot be read
   std::uint64_t offset_;
   ReadAtFunction readAt_;
@@ -250,9 +306,9 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
   const BlockGrid& grid = blocks.Grid;
   // Each side's distribution without the block at the seam, which may hold
   // some of the other side, unless that block is all it has.
-  Counts p = left.Figures.Histogram;
+  Counts p = left.Histogram;
   if (left.End - left.First > 1) Subtract(p, blocks.Counts[left.End - 1]);
-  Counts q = right.Figures.Histogram;
+  Counts q = right.Histogram;
   if (right.End - right.First > 1) Subtract(q, blocks.Counts[right.First]);
   const std::array<std::int64_t, 256> ratio = LogRatios(p, q);
 
@@ -272,17 +328,18 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
   }
   if (!reader.Read(lo, hi, bytes)) return std::nullopt;
   // The cut with the highest log-likelihood of "left before, right after".
+  // Without branches: where the sum wanders, whether it reaches a new high
+  // is a coin toss the processor would mispredict.
   std::int64_t sum = 0;
   std::int64_t best = 0;
-  std::uint64_t seam = lo;
+  std::size_t cut = 0;
   for (std::size_t t = 0; t < bytes.size(); ++t) {
     sum += ratio[bytes[t]];
-    if (sum > best) {
-      best = sum;
-      seam = lo + t + 1;
-    }
+    const bool higher = sum > best;
+    best = higher ? sum : best;
+    cut = higher ? t + 1 : cut;
   }
-  return seam;
+  return lo + cut;
 }
 
 // The counts of the bytes of the block that holds cut before it, read from
