@@ -222,30 +222,41 @@ VISTREL_WIDE void CountStreamBlock(std::uint64_t (*lanes)[8], const std::uint8_t
 }  // namespace
 
 VISTREL_WIDE void AddAvx512(CounterState& s, const std::uint8_t* p, std::size_t n) {
+  const __m512i topBits = _mm512_set1_epi8(static_cast<char>(0xC0));
   while (n >= 64) {
     const __m512i v = _mm512_loadu_si512(p);
-    const __m512i first = _mm512_set1_epi8(static_cast<char>(*p));
-    if (_mm512_cmpeq_epi8_mask(v, first) == ~__mmask64{0}) {
-      // 64 bytes of one value: measure the run with vector compares.
-      const std::uint8_t* q = p + 64;
-      std::size_t left = n - 64;
-      while (left >= 64 && _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(q), first) == ~__mmask64{0}) {
-        q += 64;
-        left -= 64;
-      }
-      s.Counts[*p] += static_cast<std::uint64_t>(q - p);
-      p = q;
-      n = left;
-      continue;
+    // A stream's bytes are those whose top two bits equal its number.
+    const __m512i top = _mm512_and_si512(v, topBits);
+    const __mmask64 masks[4] = {_mm512_cmpeq_epi8_mask(top, _mm512_setzero_si512()),
+                                _mm512_cmpeq_epi8_mask(top, _mm512_set1_epi8(0x40)),
+                                _mm512_cmpeq_epi8_mask(top, _mm512_set1_epi8(static_cast<char>(0x80))),
+                                _mm512_cmpeq_epi8_mask(top, topBits)};
+    std::uint32_t taken[4];
+    for (int stream = 0; stream < 4; ++stream) {
+      taken[stream] = static_cast<std::uint32_t>(_mm_popcnt_u64(masks[stream]));
     }
-    const __mmask64 bit7 = _mm512_movepi8_mask(v);
-    const __mmask64 bit6 = _mm512_movepi8_mask(_mm512_add_epi8(v, v));
-    const __mmask64 masks[4] = {_kandn_mask64(bit7, _knot_mask64(bit6)), _kandn_mask64(bit7, bit6),
-                                _kandn_mask64(bit6, bit7), _kand_mask64(bit7, bit6)};
+    // A run of one value puts all 64 bytes into one stream; only then is it
+    // worth comparing them with the first.
+    if ((taken[0] | taken[1] | taken[2] | taken[3]) & 64) {
+      const __m512i first = _mm512_set1_epi8(static_cast<char>(*p));
+      if (_mm512_cmpeq_epi8_mask(v, first) == ~__mmask64{0}) {
+        // Measure the run with vector compares.
+        const std::uint8_t* q = p + 64;
+        std::size_t left = n - 64;
+        while (left >= 64 && _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(q), first) == ~__mmask64{0}) {
+          q += 64;
+          left -= 64;
+        }
+        s.Counts[*p] += static_cast<std::uint64_t>(q - p);
+        p = q;
+        n = left;
+        continue;
+      }
+    }
     for (int stream = 0; stream < 4; ++stream) {
       std::uint8_t* const buffer = s.Streams[stream];
       _mm512_storeu_si512(buffer + s.Fill[stream], _mm512_maskz_compress_epi8(masks[stream], v));
-      s.Fill[stream] += static_cast<std::uint32_t>(_mm_popcnt_u64(masks[stream]));
+      s.Fill[stream] += taken[stream];
       if (s.Fill[stream] >= kStreamBlock) {
         CountStreamBlock(s.Lanes[stream], buffer);
         s.Fill[stream] -= kStreamBlock;
