@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <queue>
 #include <thread>
@@ -20,8 +21,8 @@ using Counts = BlockCountsArray;
 
 // Probes that halve a seam's span read this many bytes around its middle.
 constexpr std::uint64_t kProbeBytes = 4096;
-// A span this short is read whole and cut at the best byte.
-constexpr std::uint64_t kFinalSpan = 32 * 1024;
+// A span this short is cut at the best byte.
+constexpr std::uint64_t kFinalSpan = 8 * 1024;
 // A region shorter than this after its seams moved is what was left of a
 // block that held both of its neighbours: it joins the one on its right.
 constexpr std::uint64_t kMinRegionLength = 256;
@@ -45,18 +46,41 @@ bool Subtract(Counts& to, const Counts& c) {
   return true;
 }
 
-// Calls work(i) for every i below n, on up to threads threads, this one
-// among them, each taking the next i not yet taken.
-template <typename Work>
-void ForEachIndex(std::size_t n, int threads, const Work& work) {
+// Calls work(i, state) for every i below n, on up to threads threads, this
+// one among them, each taking the next i not yet taken, with a State of its
+// own for all the i it takes.
+template <typename State, typename Work>
+void ForEachIndexWith(std::size_t n, int threads, const Work& work) {
   std::atomic<std::size_t> next{0};
   auto run = [&] {
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) work(i);
+    State state;
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) work(i, state);
   };
   std::vector<std::jthread> helpers;
   for (int t = 1; t < threads && static_cast<std::size_t>(t) < n; ++t) helpers.emplace_back(run);
   run();
 }
+
+struct NoState {};
+
+template <typename Work>
+void ForEachIndex(std::size_t n, int threads, const Work& work) {
+  ForEachIndexWith<NoState>(n, threads, [&](std::size_t i, NoState&) { work(i); });
+}
+
+// What a read with pread costs besides the copy, that of copying some
+// 40 KiB, sets the sizes of what regions read.
+//  - Cut blocks are read in pieces this large, which stay in the cache
+//    between the read and the count.
+constexpr std::uint64_t kReadPiece = std::uint64_t{256} << 10;
+//  - A seam's span this short is read in one go, and halved in memory.
+constexpr std::uint64_t kWholeSpan = 80 * 1024;
+static_assert(kWholeSpan <= kReadPiece);
+
+// A buffer of kReadPiece bytes for each thread that reads.
+struct ReadBuffer {
+  std::unique_ptr<std::uint8_t[]> Bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kReadPiece);
+};
 
 // ln c of a count: from a table for the counts most values of a block
 // hold, else std::log (the same value either way). The merge takes a few
@@ -246,36 +270,26 @@ class RangeReader {
   RangeReader(const std::string& path, std::uint64_t offset, ReadAtFunction readAt)
       : file_(OpenSizedInput(path, nullptr)), offset_(offset), readAt_(readAt ? readAt : ::pread) {}
 
-  bool Read(std::uint64_t begin, std::uint64_t end, std::vector<std::uint8_t>& bytes) const {
-    bytes.resize(end - begin);
-    return Read(begin, end, bytes.data());
-  }
-
-  // The counts of [begin, end), with the counting kernel of a whole count:
-  // the cut blocks' bytes are most of what regions read. In pieces small
-  // enough to stay in the cache between the read and the count, in a
-  // buffer the allocator keeps (a larger one would be mapped afresh, and
-  // its pages faulted in, at every call).
-  bool Count(std::uint64_t begin, std::uint64_t end, Counts& counts) const {
-    constexpr std::uint64_t kPiece = std::uint64_t{64} << 10;
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kPiece);
-    ByteCounter counter;
-    for (std::uint64_t at = begin; at < end; at += kPiece) {
-      const std::uint64_t to = std::min(end, at + kPiece);
-      if (!Read(at, to, buffer.get())) return false;
-      counter.Add(std::span<const std::uint8_t>(buffer.get(), to - at));
-    }
-    counts = counter.Counts();
-    return true;
-  }
-
- private:
   bool Read(std::uint64_t begin, std::uint64_t end, std::uint8_t* into) const {
     if (!file_) return false;
     const ssize_t got = ReadFullyAt(file_->File.Get(), into, end - begin, offset_ + begin, readAt_);
     return got == static_cast<ssize_t>(end - begin);
   }
 
+  // The counts of [begin, end), with the counting kernel of a whole count:
+  // the cut blocks' bytes are most of what regions read.
+  bool Count(std::uint64_t begin, std::uint64_t end, Counts& counts, ReadBuffer& buffer) const {
+    ByteCounter counter;
+    for (std::uint64_t at = begin; at < end; at += kReadPiece) {
+      const std::uint64_t to = std::min(end, at + kReadPiece);
+      if (!Read(at, to, buffer.Bytes.get())) return false;
+      counter.Add(std::span<const std::uint8_t>(buffer.Bytes.get(), to - at));
+    }
+    counts = counter.Counts();
+    return true;
+  }
+
+ private:
   const std::optional<SizedInput> file_;  // none when it cannot be read
   std::uint64_t offset_;
   ReadAtFunction readAt_;
@@ -299,10 +313,26 @@ std::array<std::int64_t, 256> LogRatios(const Counts& left, const Counts& right)
   return ratio;
 }
 
+// The sum of ratio over bytes, eight bytes a word (in any order: a sum):
+// a plain loop is vectorised into lane shuffles that take twice as long.
+std::int64_t Score(std::span<const std::uint8_t> bytes, const std::array<std::int64_t, 256>& ratio) {
+  std::int64_t even = 0;
+  std::int64_t odd = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes.data() + i, 8);
+    even += ratio[w & 0xFF] + ratio[(w >> 16) & 0xFF] + ratio[(w >> 32) & 0xFF] + ratio[(w >> 48) & 0xFF];
+    odd += ratio[(w >> 8) & 0xFF] + ratio[(w >> 24) & 0xFF] + ratio[(w >> 40) & 0xFF] + ratio[w >> 56];
+  }
+  for (; i < bytes.size(); ++i) even += ratio[bytes[i]];
+  return even + odd;
+}
+
 // The seam between left and right moved inside the blocks around the block
 // boundary between them; nullopt when the bytes could not be read.
 std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment& left, const Segment& right,
-                                        const RangeReader& reader) {
+                                        const RangeReader& reader, ReadBuffer& buffer) {
   const BlockGrid& grid = blocks.Grid;
   // Each side's distribution without the block at the seam, which may hold
   // some of the other side, unless that block is all it has.
@@ -314,27 +344,35 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
 
   std::uint64_t lo = grid.Begin(left.End - 1);
   std::uint64_t hi = grid.End(right.First);
-  std::vector<std::uint8_t> bytes;
+  // Probes are read one by one while the span is long; once it is short
+  // it is read whole, from held on.
+  std::uint8_t* const bytes = buffer.Bytes.get();
+  std::optional<std::uint64_t> held;
+  auto readWhole = [&] {
+    if (!reader.Read(lo, hi, bytes)) return false;
+    held = lo;
+    return true;
+  };
   while (hi - lo > kFinalSpan) {
-    const std::uint64_t mid = lo + (hi - lo) / 2;
-    if (!reader.Read(mid - kProbeBytes / 2, mid + kProbeBytes / 2, bytes)) return std::nullopt;
-    std::int64_t score = 0;
-    for (const std::uint8_t b : bytes) score += ratio[b];
-    if (score > 0) {
-      lo = mid - kProbeBytes / 2;
+    if (!held && hi - lo <= kWholeSpan && !readWhole()) return std::nullopt;
+    const std::uint64_t begin = lo + (hi - lo) / 2 - kProbeBytes / 2;
+    if (!held && !reader.Read(begin, begin + kProbeBytes, bytes)) return std::nullopt;
+    if (Score({held ? bytes + (begin - *held) : bytes, kProbeBytes}, ratio) > 0) {
+      lo = begin;
     } else {
-      hi = mid + kProbeBytes / 2;
+      hi = begin + kProbeBytes;
     }
   }
-  if (!reader.Read(lo, hi, bytes)) return std::nullopt;
+  if (!held && !readWhole()) return std::nullopt;
+  const std::span<const std::uint8_t> span(bytes + (lo - *held), hi - lo);
   // The cut with the highest log-likelihood of "left before, right after".
   // Without branches: where the sum wanders, whether it reaches a new high
   // is a coin toss the processor would mispredict.
   std::int64_t sum = 0;
   std::int64_t best = 0;
   std::size_t cut = 0;
-  for (std::size_t t = 0; t < bytes.size(); ++t) {
-    sum += ratio[bytes[t]];
+  for (std::size_t t = 0; t < span.size(); ++t) {
+    sum += ratio[span[t]];
     const bool higher = sum > best;
     best = higher ? sum : best;
     cut = higher ? t + 1 : cut;
@@ -348,7 +386,7 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
 // when the bytes cannot be read or do not match the block's counts (the
 // file changed).
 bool CountBeforeCut(const BlockCounts& blocks, std::uint64_t length, std::uint64_t cut, const RangeReader& reader,
-                    Counts& before) {
+                    ReadBuffer& buffer, Counts& before) {
   const BlockGrid& grid = blocks.Grid;
   before = {};
   if (cut >= length) return true;
@@ -358,10 +396,10 @@ bool CountBeforeCut(const BlockCounts& blocks, std::uint64_t length, std::uint64
   if (cut == begin) return true;
   if (cut - begin <= end - cut) {
     Counts whole = blocks.Counts[k];
-    return reader.Count(begin, cut, before) && Total(before) == cut - begin && Subtract(whole, before);
+    return reader.Count(begin, cut, before, buffer) && Total(before) == cut - begin && Subtract(whole, before);
   }
   Counts rest;
-  if (!reader.Count(cut, end, rest) || Total(rest) != end - cut) return false;
+  if (!reader.Count(cut, end, rest, buffer) || Total(rest) != end - cut) return false;
   before = blocks.Counts[k];
   return Subtract(before, rest);
 }
@@ -454,9 +492,9 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
 
   // Seams: each segment's start after the first, moved where the bytes say.
   std::vector<std::uint64_t> onBlocks(segments.size() - 1), seams(segments.size() - 1);
-  ForEachIndex(seams.size(), threads, [&](std::size_t j) {
+  ForEachIndexWith<ReadBuffer>(seams.size(), threads, [&](std::size_t j, ReadBuffer& buffer) {
     onBlocks[j] = grid.Begin(segments[j + 1].First);
-    seams[j] = RefineSeam(blocks, segments[j], segments[j + 1], reader).value_or(onBlocks[j]);
+    seams[j] = RefineSeam(blocks, segments[j], segments[j + 1], reader, buffer).value_or(onBlocks[j]);
   });
   // Moved seams keep their order; a region they leave (almost) empty goes.
   for (std::size_t j = 1; j < seams.size(); ++j) seams[j] = std::max(seams[j], seams[j - 1]);
@@ -477,8 +515,9 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   auto build = [&](const std::vector<std::uint64_t>& cuts, std::vector<Region>& regions) {
     std::vector<Counts> before(cuts.size());
     std::vector<char> counted(cuts.size(), 0);
-    ForEachIndex(cuts.size(), threads,
-                 [&](std::size_t j) { counted[j] = CountBeforeCut(blocks, length, cuts[j], reader, before[j]); });
+    ForEachIndexWith<ReadBuffer>(cuts.size(), threads, [&](std::size_t j, ReadBuffer& buffer) {
+      counted[j] = CountBeforeCut(blocks, length, cuts[j], reader, buffer, before[j]);
+    });
     if (std::find(counted.begin(), counted.end(), 0) != counted.end()) return false;
     regions.clear();
     const Counts none{};
