@@ -264,14 +264,17 @@ std::vector<Segment> MergeBlocks(const BlockCounts& blocks, int threads) {
 }
 
 // Reads the range's bytes [begin, end) (offsets in the range) whole. Any
-// number of threads may read with one reader at the same time.
+// number of threads may read with one reader at the same time. Every read
+// fails once stop is set, so that all threads give up at once.
 class RangeReader {
  public:
-  RangeReader(const std::string& path, std::uint64_t offset, ReadAtFunction readAt)
-      : file_(OpenSizedInput(path, nullptr)), offset_(offset), readAt_(readAt ? readAt : ::pread) {}
+  RangeReader(const std::string& path, std::uint64_t offset, ReadAtFunction readAt, const std::atomic<bool>* stop)
+      : file_(OpenSizedInput(path, nullptr)), offset_(offset), readAt_(readAt ? readAt : ::pread), stop_(stop) {}
+
+  bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
   bool Read(std::uint64_t begin, std::uint64_t end, std::uint8_t* into) const {
-    if (!file_) return false;
+    if (!file_ || Stopped()) return false;
     const ssize_t got = ReadFullyAt(file_->File.Get(), into, end - begin, offset_ + begin, readAt_);
     return got == static_cast<ssize_t>(end - begin);
   }
@@ -293,6 +296,7 @@ class RangeReader {
   const std::optional<SizedInput> file_;  // none when it cannot be read
   std::uint64_t offset_;
   ReadAtFunction readAt_;
+  const std::atomic<bool>* stop_;
 };
 
 
@@ -477,7 +481,8 @@ void NameRegion(Region& region, const std::vector<ReferenceTable>& tables) {
 }
 
 std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, const BlockCounts& blocks,
-                                const std::vector<ReferenceTable>& tables, ReadAtFunction readAt) {
+                                const std::vector<ReferenceTable>& tables, ReadAtFunction readAt,
+                                const std::atomic<bool>* stop) {
   const BlockGrid& grid = blocks.Grid;
   if (!blocks.Kept() || grid.Length == 0 || blocks.Counts.size() != grid.Blocks) return {};
   // The work is shared out on the threads the count of the range used.
@@ -488,7 +493,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   const std::uint64_t length = ReadLength(blocks);
   if (length == 0) return {};
   const std::vector<Segment> segments = MergeBlocks(blocks, threads);
-  const RangeReader reader(path, offset, readAt);
+  const RangeReader reader(path, offset, readAt, stop);
 
   // Seams: each segment's start after the first, moved where the bytes say.
   std::vector<std::uint64_t> onBlocks(segments.size() - 1), seams(segments.size() - 1);
@@ -544,6 +549,8 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     std::erase_if(seams, [&](std::uint64_t cut) { return cut >= length; });
     build(seams, regions);
   }
+  // Stopped: what was found is not wanted, and naming it would take a while.
+  if (reader.Stopped()) return {};
 
   // Moved seams can leave two alike neighbours (a block that held both sides
   // of a seam was a region of its own): they merge, most alike first. Only

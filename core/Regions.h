@@ -35,6 +35,7 @@
 //     split keeps to the grain of the blocks it stands on.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -96,8 +97,13 @@ RegionKind KindOf(const ByteFigures& figures, const std::optional<ClosestTable>&
 // the blocks' counts. Of a file that shrank while it was counted (a block
 // holds less than its size, and no later one anything) the regions cover
 // what was read: they end where its bytes ended, and none when none were.
+//
+// Once stop is set (by any thread), no thread reads again and the split
+// ends within milliseconds with no regions: a huge file's seams can take
+// gigabytes of reading.
 std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, const BlockCounts& blocks,
-                                const std::vector<ReferenceTable>& tables, ReadAtFunction readAt = ::pread);
+                                const std::vector<ReferenceTable>& tables, ReadAtFunction readAt = ::pread,
+                                const std::atomic<bool>* stop = nullptr);
 
 // The figures, kind and closest table of a region whose Histogram is set.
 void NameRegion(Region& region, const std::vector<ReferenceTable>& tables);

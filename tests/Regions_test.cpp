@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -320,6 +321,37 @@ TEST(Regions, AFileThatShrankWhileCountedHasTheRegionsOfWhatWasRead) {
     EXPECT_EQ(regions[0].Kind, RegionKind::Constant);
     EXPECT_EQ(regions[1].Kind, RegionKind::RandomLike);
   }
+}
+
+// A stop set while the seams are read ends the split on every thread: no
+// read starts once it is set, and no regions come back. A huge file's seams
+// can take gigabytes of reading, which a cancel must not wait for.
+std::atomic<bool> g_stopSplit{false};
+std::atomic<int> g_splitReads{0};
+
+ssize_t StopAtFirstRead(int fd, void* buffer, std::size_t count, off_t offset) {
+  ++g_splitReads;
+  g_stopSplit = true;
+  return ::pread(fd, buffer, count, offset);
+}
+
+TEST(Regions, AStopEndsTheSplitOnEveryThread) {
+  TempDir dir;
+  // Sixty-four parts, so that both threads have seams to read.
+  std::string data;
+  for (unsigned part = 0; part < 64; ++part) {
+    data += part % 2 == 0 ? std::string(65'536, '\0') : RandomBytes(65'536, part);
+  }
+  const std::string path = dir.Write("parts", data);
+  const CountResult counted = Count(path, MapBlocksFor(data.size()));
+  ASSERT_GT(FindRegions(path, 0, counted.Blocks, Tables()).size(), 32u);
+
+  g_stopSplit = false;
+  g_splitReads = 0;
+  EXPECT_TRUE(FindRegions(path, 0, counted.Blocks, Tables(), StopAtFirstRead, &g_stopSplit).empty());
+  // Reads that began before the flag was seen: at most one for each thread.
+  EXPECT_GE(g_splitReads, 1);
+  EXPECT_LE(g_splitReads, ChooseThreads(data.size()));
 }
 
 // A region's closest table and its divergence are those a comparison of its

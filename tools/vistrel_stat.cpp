@@ -417,7 +417,10 @@ int main(int argc, char** argv) {
       comparison.ReferenceDivergence = ComparedDivergence(histogram.Counts, reference.Counts);
     }
     std::vector<Region> regions;
-    if (options.regions && !isTotal) regions = FindRegions(path, options.offset, counted.Blocks, tables);
+    if (options.regions && !isTotal) {
+      regions = FindRegions(path, options.offset, counted.Blocks, tables, ::pread, &g_interrupted);
+      if (g_interrupted) return 130;
+    }
     // The type of what was counted: the file, its range, or a stream's
     // first bytes.
     std::optional<FileType> type;
