@@ -4,8 +4,9 @@
 #   ./test.sh [CTEST ARGS...]             Release build in build/, every test
 #   ./test.sh --sanitize [CTEST ARGS...]  AddressSanitizer and UndefinedBehaviorSanitizer
 #                                         build in build-asan/, every test
-#   ./test.sh --tsan [CTEST ARGS...]      ThreadSanitizer build in build-tsan/, the core,
-#                                         regions and window tests (the code that runs threads)
+#   ./test.sh --tsan [CTEST ARGS...]      ThreadSanitizer build in build-tsan/, the tests of
+#                                         the code that runs threads (core, regions, window,
+#                                         vistrel-stat's many-file counting)
 #
 # A sanitizer report fails the test it comes from. The suppression files in
 # tests/sanitizers/ name only system libraries, never the project's code.
@@ -46,12 +47,13 @@ case $mode in
       "-DCMAKE_CXX_FLAGS=-O1 -fsanitize=thread -fno-omit-frame-pointer"
       "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread")
     export TSAN_OPTIONS=suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0
-    # The core's counting threads, the regions split's threads and the
-    # window's jobs. The counting kernel's own tests run one thread and take
-    # minutes here, and vistrel-stat's Ctrl+C test times its signal for a
-    # normal start-up.
-    targets=(--target core_test regions_test formmain_test)
-    ctest_args=(-L '^(core_test|regions_test|formmain_test)$' -E '^Data/ByteCounterKinds[.]')
+    # The core's counting threads, the regions split's threads, the window's
+    # jobs and vistrel-stat's counting of many files at a time (its inputs
+    # test runs the program built here). The counting kernel's own tests run
+    # one thread and take minutes here, and vistrel-stat's Ctrl+C test times
+    # its signal for a normal start-up.
+    targets=(--target core_test regions_test formmain_test vistrel_stat_inputs_test)
+    ctest_args=(-L '^(core_test|regions_test|formmain_test|vistrel_stat_inputs_test)$' -E '^Data/ByteCounterKinds[.]')
     ;;
 esac
 
