@@ -31,6 +31,7 @@
 #include "ByteCounter.h"
 #include "CountKernel.h"
 #include "CountFile.h"
+#include "RunTimes.h"
 #include "ZvFile.h"
 
 namespace {
@@ -221,20 +222,9 @@ void CountMapped(benchmark::State& state, Kind kind) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
 }
 
-// The console output, plus the time per iteration of every run, so that
-// the counting can be set against the read floor at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Sets the counting against the read floor once every benchmark has run.
+class RatioReporter : public RunTimesReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      auto& [seconds, count] = seconds_[run.benchmark_name()];
-      seconds += run.real_accumulated_time / static_cast<double>(run.iterations);
-      ++count;
-    }
-  }
-
   // Per kind and kernel: each kernel's speed in memory, the speeds of one
   // and N threads against the read floor, then (default kernel) what a
   // progress receiver, the map, ent's serial figures and the byte pairs add
@@ -279,16 +269,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
                   kFileBytes / mapped / 1e9, mapped / read);
     }
   }
-
- private:
-  double Mean(const std::string& prefix) const {
-    for (const auto& [name, entry] : seconds_) {
-      if (name.starts_with(prefix)) return entry.first / entry.second;
-    }
-    return 0;
-  }
-
-  std::map<std::string, std::pair<double, int>> seconds_;
 };
 
 }  // namespace

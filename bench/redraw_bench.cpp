@@ -14,12 +14,12 @@
 #include <QPainter>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "GraphPainter.h"
 #include "GraphView.h"
+#include "RunTimes.h"
 
 namespace {
 
@@ -76,40 +76,22 @@ void WholeBitmap(benchmark::State& state) {
   }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public RunTimesReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      seconds_[run.benchmark_name()] = run.real_accumulated_time / static_cast<double>(run.iterations);
-    }
-  }
-
   void PrintRatios() const {
     std::printf("\n%-26s %10s %12s\n", "redraw", "ms", "of a frame");
-    for (const auto& [name, seconds] : seconds_) {
+    for (const auto& [name, seconds] : MeanRealTimes()) {
       std::printf("%-26s %10.3f %11.1f%%\n", name.c_str(), seconds * 1e3, seconds / kFrameSeconds * 100);
     }
-    const double direct = Get("Redraw/64"), bitmap = Get("WholeBitmap/64");
+    const double direct = Mean("Redraw/64"), bitmap = Mean("WholeBitmap/64");
     if (direct > 0 && bitmap > 0) std::printf("bitmap/direct at width 64: %.1f\n", bitmap / direct);
-    const double narrow = Get("Redraw/1");
+    const double narrow = Mean("Redraw/1");
     if (direct > 0 && narrow > 0) std::printf("width 64/width 1: %.2f\n", direct / narrow);
     for (const char* width : {"64", "1"}) {
-      const double plain = Get(std::string("Redraw/") + width), compared = Get(std::string("RedrawCompared/") + width);
+      const double plain = Mean(std::string("Redraw/") + width), compared = Mean(std::string("RedrawCompared/") + width);
       if (plain > 0 && compared > 0) std::printf("with reference/without at width %s: %.2f\n", width, compared / plain);
     }
   }
-
- private:
-  double Get(const std::string& name) const {
-    for (const auto& [run, seconds] : seconds_) {
-      if (run == name || run.starts_with(name + "/")) return seconds;
-    }
-    return 0;
-  }
-
-  std::map<std::string, double> seconds_;
 };
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -30,6 +29,7 @@
 #include "CountFile.h"
 #include "ReferenceTables.h"
 #include "Regions.h"
+#include "RunTimes.h"
 #include "ZvFile.h"
 
 #ifndef VISTREL_TABLE_FOLDER
@@ -195,26 +195,17 @@ void RegionsAlone(benchmark::State& state) {
   }
 }
 
-// The console output, plus each repetition's time per iteration, whose
-// medians are set against each other at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Sets the medians of the repetitions against each other once every
+// benchmark has run, in real time and in the process's CPU time (steadier
+// than real time under load from elsewhere).
+class RatioReporter : public RunTimesReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      seconds_[run.run_name.function_name].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
-      cpuSeconds_[run.run_name.function_name].push_back(run.cpu_accumulated_time /
-                                                        static_cast<double>(run.iterations));
-    }
-  }
-
   void PrintRatios() const {
-    for (const auto* times : {&seconds_, &cpuSeconds_}) {
-      const char* what = times == &seconds_ ? "real time" : "CPU time of the process";
-      const double map = Median(*times, "MapCount");
-      const double both = Median(*times, "MapCountAndRegions");
-      const double alone = Median(*times, "RegionsAlone");
+    for (const Clock clock : {Clock::Real, Clock::Cpu}) {
+      const char* what = clock == Clock::Real ? "real time" : "CPU time of the process";
+      const double map = Median("MapCount", clock);
+      const double both = Median("MapCountAndRegions", clock);
+      const double alone = Median("RegionsAlone", clock);
       if (map <= 0) continue;
       std::printf("\n%s, medians: map count %.1f ms, map count + regions %.1f ms, regions alone %.1f ms\n", what,
                   map * 1e3, both * 1e3, alone * 1e3);
@@ -222,21 +213,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (alone > 0) std::printf("regions alone / map = %.3f\n", alone / map);
     }
   }
-
- private:
-  using Times = std::map<std::string, std::vector<double>>;
-
-  static double Median(const Times& times, const std::string& name) {
-    const auto found = times.find(name);
-    if (found == times.end() || found->second.empty()) return 0;
-    std::vector<double> sorted = found->second;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t n = sorted.size();
-    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-  }
-
-  Times seconds_;
-  Times cpuSeconds_;  // of every thread of the process: steadier than real time under load from elsewhere
 };
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "SizedInput.h"
@@ -76,9 +75,7 @@ std::optional<FileType> MagicDatabase::OfRange(const std::string& path, std::uin
   const std::optional<SizedInput> opened = OpenSizedInput(path, nullptr);
   if (!opened) return std::nullopt;
   const int descriptor = opened->File.Get();
-  struct stat info {};
-  if (::fstat(descriptor, &info) != 0) return std::nullopt;
-  if (S_ISREG(info.st_mode) && offset == 0 && length == static_cast<std::uint64_t>(info.st_size)) return OfFile(path);
+  if (S_ISREG(opened->Opened.st_mode) && offset == 0 && length == opened->Size) return OfFile(path);
   // libmagic reads the first and the last BytesToType bytes of a file (some
   // formats keep figures at their end, gzip its length). A file in memory
   // of the range's length with just those bytes, holes between, is typed

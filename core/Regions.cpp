@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,7 +11,6 @@
 
 #include "ByteCounter.h"
 #include "Divergence.h"
-#include "WideSum.h"
 #include "SizedInput.h"
 
 namespace {
@@ -298,7 +296,6 @@ class RangeReader {
   ReadAtFunction readAt_;
   const std::atomic<bool>* stop_;
 };
-
 
 // log P(v) - log Q(v) for the distributions of left and right, each with
 // half a count added to every value so that no value is impossible; in

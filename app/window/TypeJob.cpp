@@ -1,6 +1,5 @@
 #include "TypeJob.h"
 
-
 TTypeJob::TTypeJob(QObject* parent) : QObject(parent) {}
 
 TTypeJob::~TTypeJob() = default;
