@@ -12,6 +12,7 @@
 #include "CountFileBytes.h"
 #include "Divergence.h"
 #include "TableFile.h"
+#include "VectorLog.h"
 #include "WideSum.h"
 
 std::vector<ReferenceTable> LoadReferenceTables(const std::string& folder) {
@@ -39,23 +40,37 @@ namespace {
 
 // The Jensen-Shannon divergence in double, within far less than
 // kRoughMargin of JensenShannonDivergence, which takes its logarithms in
-// long double at several times the cost.
-double RoughDivergence(const std::array<std::uint64_t, 256>& a, const std::array<std::uint64_t, 256>& b) {
-  double na = 0, nb = 0;  // in double: a table's counts may add up past 64 bits
-  for (std::size_t v = 0; v < 256; ++v) {
-    na += static_cast<double>(a[v]);
-    nb += static_cast<double>(b[v]);
+// long double at several times the cost. With m = p + q, and 0 log 0 = 0,
+//   JS = 1 + (sum p log2 p + sum q log2 q - sum m log2 m) / 2,
+// which takes the logarithms of a's shares once for every table, and all
+// of them eight at a time; each term is at most 8 bits, so what rounding
+// and the vector logarithms lose is some 1e-13 at most.
+class RoughDivergence {
+ public:
+  explicit RoughDivergence(const std::array<std::uint64_t, 256>& a) : p_(Shares(a)) { pLogP_ = SumXLogX(p_); }
+
+  double To(const std::array<std::uint64_t, 256>& b) const {
+    const std::array<double, 256> q = Shares(b);
+    std::array<double, 256> m;
+    for (std::size_t v = 0; v < 256; ++v) m[v] = p_[v] + q[v];
+    return std::max(0.0, 1 + (pLogP_ + SumXLogX(q) - SumXLogX(m)) / 2);
   }
-  double sum = 0;
-  for (std::size_t v = 0; v < 256; ++v) {
-    const double p = static_cast<double>(a[v]) / na;
-    const double q = static_cast<double>(b[v]) / nb;
-    const double m = p + q;
-    if (p > 0) sum += p * std::log2(2 * p / m);
-    if (q > 0) sum += q * std::log2(2 * q / m);
+
+ private:
+  // In double: a table's counts may add up past 64 bits.
+  static std::array<double, 256> Shares(const std::array<std::uint64_t, 256>& counts) {
+    double n = 0;
+    for (const std::uint64_t c : counts) n += static_cast<double>(c);
+    std::array<double, 256> shares;
+    for (std::size_t v = 0; v < 256; ++v) shares[v] = static_cast<double>(counts[v]) / n;
+    return shares;
   }
-  return sum / 2;
-}
+
+  static double SumXLogX(const std::array<double, 256>& x) { return SumXLog2X(x.data(), x.size()); }
+
+  std::array<double, 256> p_;
+  double pLogP_ = 0;
+};
 constexpr double kRoughMargin = 1e-9;
 
 }  // namespace
@@ -69,9 +84,10 @@ std::optional<ClosestTable> FindClosestTable(const ByteHistogram& histogram, con
   if (WideSum(counts).IsZero()) return std::nullopt;
   std::vector<double> rough(tables.size(), HUGE_VAL);
   double least = HUGE_VAL;
+  const RoughDivergence fromCounts(counts);
   for (std::size_t i = 0; i < tables.size(); ++i) {
     if (WideSum(tables[i].Histogram.Counts).IsZero()) continue;
-    rough[i] = RoughDivergence(counts, tables[i].Histogram.Counts);
+    rough[i] = fromCounts.To(tables[i].Histogram.Counts);
     least = std::min(least, rough[i]);
   }
   std::optional<ClosestTable> best;

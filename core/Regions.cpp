@@ -12,6 +12,7 @@
 #include "ByteCounter.h"
 #include "Divergence.h"
 #include "SizedInput.h"
+#include "VectorLog.h"
 
 namespace {
 
@@ -80,30 +81,6 @@ struct ReadBuffer {
   std::unique_ptr<std::uint8_t[]> Bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kReadPiece);
 };
 
-// ln c of a count: from a table for the counts most values of a block
-// hold, else std::log (the same value either way). The merge takes a few
-// of these for every value of every pair of neighbours it weighs.
-class CountLogs {
- public:
-  static const CountLogs& Get() {
-    static const CountLogs logs;
-    return logs;
-  }
-
-  double operator()(std::uint64_t c) const {
-    return c < kSize ? table_[c] : std::log(static_cast<double>(c));
-  }
-
- private:
-  static constexpr std::size_t kSize = std::size_t{1} << 14;
-
-  CountLogs() {
-    for (std::size_t c = 1; c < kSize; ++c) table_[c] = std::log(static_cast<double>(c));
-  }
-
-  std::array<double, kSize> table_{};
-};
-
 // A distribution with what the merge key takes from it again and again.
 // The counts are a block's own until a merge gives the run counts of its
 // own: runs of one block, most of them, copy nothing.
@@ -115,6 +92,7 @@ struct Run {
   double Total = 0;
   double CountLogCount = 0;  // the sum of count * ln count
 
+  Run() = default;
   Run(std::uint64_t first, std::uint64_t end, const Counts& counts) : First(first), End(end), Histogram(&counts) {
     Update();
   }
@@ -135,14 +113,10 @@ struct Run {
 
  private:
   void Update() {
-    const CountLogs& logOf = CountLogs::Get();
-    Total = 0;
-    CountLogCount = 0;
-    for (const std::uint64_t n : *Histogram) {
-      const double c = static_cast<double>(n);
-      Total += c;
-      CountLogCount += c * logOf(n);
-    }
+    std::uint64_t total = 0;  // exact, then converted once
+    for (const std::uint64_t n : *Histogram) total += n;
+    Total = static_cast<double>(total);
+    CountLogCount = SumCountLogs(Histogram->data());
   }
 };
 
@@ -153,8 +127,8 @@ struct Run {
 //
 // Both in one pass, in double: they only rank and threshold, and a split
 // asks for thousands of them. Each side's sum of c ln c is kept with it, so
-// a value takes one logarithm that no table holds when both sides hold it
-// and none otherwise: with p = a / na, q = b / nb and m = (p + q) / 2,
+// a pair takes two logarithms a value, eight at a time: with p = a / na,
+// q = b / nb and m = (p + q) / 2,
 //   divergence = (sum p ln p + sum q ln q) / 2 - sum m ln m   (nats)
 //   G / 2 = sum a ln a + sum b ln b - sum (a + b) ln (a + b)
 //           + n ln n - na ln na - nb ln nb.
@@ -162,45 +136,22 @@ double MergeKey(const Run& a, const Run& b) {
   const double da = a.Total;
   const double db = b.Total;
   if (da == 0 || db == 0) return 0;  // blocks a shrunk file no longer had
-  const CountLogs& logOf = CountLogs::Get();
   const double n = da + db;
   const double logA = std::log(da);
   const double logB = std::log(db);
-  // m's values times 2 na nb, each times its log; and the pooled counts'.
-  double mixed = 0;
-  double pooled = 0;
-  int present = 0;
-  for (std::size_t v = 0; v < 256; ++v) {
-    const std::uint64_t ia = (*a.Histogram)[v];
-    const std::uint64_t ib = (*b.Histogram)[v];
-    if (ia == 0 && ib == 0) continue;
-    ++present;
-    const double ca = static_cast<double>(ia);
-    const double cb = static_cast<double>(ib);
-    if (ib == 0) {
-      const double logCa = logOf(ia);
-      mixed += ca * db * (logCa + logB);
-      pooled += ca * logCa;
-    } else if (ia == 0) {
-      const double logCb = logOf(ib);
-      mixed += cb * da * (logCb + logA);
-      pooled += cb * logCb;
-    } else {
-      const double m = ca * db + cb * da;
-      mixed += m * std::log(m);
-      pooled += (ca + cb) * logOf(ia + ib);
-    }
-  }
+  // m's values times 2 na nb, and the pooled counts, each times its log.
+  const PairLogSums sums = SumPairLogs(a.Histogram->data(), b.Histogram->data(), da, db);
   const double logScale = std::log(2.0) + logA + logB;
-  const double sumMLogM = mixed / (2 * da * db) - logScale;
+  const double sumMLogM = sums.Mixed / (2 * da * db) - logScale;
   const double sumPLogP = a.CountLogCount / da - logA;
   const double sumQLogQ = b.CountLogCount / db - logB;
   double divergence = ((sumPLogP + sumQLogQ) / 2 - sumMLogM) / std::log(2.0);
   // Equal distributions differ by rounding only: they are equal, so that
   // they tie as they should.
   if (divergence < 1e-12) divergence = 0;
-  const double g = std::max(0.0, a.CountLogCount + b.CountLogCount - pooled + n * std::log(n) - da * logA - db * logB);
-  const double df = std::max(present - 1, 1);
+  const double g =
+      std::max(0.0, a.CountLogCount + b.CountLogCount - sums.Pooled + n * std::log(n) - da * logA - db * logB);
+  const double df = std::max(sums.Present - 1, 1);
   const double critical = df + 6 * std::sqrt(2 * df) + 10;
   return std::min(divergence / kAlikeDivergence, 2 * g / critical);
 }
@@ -214,13 +165,12 @@ struct Segment {
 };
 
 // Runs of blocks, merged bottom up: the most alike neighbours first, while
-// they are alike enough or there are more than kMaxRegions. The first keys
-// are taken on up to threads threads.
+// they are alike enough or there are more than kMaxRegions. The runs of
+// one block and their keys are taken on up to threads threads.
 std::vector<Segment> MergeBlocks(const BlockCounts& blocks, int threads) {
   const std::size_t n = blocks.Counts.size();
-  std::vector<Run> runs;
-  runs.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) runs.emplace_back(i, i + 1, blocks.Counts[i]);
+  std::vector<Run> runs(n);
+  ForEachIndex(n, threads, [&](std::size_t i) { runs[i] = Run(i, i + 1, blocks.Counts[i]); });
   std::vector<std::size_t> prev(n), next(n);
   std::vector<unsigned> version(n, 0);
   std::vector<bool> alive(n, true);
@@ -498,6 +448,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     onBlocks[j] = grid.Begin(segments[j + 1].First);
     seams[j] = RefineSeam(blocks, segments[j], segments[j + 1], reader, buffer).value_or(onBlocks[j]);
   });
+ 
   // Moved seams keep their order; a region they leave (almost) empty goes.
   for (std::size_t j = 1; j < seams.size(); ++j) seams[j] = std::max(seams[j], seams[j - 1]);
   auto tidy = [](std::vector<std::uint64_t> cuts, std::uint64_t end) {
@@ -546,6 +497,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     std::erase_if(seams, [&](std::uint64_t cut) { return cut >= length; });
     build(seams, regions);
   }
+ 
   // Stopped: what was found is not wanted, and naming it would take a while.
   if (reader.Stopped()) return {};
 
@@ -596,6 +548,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(at));
   }
 
+ 
   ForEachIndex(regions.size(), threads, [&](std::size_t j) {
     Region& region = regions[j];
     region.Offset += offset;
@@ -619,5 +572,6 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     NameRegion(left, tables);
     if (j > 0) --j;  // its new kind may match the one before
   }
+ 
   return regions;
 }
