@@ -24,12 +24,14 @@ double JensenShannonDivergence(const ByteCounts& a, const ByteCounts& b) {
   const auto p = Shares(a);
   const auto q = Shares(b);
   // 1/2 sum p log2(2p / (p + q)) + 1/2 sum q log2(2q / (p + q)); a term with
-  // a zero share adds nothing.
+  // a zero share adds nothing, and where the other share is zero the ratio
+  // is exactly 2, so the term is its share (log2 2 is 1 exactly: the same
+  // sum, without the logarithm, which in long double is slow).
   long double sum = 0;
   for (int v = 0; v < 256; ++v) {
     const long double m = p[v] + q[v];
-    if (p[v] > 0) sum += p[v] * std::log2(2 * p[v] / m);
-    if (q[v] > 0) sum += q[v] * std::log2(2 * q[v] / m);
+    if (p[v] > 0) sum += q[v] > 0 ? p[v] * std::log2(2 * p[v] / m) : p[v];
+    if (q[v] > 0) sum += p[v] > 0 ? q[v] * std::log2(2 * q[v] / m) : q[v];
   }
   return std::clamp(static_cast<double>(sum / 2), 0.0, 1.0);
 }
