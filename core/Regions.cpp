@@ -280,6 +280,55 @@ std::int64_t Score(std::span<const std::uint8_t> bytes, const std::array<std::in
   return even + odd;
 }
 
+// Whether middle, one block between two longer segments, straddles a seam
+// between them: its counts are, by the rule of the merge, alike a mix of
+// theirs (the share of each that makes its counts most likely, found by
+// Newton's method), as those of a block that holds the end of one part and
+// the start of the next. Such a block is a segment of its own because it
+// is like neither side; its two seams are one, searched for once.
+bool Straddles(const BlockCounts& blocks, const Segment& left, const Segment& middle, const Segment& right) {
+  if (middle.End - middle.First != 1 || left.End - left.First < 2 || right.End - right.First < 2) return false;
+  Counts p = left.Histogram;
+  Subtract(p, blocks.Counts[left.End - 1]);
+  Counts q = right.Histogram;
+  Subtract(q, blocks.Counts[right.First]);
+  const double np = static_cast<double>(Total(p));
+  const double nq = static_cast<double>(Total(q));
+  const Counts& b = middle.Histogram;
+  const double n = static_cast<double>(Total(b));
+  if (np == 0 || nq == 0 || n == 0) return false;
+  std::array<double, 256> ps, qs;
+  for (std::size_t v = 0; v < 256; ++v) {
+    ps[v] = static_cast<double>(p[v]) / np;
+    qs[v] = static_cast<double>(q[v]) / nq;
+  }
+  // The log-likelihood of b's counts is concave in the share x of p, so
+  // Newton's steps from the middle, kept inside [0, 1], find its top; a
+  // count where the mix has no share at all rules the mix out.
+  double x = 0.5;
+  for (int step = 0; step < 16; ++step) {
+    double slope = 0;
+    double curve = 0;
+    for (std::size_t v = 0; v < 256; ++v) {
+      if (b[v] == 0) continue;
+      const double d = ps[v] - qs[v];
+      const double share = qs[v] + x * d;
+      if (!(share > 0)) return false;
+      const double r = d / share;
+      slope += static_cast<double>(b[v]) * r;
+      curve += static_cast<double>(b[v]) * r * r;
+    }
+    if (!(curve > 0)) break;
+    const double next = std::clamp(x + slope / curve, 1e-6, 1 - 1e-6);
+    const bool settled = std::fabs(next - x) < 1e-9;
+    x = next;
+    if (settled) break;
+  }
+  Counts mix;
+  for (std::size_t v = 0; v < 256; ++v) mix[v] = static_cast<std::uint64_t>(std::llround(n * (x * ps[v] + (1 - x) * qs[v])));
+  return MergeKey(b, mix) < 1;
+}
+
 // The seam between left and right moved inside the blocks around the block
 // boundary between them; nullopt when the bytes could not be read.
 std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment& left, const Segment& right,
@@ -443,11 +492,22 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   const RangeReader reader(path, offset, readAt, stop);
 
   // Seams: each segment's start after the first, moved where the bytes say.
+  // The two seams around a straddling block are one seam, found once.
   std::vector<std::uint64_t> onBlocks(segments.size() - 1), seams(segments.size() - 1);
+  std::vector<char> straddles(segments.size(), 0);
+  for (std::size_t i = 1; i + 1 < segments.size(); ++i) {
+    straddles[i] = !straddles[i - 1] && Straddles(blocks, segments[i - 1], segments[i], segments[i + 1]);
+  }
+  std::vector<std::optional<std::uint64_t>> refined(seams.size());
   ForEachIndexWith<ReadBuffer>(seams.size(), threads, [&](std::size_t j, ReadBuffer& buffer) {
-    onBlocks[j] = grid.Begin(segments[j + 1].First);
-    seams[j] = RefineSeam(blocks, segments[j], segments[j + 1], reader, buffer).value_or(onBlocks[j]);
+    if (straddles[j]) return;  // the seam before it stands for both
+    const Segment& right = segments[straddles[j + 1] ? j + 2 : j + 1];
+    refined[j] = RefineSeam(blocks, segments[j], right, reader, buffer);
   });
+  for (std::size_t j = 0; j < seams.size(); ++j) {
+    onBlocks[j] = grid.Begin(segments[j + 1].First);
+    seams[j] = refined[straddles[j] ? j - 1 : j].value_or(onBlocks[j]);
+  }
  
   // Moved seams keep their order; a region they leave (almost) empty goes.
   for (std::size_t j = 1; j < seams.size(); ++j) seams[j] = std::max(seams[j], seams[j - 1]);
