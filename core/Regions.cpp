@@ -97,8 +97,9 @@ struct Run {
     Update();
   }
 
-  // Takes in right, the run that follows this one.
-  void Absorb(Run& right) {
+  // Takes in right, the run that follows this one; pooledLogs is the sum of
+  // c ln c over their pooled counts, which weighing the two took already.
+  void Absorb(Run& right, double pooledLogs) {
     if (!Merged && right.Merged) {
       Merged = std::move(right.Merged);
       Add(*Merged, *Histogram);
@@ -108,7 +109,8 @@ struct Run {
     }
     Histogram = Merged.get();
     End = right.End;
-    Update();
+    Total += right.Total;  // whole numbers below 2^53: exact
+    CountLogCount = pooledLogs;
   }
 
  private:
@@ -132,15 +134,20 @@ struct Run {
 //   divergence = (sum p ln p + sum q ln q) / 2 - sum m ln m   (nats)
 //   G / 2 = sum a ln a + sum b ln b - sum (a + b) ln (a + b)
 //           + n ln n - na ln na - nb ln nb.
-double MergeKey(const Run& a, const Run& b) {
+struct Weighed {
+  double Key = 0;
+  double PooledLogs = 0;  // sum (a + b) ln (a + b): the merged run's CountLogCount
+};
+
+Weighed Weigh(const Run& a, const Run& b) {
   const double da = a.Total;
   const double db = b.Total;
-  if (da == 0 || db == 0) return 0;  // blocks a shrunk file no longer had
+  // Blocks a shrunk file no longer had merge first; one side holds nothing.
+  if (da == 0 || db == 0) return {0, a.CountLogCount + b.CountLogCount};
+  const PairLogSums sums = SumPairLogs(a.Histogram->data(), b.Histogram->data(), da, db);
   const double n = da + db;
   const double logA = std::log(da);
   const double logB = std::log(db);
-  // m's values times 2 na nb, and the pooled counts, each times its log.
-  const PairLogSums sums = SumPairLogs(a.Histogram->data(), b.Histogram->data(), da, db);
   const double logScale = std::log(2.0) + logA + logB;
   const double sumMLogM = sums.Mixed / (2 * da * db) - logScale;
   const double sumPLogP = a.CountLogCount / da - logA;
@@ -153,10 +160,10 @@ double MergeKey(const Run& a, const Run& b) {
       std::max(0.0, a.CountLogCount + b.CountLogCount - sums.Pooled + n * std::log(n) - da * logA - db * logB);
   const double df = std::max(sums.Present - 1, 1);
   const double critical = df + 6 * std::sqrt(2 * df) + 10;
-  return std::min(divergence / kAlikeDivergence, 2 * g / critical);
+  return {std::min(divergence / kAlikeDivergence, 2 * g / critical), sums.Pooled};
 }
 
-double MergeKey(const Counts& a, const Counts& b) { return MergeKey(Run(0, 1, a), Run(1, 2, b)); }
+double MergeKey(const Counts& a, const Counts& b) { return Weigh(Run(0, 1, a), Run(1, 2, b)).Key; }
 
 struct Segment {
   std::uint64_t First = 0;  // blocks [First, End)
@@ -174,29 +181,30 @@ std::vector<Segment> MergeBlocks(const BlockCounts& blocks, int threads) {
   std::vector<std::size_t> prev(n), next(n);
   std::vector<unsigned> version(n, 0);
   std::vector<bool> alive(n, true);
-  std::vector<double> firstKeys(n);
-  ForEachIndex(n - 1, threads, [&](std::size_t i) { firstKeys[i] = MergeKey(runs[i], runs[i + 1]); });
+  std::vector<Weighed> first(n);
+  ForEachIndex(n - 1, threads, [&](std::size_t i) { first[i] = Weigh(runs[i], runs[i + 1]); });
   for (std::size_t i = 0; i < n; ++i) {
     prev[i] = i - 1;  // wraps for the first: never read
     next[i] = i + 1;
   }
-  // (key, left run, its version, the right one's version)
-  using Entry = std::tuple<double, std::size_t, unsigned, unsigned>;
+  // (key, left run, its version, the right one's version, the pair's pooled logs)
+  using Entry = std::tuple<double, std::size_t, unsigned, unsigned, double>;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
   auto push = [&](std::size_t left) {
     const std::size_t right = next[left];
     if (right >= n) return;
-    queue.emplace(MergeKey(runs[left], runs[right]), left, version[left], version[right]);
+    const Weighed weighed = Weigh(runs[left], runs[right]);
+    queue.emplace(weighed.Key, left, version[left], version[right], weighed.PooledLogs);
   };
-  for (std::size_t i = 0; i + 1 < n; ++i) queue.emplace(firstKeys[i], i, 0u, 0u);
+  for (std::size_t i = 0; i + 1 < n; ++i) queue.emplace(first[i].Key, i, 0u, 0u, first[i].PooledLogs);
   std::size_t count = n;
   while (!queue.empty()) {
-    const auto [key, left, leftVersion, rightVersion] = queue.top();
+    const auto [key, left, leftVersion, rightVersion, pooledLogs] = queue.top();
     if (key >= 1 && count <= kMaxRegions) break;
     queue.pop();
     const std::size_t right = next[left];
     if (!alive[left] || right >= n || version[left] != leftVersion || version[right] != rightVersion) continue;
-    runs[left].Absorb(runs[right]);
+    runs[left].Absorb(runs[right], pooledLogs);
     alive[right] = false;
     next[left] = next[right];
     if (next[left] < n) prev[next[left]] = left;
