@@ -59,10 +59,14 @@ class RoughDivergence {
  private:
   // In double: a table's counts may add up past 64 bits.
   static std::array<double, 256> Shares(const std::array<std::uint64_t, 256>& counts) {
-    double n = 0;
-    for (const std::uint64_t c : counts) n += static_cast<double>(c);
     std::array<double, 256> shares;
-    for (std::size_t v = 0; v < 256; ++v) shares[v] = static_cast<double>(counts[v]) / n;
+    double n = 0;
+    for (std::size_t v = 0; v < 256; ++v) {
+      shares[v] = static_cast<double>(counts[v]);
+      n += shares[v];
+    }
+    const double scale = 1 / n;  // a rounding more than a division: far below the margin
+    for (double& share : shares) share *= scale;
     return shares;
   }
 

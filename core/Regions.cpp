@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <queue>
 #include <thread>
@@ -11,6 +10,7 @@
 
 #include "ByteCounter.h"
 #include "Divergence.h"
+#include "SeamScore.h"
 #include "SizedInput.h"
 #include "VectorLog.h"
 
@@ -255,39 +255,6 @@ class RangeReader {
   const std::atomic<bool>* stop_;
 };
 
-// log P(v) - log Q(v) for the distributions of left and right, each with
-// half a count added to every value so that no value is impossible; in
-// fixed point, units of 2^-32, so that sums of them are exact in any order
-// and cheap to take byte by byte. (A ratio stays below 25 in size: the sum
-// of a few MiB of them is far from the type's limit.)
-std::array<std::int64_t, 256> LogRatios(const Counts& left, const Counts& right) {
-  std::array<std::int64_t, 256> ratio{};
-  const double nl = static_cast<double>(Total(left)) + 128;
-  const double nr = static_cast<double>(Total(right)) + 128;
-  for (std::size_t v = 0; v < 256; ++v) {
-    const double r =
-        std::log((static_cast<double>(left[v]) + 0.5) / nl) - std::log((static_cast<double>(right[v]) + 0.5) / nr);
-    ratio[v] = std::llround(std::ldexp(r, 32));
-  }
-  return ratio;
-}
-
-// The sum of ratio over bytes, eight bytes a word (in any order: a sum):
-// a plain loop is vectorised into lane shuffles that take twice as long.
-std::int64_t Score(std::span<const std::uint8_t> bytes, const std::array<std::int64_t, 256>& ratio) {
-  std::int64_t even = 0;
-  std::int64_t odd = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, bytes.data() + i, 8);
-    even += ratio[w & 0xFF] + ratio[(w >> 16) & 0xFF] + ratio[(w >> 32) & 0xFF] + ratio[(w >> 48) & 0xFF];
-    odd += ratio[(w >> 8) & 0xFF] + ratio[(w >> 24) & 0xFF] + ratio[(w >> 40) & 0xFF] + ratio[w >> 56];
-  }
-  for (; i < bytes.size(); ++i) even += ratio[bytes[i]];
-  return even + odd;
-}
-
 // Whether middle, one block between two longer segments, straddles a seam
 // between them: its counts are, by the rule of the merge, alike a mix of
 // theirs (the share of each that makes its counts most likely, found by
@@ -348,7 +315,7 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
   if (left.End - left.First > 1) Subtract(p, blocks.Counts[left.End - 1]);
   Counts q = right.Histogram;
   if (right.End - right.First > 1) Subtract(q, blocks.Counts[right.First]);
-  const std::array<std::int64_t, 256> ratio = LogRatios(p, q);
+  const SeamRatios ratio = LogRatios(p, q);
 
   std::uint64_t lo = grid.Begin(left.End - 1);
   std::uint64_t hi = grid.End(right.First);
@@ -372,20 +339,7 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
     }
   }
   if (!held && !readWhole()) return std::nullopt;
-  const std::span<const std::uint8_t> span(bytes + (lo - *held), hi - lo);
-  // The cut with the highest log-likelihood of "left before, right after".
-  // Without branches: where the sum wanders, whether it reaches a new high
-  // is a coin toss the processor would mispredict.
-  std::int64_t sum = 0;
-  std::int64_t best = 0;
-  std::size_t cut = 0;
-  for (std::size_t t = 0; t < span.size(); ++t) {
-    sum += ratio[span[t]];
-    const bool higher = sum > best;
-    best = higher ? sum : best;
-    cut = higher ? t + 1 : cut;
-  }
-  return lo + cut;
+  return lo + BestCut({bytes + (lo - *held), hi - lo}, ratio);
 }
 
 // The counts of the bytes of the block that holds cut before it, read from
