@@ -31,3 +31,10 @@ BlockCountsArray BlockCounts::Sum(std::uint64_t first, std::uint64_t last) const
   }
   return sum;
 }
+
+const HalfCountsArray* BlockCounts::HalfOf(std::uint64_t i) const {
+  if (i >= Halves.size() || i >= Grid.Blocks) return nullptr;
+  std::uint64_t read = 0;
+  for (const std::uint32_t c : Halves[i]) read += c;
+  return read == Grid.Size(i) / 2 ? &Halves[i] : nullptr;
+}

@@ -13,10 +13,13 @@
 
 // The most blocks whose counts a count keeps (the window's map asks for no
 // more). Past it only each block's entropy is kept. At 2 KiB a block the
-// counts then take at most 8 MiB, whatever the size of the file.
+// counts then take at most 8 MiB, and the halves' counts (below) 4 MiB
+// more, whatever the size of the file.
 inline constexpr std::uint32_t kMaxCountedBlocks = 4096;
 
 using BlockCountsArray = std::array<std::uint64_t, 256>;
+// The counts of half a block, which holds fewer than 2^32 bytes.
+using HalfCountsArray = std::array<std::uint32_t, 256>;
 
 struct BlockGrid {
   std::uint64_t Length = 0;  // bytes the blocks cover
@@ -41,8 +44,18 @@ struct BlockCounts {
   // when the grid has at most kMaxCountedBlocks blocks, else none. A block
   // the file no longer reached holds what was read of it.
   std::vector<BlockCountsArray> Counts;
+  // Halves[i][v]: how often v occurs in the first half of block i, its
+  // bytes [Begin(i), Middle(i)). Kept beside Counts for blocks of a MiB or
+  // more whose halves hold fewer than 2^32 bytes (else none): they halve
+  // what a cut inside a block takes to count. Of a block the file no longer
+  // reached to its middle, zeros.
+  std::vector<HalfCountsArray> Halves;
 
   bool Kept() const { return !Counts.empty(); }
+  std::uint64_t Middle(std::uint64_t i) const { return Grid.Begin(i) + Grid.Size(i) / 2; }
+  // Block i's first half, when the halves were kept and the count read it
+  // whole; else null.
+  const HalfCountsArray* HalfOf(std::uint64_t i) const;
   // The sum of the counts of blocks [first, last).
   BlockCountsArray Sum(std::uint64_t first, std::uint64_t last) const;
 

@@ -93,6 +93,7 @@ struct Shared {
   std::vector<double>* Map = nullptr;
   CountKernel Kernel = CountKernel::Scalar;
   std::vector<BlockCountsArray>* BlockCounts = nullptr;  // null when not kept
+  std::vector<HalfCountsArray>* Halves = nullptr;        // null when not kept
   // Each part reads through a descriptor of its own (several parts).
   bool OwnDescriptors = false;
   // Parts at least this long are read ahead on threads of their own.
@@ -350,9 +351,21 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
   const auto few = sparse ? std::make_unique<SparseTable>() : nullptr;
   const auto terms = std::make_unique<EntropyTerms>();
   std::array<std::uint64_t, 256> before{};  // the counter's counts at the block's start
+  // Bytes of the block still to come before its middle, where its first
+  // half's counts are taken; 0 when they are not (kept).
+  std::uint64_t toMiddle = 0;
+  HalfCountsArray* half = nullptr;
   auto add = [&](const std::uint8_t* data, std::size_t n) {
-    if (pairKernel) {
+    if (pairKernel && toMiddle > 0 && n >= toMiddle) {
+      const std::size_t first = static_cast<std::size_t>(toMiddle);
+      counter->Add({data, first});
+      const std::array<std::uint64_t, 256> now = counter->Counts();
+      for (std::size_t v = 0; v < 256; ++v) (*half)[v] = static_cast<std::uint32_t>(now[v] - before[v]);
+      toMiddle = 0;
+      counter->Add({data + first, n - first});
+    } else if (pairKernel) {
       counter->Add({data, n});
+      toMiddle -= std::min<std::uint64_t>(toMiddle, n);
     } else if (sparse) {
       few->Add(data, n);
     } else {
@@ -406,6 +419,8 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
   for (std::uint64_t i = part.FirstBlock; i < part.FirstBlock + part.Blocks && !atEnd; ++i) {
     const std::uint64_t begin = shared.RangeBegin + grid.Begin(i);
     const std::uint64_t end = shared.RangeBegin + grid.End(i);
+    half = pairKernel && shared.Halves ? &(*shared.Halves)[i] : nullptr;
+    toMiddle = half ? grid.Size(i) / 2 : 0;
     if (!ReadSpan(shared, reader, begin, end, tick, atEnd, add)) return;
     collect(true, i);
   }
@@ -480,6 +495,11 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
     if (units.Blocks <= kMaxCountedBlocks) {
       blocks.Counts.assign(units.Blocks, BlockCountsArray{});
       shared.BlockCounts = &blocks.Counts;
+      const std::uint64_t largest = (length + units.Blocks - 1) / units.Blocks;
+      if (length / units.Blocks >= kPairKernelMapBlockSize && largest / 2 < (std::uint64_t{1} << 32)) {
+        blocks.Halves.assign(units.Blocks, HalfCountsArray{});
+        shared.Halves = &blocks.Halves;
+      }
     }
   }
   const int wanted = request.Threads > 0 ? std::min(request.Threads, kMaxThreads) : ChooseThreads(length);

@@ -342,11 +342,12 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
   return lo + BestCut({bytes + (lo - *held), hi - lo}, ratio);
 }
 
-// The counts of the bytes of the block that holds cut before it, read from
-// the shorter side: the block's own counts less the rest when that is
-// shorter. Of the range's bytes only those before length were read. False
-// when the bytes cannot be read or do not match the block's counts (the
-// file changed).
+// The counts of the bytes of the block that holds cut before it: the
+// counts known nearest the cut (none at the block's start, its first
+// half's at its middle, its own at its end) and those of the bytes between
+// there and the cut, read. Of the range's bytes only those before length
+// were read. False when the bytes cannot be read or do not match the
+// block's counts (the file changed).
 bool CountBeforeCut(const BlockCounts& blocks, std::uint64_t length, std::uint64_t cut, const RangeReader& reader,
                     ReadBuffer& buffer, Counts& before) {
   const BlockGrid& grid = blocks.Grid;
@@ -356,14 +357,28 @@ bool CountBeforeCut(const BlockCounts& blocks, std::uint64_t length, std::uint64
   const std::uint64_t begin = grid.Begin(k);
   const std::uint64_t end = std::min(grid.End(k), length);
   if (cut == begin) return true;
-  if (cut - begin <= end - cut) {
-    Counts whole = blocks.Counts[k];
-    return reader.Count(begin, cut, before, buffer) && Total(before) == cut - begin && Subtract(whole, before);
+  auto distance = [cut](std::uint64_t at) { return at > cut ? at - cut : cut - at; };
+  std::uint64_t at = begin;
+  Counts known{};
+  const HalfCountsArray* half = blocks.HalfOf(k);
+  if (half && blocks.Middle(k) < end && distance(blocks.Middle(k)) < distance(at)) {
+    at = blocks.Middle(k);
+    std::copy(half->begin(), half->end(), known.begin());
   }
-  Counts rest;
-  if (!reader.Count(cut, end, rest, buffer) || Total(rest) != end - cut) return false;
-  before = blocks.Counts[k];
-  return Subtract(before, rest);
+  if (distance(end) < distance(at)) {
+    at = end;
+    known = blocks.Counts[k];
+  }
+  Counts read;
+  if (!reader.Count(std::min(at, cut), std::max(at, cut), read, buffer) || Total(read) != distance(at)) return false;
+  before = known;
+  if (at <= cut) {
+    Add(before, read);
+  } else if (!Subtract(before, read)) {
+    return false;
+  }
+  Counts whole = blocks.Counts[k];
+  return Subtract(whole, before);
 }
 
 // The counts of the range's bytes [begin, end) from the blocks' counts and

@@ -24,9 +24,13 @@
 //     of "left part before, right part after" is highest. Between clearly
 //     different parts this puts the seam within a few bytes of the true one,
 //     for a few tens of KiB read per seam, plus at most half a block to make
-//     the regions' counts exact.
+//     the regions' counts exact (a quarter where the count kept the counts
+//     of the blocks' halves). A block that straddles a seam between two
+//     parts, alike neither, is a segment of its own at first: its two seams
+//     are searched for as one.
 //  3. Figures. Each region's counts are exact: its whole blocks' counts plus
-//     the bytes of its cut blocks, counted. The figures and the kind come
+//     the bytes of its cut blocks, counted from the nearest counts known
+//     (the block's start, middle or end). The figures and the kind come
 //     from those counts (RegionKind). Neighbours still alike by the rule of
 //     step 1 merge, and so do neighbours of one kind other than Other (with
 //     one fill for Constant): the sections of a program differ more among

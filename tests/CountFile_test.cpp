@@ -379,8 +379,9 @@ TEST(CountFileMap, ZeroTextAndRandomBlocksSitWhereTheyAre) {
 }
 
 // Blocks of a megabyte or more go through the pair counter, merged once a
-// block: each block's entropy must still be that of its own bytes alone, and
-// the whole count that of every byte, whatever the thread split.
+// block: each block's entropy must still be that of its own bytes alone, its
+// first half's counts those of its first half, and the whole count that of
+// every byte, whatever the thread split.
 TEST(CountFileMap, LargeBlocksMatchTheirOwnBytes) {
   TempDir dir;
   const std::size_t piece = kPairKernelMapBlockSize + 12345;
@@ -404,8 +405,15 @@ TEST(CountFileMap, LargeBlocksMatchTheirOwnBytes) {
       const std::string_view block = std::string_view(data).substr(grid.Begin(i), grid.Size(i));
       EXPECT_DOUBLE_EQ(result.EntropyMap[i], ShannonEntropy(Expected(block).Counts)) << i;
       EXPECT_EQ(result.Blocks.Counts[i], Expected(block).Counts) << i;
+      const HalfCountsArray* half = result.Blocks.HalfOf(i);
+      ASSERT_NE(half, nullptr) << i;
+      const ByteHistogram expected = Expected(block.substr(0, result.Blocks.Middle(i) - grid.Begin(i)));
+      EXPECT_TRUE(std::equal(half->begin(), half->end(), expected.Counts.begin())) << i;
     }
   }
+  // Blocks below a megabyte keep no halves: what they would save is small.
+  request.MapBlocks = 4;
+  EXPECT_TRUE(MustCount(request).Blocks.Halves.empty());
   EXPECT_EQ(MapBlocksFor(kPairKernelMapBlockSize * kMinPairMapBlocks - 1), kMaxMapBlocks);
   EXPECT_EQ(MapBlocksFor(std::uint64_t{1} << 30), 1024u);
 }

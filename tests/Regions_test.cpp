@@ -283,6 +283,50 @@ TEST(Regions, AFileThatCannotBeReadAgainKeepsTheSeamsOnTheBlocks) {
   EXPECT_EQ(FindRegions(path, 0, counted.Blocks, Tables()).size(), 2u);
 }
 
+// Reads through this are summed, to see what a split reads.
+std::atomic<std::uint64_t> g_bytesRead{0};
+
+ssize_t CountingRead(int fd, void* buffer, std::size_t count, off_t offset) {
+  const ssize_t got = ::pread(fd, buffer, count, offset);
+  if (got > 0) g_bytesRead += static_cast<std::uint64_t>(got);
+  return got;
+}
+
+// In blocks of a MiB or more the count keeps the counts of each block's
+// first half, so a cut is counted from the nearest of its block's start,
+// middle and end. Here each cut lies near a block's middle: the split reads
+// less than half of what counting from the block's ends takes, for the same
+// regions with the same exact counts.
+TEST(Regions, CutsInLargeBlocksAreCountedFromTheNearestKnownCounts) {
+  TempDir dir;
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::size_t seam1 = kMiB * 29 / 20;  // 0.45 into the second block
+  const std::size_t seam2 = kMiB * 71 / 20;  // 0.55 into the fourth
+  const std::string data =
+      std::string(seam1, '\0') + Repeat(Prose(), seam2 - seam1) + RandomBytes(6 * kMiB - seam2, 6);
+  const std::string path = dir.Write("large", data);
+  const CountResult counted = Count(path, 6);
+  ASSERT_EQ(counted.Blocks.Halves.size(), 6u);
+  g_bytesRead = 0;
+  const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables(), CountingRead);
+  const std::uint64_t readWithHalves = g_bytesRead;
+  ExpectExactCover(regions, data, 0);
+  ASSERT_EQ(regions.size(), 3u);
+  EXPECT_LE(std::abs(static_cast<std::int64_t>(regions[1].Offset) - static_cast<std::int64_t>(seam1)), 4096);
+  EXPECT_LE(std::abs(static_cast<std::int64_t>(regions[2].Offset) - static_cast<std::int64_t>(seam2)), 4096);
+
+  BlockCounts withoutHalves = counted.Blocks;
+  withoutHalves.Halves.clear();
+  g_bytesRead = 0;
+  const std::vector<Region> same = FindRegions(path, 0, withoutHalves, Tables(), CountingRead);
+  ASSERT_EQ(same.size(), regions.size());
+  for (std::size_t i = 0; i < same.size(); ++i) {
+    EXPECT_EQ(same[i].Offset, regions[i].Offset);
+    EXPECT_EQ(same[i].Histogram, regions[i].Histogram);
+  }
+  EXPECT_LT(2 * readWithHalves, g_bytesRead.load()) << readWithHalves;
+}
+
 // A file that shrinks while it is counted: its count holds what was read,
 // and so do its regions, which end where the bytes ended.
 std::string g_shrinkingPath;
