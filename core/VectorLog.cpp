@@ -83,6 +83,7 @@ __attribute__((target("avx512f"))) double Avx512SumXLogX(const double* x, std::s
     const __mmask8 lanes = n - i >= 8 ? __mmask8{0xFF} : static_cast<__mmask8>((1u << (n - i)) - 1);
     const __m512d loaded = _mm512_maskz_loadu_pd(lanes, x + i);
     const __mmask8 positive = _mm512_cmp_pd_mask(loaded, _mm512_setzero_pd(), _CMP_GT_OQ);
+    if (positive == 0) continue;
     const __m512d v = _mm512_maskz_mov_pd(positive, loaded);
     const __m512d logs = Log8Lanes<Two>(_mm512_mask_blend_pd(positive, one, v));
     sum = _mm512_fmadd_pd(v, logs, sum);
@@ -124,6 +125,7 @@ __attribute__((target("avx512f,avx512dq"))) PairLogSums Avx512PairLogs(const std
     const __m512d m = _mm512_add_pd(_mm512_mul_pd(ca, weightB), _mm512_mul_pd(cb, weightA));
     const __m512d sum = _mm512_add_pd(ca, cb);
     const __mmask8 held = _mm512_cmp_pd_mask(sum, zero, _CMP_GT_OQ);  // m > 0 exactly where sum > 0
+    if (held == 0) continue;  // adds 0 ln 1 = 0: text and fills leave most values out
     present += __builtin_popcount(held);
     mixed = _mm512_fmadd_pd(m, Log8Lanes<false>(_mm512_mask_blend_pd(held, one, m)), mixed);
     pooled = _mm512_fmadd_pd(sum, Log8Lanes<false>(_mm512_mask_blend_pd(held, one, sum)), pooled);
@@ -146,6 +148,7 @@ __attribute__((target("avx512f,avx512dq"))) double Avx512CountLogs(const std::ui
   for (std::size_t v = 0; v < 256; v += 8) {
     const __m512d c = _mm512_cvtepu64_pd(_mm512_loadu_si512(counts + v));
     const __mmask8 held = _mm512_cmp_pd_mask(c, _mm512_setzero_pd(), _CMP_GT_OQ);
+    if (held == 0) continue;
     sum = _mm512_fmadd_pd(c, Log8Lanes<false>(_mm512_mask_blend_pd(held, one, c)), sum);
   }
   alignas(64) double lanes[8];

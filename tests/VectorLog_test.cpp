@@ -62,8 +62,8 @@ TEST(VectorLog, EveryWidthSumsAsANaiveLoop) {
 }
 
 // The sums over pairs of counts agree with a naive loop on every width,
-// counts of zero (held by one side, by both, by neither) and counts up to
-// 2^52 among them.
+// counts of zero (held by one side, by both, by neither, by whole runs of
+// values) and counts up to 2^52 among them.
 TEST(VectorLog, PairAndCountSumsAgreeWithANaiveLoop) {
   std::mt19937_64 rng(11);
   for (int trial = 0; trial < 20; ++trial) {
@@ -72,6 +72,7 @@ TEST(VectorLog, PairAndCountSumsAgreeWithANaiveLoop) {
       const int shift = static_cast<int>(rng() % 53);
       a[v] = rng() % 3 == 0 ? 0 : rng() >> (64 - std::max(shift, 1));
       b[v] = rng() % 3 == 0 ? 0 : rng() % 100000;
+      if (trial % 2 == 1 && (v < 32 || v >= 128)) a[v] = b[v] = 0;  // as text: whole vectors of zeros
     }
     const double wa = static_cast<double>(rng() % 1000000 + 1);
     const double wb = static_cast<double>(rng() % 1000000 + 1);
