@@ -255,14 +255,17 @@ class RangeReader {
   const std::atomic<bool>* stop_;
 };
 
-// Whether middle, one block between two longer segments, straddles a seam
-// between them: its counts are, by the rule of the merge, alike a mix of
-// theirs (the share of each that makes its counts most likely, found by
-// Newton's method), as those of a block that holds the end of one part and
-// the start of the next. Such a block is a segment of its own because it
-// is like neither side; its two seams are one, searched for once.
-bool Straddles(const BlockCounts& blocks, const Segment& left, const Segment& middle, const Segment& right) {
-  if (middle.End - middle.First != 1 || left.End - left.First < 2 || right.End - right.First < 2) return false;
+// Where the seam lies when middle, one block between two longer segments,
+// straddles a seam between them: its counts are, by the rule of the merge,
+// alike a mix of theirs (the share x of the left one's that makes its
+// counts most likely, found by Newton's method), as those of a block that
+// holds the end of one part and the start of the next; the seam then lies
+// about x of the way into it. Such a block is a segment of its own because
+// it is like neither side; its two seams are one, searched for once. None
+// when it does not straddle.
+std::optional<std::uint64_t> StraddledSeam(const BlockCounts& blocks, const Segment& left, const Segment& middle,
+                                           const Segment& right) {
+  if (middle.End - middle.First != 1 || left.End - left.First < 2 || right.End - right.First < 2) return std::nullopt;
   Counts p = left.Histogram;
   Subtract(p, blocks.Counts[left.End - 1]);
   Counts q = right.Histogram;
@@ -271,7 +274,7 @@ bool Straddles(const BlockCounts& blocks, const Segment& left, const Segment& mi
   const double nq = static_cast<double>(Total(q));
   const Counts& b = middle.Histogram;
   const double n = static_cast<double>(Total(b));
-  if (np == 0 || nq == 0 || n == 0) return false;
+  if (np == 0 || nq == 0 || n == 0) return std::nullopt;
   std::array<double, 256> ps, qs;
   for (std::size_t v = 0; v < 256; ++v) {
     ps[v] = static_cast<double>(p[v]) / np;
@@ -288,7 +291,7 @@ bool Straddles(const BlockCounts& blocks, const Segment& left, const Segment& mi
       if (b[v] == 0) continue;
       const double d = ps[v] - qs[v];
       const double share = qs[v] + x * d;
-      if (!(share > 0)) return false;
+      if (!(share > 0)) return std::nullopt;
       const double r = d / share;
       slope += static_cast<double>(b[v]) * r;
       curve += static_cast<double>(b[v]) * r * r;
@@ -301,13 +304,16 @@ bool Straddles(const BlockCounts& blocks, const Segment& left, const Segment& mi
   }
   Counts mix;
   for (std::size_t v = 0; v < 256; ++v) mix[v] = static_cast<std::uint64_t>(std::llround(n * (x * ps[v] + (1 - x) * qs[v])));
-  return MergeKey(b, mix) < 1;
+  if (!(MergeKey(b, mix) < 1)) return std::nullopt;
+  return blocks.Grid.Begin(middle.First) + static_cast<std::uint64_t>(x * n);
 }
 
 // The seam between left and right moved inside the blocks around the block
-// boundary between them; nullopt when the bytes could not be read.
+// boundary between them, starting near guess when there is one; nullopt
+// when the bytes could not be read.
 std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment& left, const Segment& right,
-                                        const RangeReader& reader, ReadBuffer& buffer) {
+                                        std::optional<std::uint64_t> guess, const RangeReader& reader,
+                                        ReadBuffer& buffer) {
   const BlockGrid& grid = blocks.Grid;
   // Each side's distribution without the block at the seam, which may hold
   // some of the other side, unless that block is all it has.
@@ -328,6 +334,20 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
     held = lo;
     return true;
   };
+  // Around the guess, a span short enough to read whole is read first: when
+  // it starts on the left side's bytes and ends on the right side's, the
+  // seam is in it, and the probes that would have narrowed the blocks down
+  // to it, a read each, are saved.
+  if (guess && hi - lo > kWholeSpan) {
+    const std::uint64_t begin = std::clamp(*guess, lo + kWholeSpan / 2, hi - kWholeSpan / 2) - kWholeSpan / 2;
+    const std::uint64_t end = begin + kWholeSpan;
+    if (!reader.Read(begin, end, bytes)) return std::nullopt;
+    if (Score({bytes, kProbeBytes}, ratio) > 0 && Score({bytes + kWholeSpan - kProbeBytes, kProbeBytes}, ratio) <= 0) {
+      lo = begin;
+      hi = end;
+      held = begin;
+    }
+  }
   while (hi - lo > kFinalSpan) {
     if (!held && hi - lo <= kWholeSpan && !readWhole()) return std::nullopt;
     const std::uint64_t begin = lo + (hi - lo) / 2 - kProbeBytes / 2;
@@ -471,15 +491,18 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   // Seams: each segment's start after the first, moved where the bytes say.
   // The two seams around a straddling block are one seam, found once.
   std::vector<std::uint64_t> onBlocks(segments.size() - 1), seams(segments.size() - 1);
+  std::vector<std::optional<std::uint64_t>> straddled(segments.size());
   std::vector<char> straddles(segments.size(), 0);
   for (std::size_t i = 1; i + 1 < segments.size(); ++i) {
-    straddles[i] = !straddles[i - 1] && Straddles(blocks, segments[i - 1], segments[i], segments[i + 1]);
+    if (straddles[i - 1]) continue;
+    straddled[i] = StraddledSeam(blocks, segments[i - 1], segments[i], segments[i + 1]);
+    straddles[i] = straddled[i].has_value();
   }
   std::vector<std::optional<std::uint64_t>> refined(seams.size());
   ForEachIndexWith<ReadBuffer>(seams.size(), threads, [&](std::size_t j, ReadBuffer& buffer) {
     if (straddles[j]) return;  // the seam before it stands for both
     const Segment& right = segments[straddles[j + 1] ? j + 2 : j + 1];
-    refined[j] = RefineSeam(blocks, segments[j], right, reader, buffer);
+    refined[j] = RefineSeam(blocks, segments[j], right, straddled[j + 1], reader, buffer);
   });
   for (std::size_t j = 0; j < seams.size(); ++j) {
     onBlocks[j] = grid.Begin(segments[j + 1].First);
