@@ -255,34 +255,19 @@ class RangeReader {
   const std::atomic<bool>* stop_;
 };
 
-// Where the seam lies when middle, one block between two longer segments,
-// straddles a seam between them: its counts are, by the rule of the merge,
-// alike a mix of theirs (the share x of the left one's that makes its
-// counts most likely, found by Newton's method), as those of a block that
-// holds the end of one part and the start of the next; the seam then lies
-// about x of the way into it. Such a block is a segment of its own because
-// it is like neither side; its two seams are one, searched for once. None
-// when it does not straddle.
-std::optional<std::uint64_t> StraddledSeam(const BlockCounts& blocks, const Segment& left, const Segment& middle,
-                                           const Segment& right) {
-  if (middle.End - middle.First != 1 || left.End - left.First < 2 || right.End - right.First < 2) return std::nullopt;
-  Counts p = left.Histogram;
-  Subtract(p, blocks.Counts[left.End - 1]);
-  Counts q = right.Histogram;
-  Subtract(q, blocks.Counts[right.First]);
-  const double np = static_cast<double>(Total(p));
-  const double nq = static_cast<double>(Total(q));
-  const Counts& b = middle.Histogram;
-  const double n = static_cast<double>(Total(b));
-  if (np == 0 || nq == 0 || n == 0) return std::nullopt;
-  std::array<double, 256> ps, qs;
-  for (std::size_t v = 0; v < 256; ++v) {
-    ps[v] = static_cast<double>(p[v]) / np;
-    qs[v] = static_cast<double>(q[v]) / nq;
-  }
-  // The log-likelihood of b's counts is concave in the share x of p, so
-  // Newton's steps from the middle, kept inside [0, 1], find its top; a
-  // count where the mix has no share at all rules the mix out.
+// The shares of the values of counts, each count with add added.
+std::array<double, 256> SharesOf(const Counts& counts, double add) {
+  const double n = static_cast<double>(Total(counts)) + 256 * add;
+  std::array<double, 256> shares;
+  for (std::size_t v = 0; v < 256; ++v) shares[v] = (static_cast<double>(counts[v]) + add) / n;
+  return shares;
+}
+
+// The share x in [0, 1] of ps in the mix x ps + (1 - x) qs that makes the
+// counts b most likely. The log-likelihood is concave in x, so Newton's
+// steps from the middle, kept inside [0, 1], find its top. None where a
+// count of b has no share in any mix.
+std::optional<double> MixShare(const Counts& b, const std::array<double, 256>& ps, const std::array<double, 256>& qs) {
   double x = 0.5;
   for (int step = 0; step < 16; ++step) {
     double slope = 0;
@@ -297,15 +282,65 @@ std::optional<std::uint64_t> StraddledSeam(const BlockCounts& blocks, const Segm
       curve += static_cast<double>(b[v]) * r * r;
     }
     if (!(curve > 0)) break;
-    const double next = std::clamp(x + slope / curve, 1e-6, 1 - 1e-6);
+    const double next = std::clamp(x + slope / curve, 0.0, 1.0);
     const bool settled = std::fabs(next - x) < 1e-9;
     x = next;
     if (settled) break;
   }
+  return x;
+}
+
+// Each side's counts without the block at the seam, which may hold some of
+// the other side, unless that block is all it has.
+std::pair<Counts, Counts> SideCounts(const BlockCounts& blocks, const Segment& left, const Segment& right) {
+  std::pair<Counts, Counts> sides{left.Histogram, right.Histogram};
+  if (left.End - left.First > 1) Subtract(sides.first, blocks.Counts[left.End - 1]);
+  if (right.End - right.First > 1) Subtract(sides.second, blocks.Counts[right.First]);
+  return sides;
+}
+
+// Where the seam lies when middle, one block between two longer segments,
+// straddles a seam between them: its counts are, by the rule of the merge,
+// alike a mix of theirs, as those of a block that holds the end of one part
+// and the start of the next; the seam then lies as far into it as the left
+// side's share of the mix. Such a block is a segment of its own because it
+// is like neither side; its two seams are one, searched for once. None
+// when it does not straddle.
+std::optional<std::uint64_t> StraddledSeam(const BlockCounts& blocks, const Segment& left, const Segment& middle,
+                                           const Segment& right) {
+  if (middle.End - middle.First != 1 || left.End - left.First < 2 || right.End - right.First < 2) return std::nullopt;
+  const auto [p, q] = SideCounts(blocks, left, right);
+  const Counts& b = middle.Histogram;
+  const double n = static_cast<double>(Total(b));
+  if (Total(p) == 0 || Total(q) == 0 || n == 0) return std::nullopt;
+  const std::array<double, 256> ps = SharesOf(p, 0);
+  const std::array<double, 256> qs = SharesOf(q, 0);
+  const std::optional<double> x = MixShare(b, ps, qs);
+  if (!x) return std::nullopt;
   Counts mix;
-  for (std::size_t v = 0; v < 256; ++v) mix[v] = static_cast<std::uint64_t>(std::llround(n * (x * ps[v] + (1 - x) * qs[v])));
+  for (std::size_t v = 0; v < 256; ++v) {
+    mix[v] = static_cast<std::uint64_t>(std::llround(n * (*x * ps[v] + (1 - *x) * qs[v])));
+  }
   if (!(MergeKey(b, mix) < 1)) return std::nullopt;
-  return blocks.Grid.Begin(middle.First) + static_cast<std::uint64_t>(x * n);
+  return blocks.Grid.Begin(middle.First) + static_cast<std::uint64_t>(*x * n);
+}
+
+// Where the seam between left and right, each of two blocks or more, most
+// likely lies in the two blocks around their boundary: each block is taken
+// as a mix of the two sides, and the left side's share of it as the part of
+// it before the seam. None for shorter sides.
+std::optional<std::uint64_t> GuessSeam(const BlockCounts& blocks, const Segment& left, const Segment& right) {
+  if (left.End - left.First < 2 || right.End - right.First < 2) return std::nullopt;
+  const auto [p, q] = SideCounts(blocks, left, right);
+  const std::array<double, 256> ps = SharesOf(p, 0.5);
+  const std::array<double, 256> qs = SharesOf(q, 0.5);
+  double before = 0;
+  for (const std::uint64_t k : {left.End - 1, right.First}) {
+    const std::optional<double> x = MixShare(blocks.Counts[k], ps, qs);
+    if (!x) return std::nullopt;
+    before += *x * static_cast<double>(Total(blocks.Counts[k]));
+  }
+  return blocks.Grid.Begin(left.End - 1) + static_cast<std::uint64_t>(before);
 }
 
 // The seam between left and right moved inside the blocks around the block
@@ -315,12 +350,7 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
                                         std::optional<std::uint64_t> guess, const RangeReader& reader,
                                         ReadBuffer& buffer) {
   const BlockGrid& grid = blocks.Grid;
-  // Each side's distribution without the block at the seam, which may hold
-  // some of the other side, unless that block is all it has.
-  Counts p = left.Histogram;
-  if (left.End - left.First > 1) Subtract(p, blocks.Counts[left.End - 1]);
-  Counts q = right.Histogram;
-  if (right.End - right.First > 1) Subtract(q, blocks.Counts[right.First]);
+  const auto [p, q] = SideCounts(blocks, left, right);
   const SeamRatios ratio = LogRatios(p, q);
 
   std::uint64_t lo = grid.Begin(left.End - 1);
@@ -502,7 +532,8 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   ForEachIndexWith<ReadBuffer>(seams.size(), threads, [&](std::size_t j, ReadBuffer& buffer) {
     if (straddles[j]) return;  // the seam before it stands for both
     const Segment& right = segments[straddles[j + 1] ? j + 2 : j + 1];
-    refined[j] = RefineSeam(blocks, segments[j], right, straddled[j + 1], reader, buffer);
+    const std::optional<std::uint64_t> guess = straddles[j + 1] ? straddled[j + 1] : GuessSeam(blocks, segments[j], right);
+    refined[j] = RefineSeam(blocks, segments[j], right, guess, reader, buffer);
   });
   for (std::size_t j = 0; j < seams.size(); ++j) {
     onBlocks[j] = grid.Begin(segments[j + 1].First);
