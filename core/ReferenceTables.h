@@ -1,6 +1,7 @@
 // The shipped reference tables and the one nearest to a histogram.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -28,6 +29,23 @@ struct ClosestTable {
 // Jensen-Shannon divergence (ties: the first). Nothing when there are no
 // tables or histogram is empty.
 std::optional<ClosestTable> FindClosestTable(const ByteHistogram& histogram, const std::vector<ReferenceTable>& tables);
+
+// FindClosestTable for many histograms against the same tables, which it
+// makes ready once. It refers to tables, which must outlive it unchanged.
+class ClosestTableFinder {
+ public:
+  explicit ClosestTableFinder(const std::vector<ReferenceTable>& tables);
+  std::optional<ClosestTable> Find(const ByteHistogram& histogram) const;
+
+ private:
+  struct Prepared {
+    bool Empty = true;
+    std::array<double, 256> Shares{};
+    double SharesLog = 0;  // the sum of share * log2 share
+  };
+  const std::vector<ReferenceTable>& tables_;
+  std::vector<Prepared> prepared_;
+};
 
 // The histogram of a reference to compare with, as the user names it: a
 // path ending in ".vtb" (IsTablePath) is a stored table, anything else a file whose bytes

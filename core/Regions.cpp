@@ -494,9 +494,11 @@ RegionKind KindOf(const ByteFigures& figures, const std::optional<ClosestTable>&
   return RegionKind::Other;
 }
 
-void NameRegion(Region& region, const std::vector<ReferenceTable>& tables) {
+void NameRegion(Region& region, const std::vector<ReferenceTable>& tables) { NameRegion(region, ClosestTableFinder(tables)); }
+
+void NameRegion(Region& region, const ClosestTableFinder& tables) {
   region.Figures = ComputeByteFigures(region.Histogram);
-  const std::optional<ClosestTable> closest = FindClosestTable(region.Histogram, tables);
+  const std::optional<ClosestTable> closest = tables.Find(region.Histogram);
   region.Kind = KindOf(region.Figures, closest);
   region.Fill = region.Kind == RegionKind::Constant ? region.Figures.PeakValue : -1;
   region.Closest = closest ? closest->Table->Title : std::string();
@@ -539,7 +541,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     onBlocks[j] = grid.Begin(segments[j + 1].First);
     seams[j] = refined[straddles[j] ? j - 1 : j].value_or(onBlocks[j]);
   }
- 
+
   // Moved seams keep their order; a region they leave (almost) empty goes.
   for (std::size_t j = 1; j < seams.size(); ++j) seams[j] = std::max(seams[j], seams[j - 1]);
   auto tidy = [](std::vector<std::uint64_t> cuts, std::uint64_t end) {
@@ -588,7 +590,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     std::erase_if(seams, [&](std::uint64_t cut) { return cut >= length; });
     build(seams, regions);
   }
- 
+
   // Stopped: what was found is not wanted, and naming it would take a while.
   if (reader.Stopped()) return {};
 
@@ -639,12 +641,13 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(at));
   }
 
- 
+
+  const ClosestTableFinder finder(tables);
   ForEachIndex(regions.size(), threads, [&](std::size_t j) {
     Region& region = regions[j];
     region.Offset += offset;
     region.Histogram.Total = static_cast<std::int64_t>(Total(region.Histogram.Counts));
-    NameRegion(region, tables);
+    NameRegion(region, finder);
   });
   // Neighbours of one kind are one region to the reader (the sections of a
   // program differ more among themselves than from any other kind), except
@@ -660,9 +663,9 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     left.Histogram.Total += right.Histogram.Total;
     left.Length += right.Length;
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(j) + 1);
-    NameRegion(left, tables);
+    NameRegion(left, finder);
     if (j > 0) --j;  // its new kind may match the one before
   }
- 
+
   return regions;
 }

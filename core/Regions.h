@@ -111,3 +111,4 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
 
 // The figures, kind and closest table of a region whose Histogram is set.
 void NameRegion(Region& region, const std::vector<ReferenceTable>& tables);
+void NameRegion(Region& region, const ClosestTableFinder& tables);
