@@ -177,12 +177,22 @@ struct Segment {
 std::vector<Segment> MergeBlocks(const BlockCounts& blocks, int threads) {
   const std::size_t n = blocks.Counts.size();
   std::vector<Run> runs(n);
-  ForEachIndex(n, threads, [&](std::size_t i) { runs[i] = Run(i, i + 1, blocks.Counts[i]); });
+  std::vector<Weighed> first(n);
+  // In stretches of blocks, on one start of the threads: the runs of a
+  // stretch, then the keys inside it; those across stretches after.
+  const std::size_t stretches = std::min<std::size_t>(n, 16);
+  auto stretchBegin = [&](std::size_t s) { return n * s / stretches; };
+  ForEachIndex(stretches, threads, [&](std::size_t s) {
+    for (std::size_t i = stretchBegin(s); i < stretchBegin(s + 1); ++i) runs[i] = Run(i, i + 1, blocks.Counts[i]);
+    for (std::size_t i = stretchBegin(s); i + 1 < stretchBegin(s + 1); ++i) first[i] = Weigh(runs[i], runs[i + 1]);
+  });
+  for (std::size_t s = 1; s < stretches; ++s) {
+    const std::size_t i = stretchBegin(s) - 1;
+    first[i] = Weigh(runs[i], runs[i + 1]);
+  }
   std::vector<std::size_t> prev(n), next(n);
   std::vector<unsigned> version(n, 0);
   std::vector<bool> alive(n, true);
-  std::vector<Weighed> first(n);
-  ForEachIndex(n - 1, threads, [&](std::size_t i) { first[i] = Weigh(runs[i], runs[i + 1]); });
   for (std::size_t i = 0; i < n; ++i) {
     prev[i] = i - 1;  // wraps for the first: never read
     next[i] = i + 1;

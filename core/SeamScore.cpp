@@ -22,7 +22,7 @@ SeamRatios LogRatios(const std::array<std::uint64_t, 256>& left, const std::arra
   for (std::size_t v = 0; v < 256; ++v) {
     const double r =
         std::log((static_cast<double>(left[v]) + 0.5) / nl) - std::log((static_cast<double>(right[v]) + 0.5) / nr);
-    ratio[v] = std::llround(std::ldexp(r, 32));
+    ratio[v] = std::llround(r * 0x1p32);  // exact, as ldexp(r, 32)
   }
   return ratio;
 }
