@@ -273,10 +273,11 @@ std::array<double, 256> SharesOf(const Counts& counts, double add) {
   return shares;
 }
 
-// The share x in [0, 1] of ps in the mix x ps + (1 - x) qs that makes the
-// counts b most likely. The log-likelihood is concave in x, so Newton's
-// steps from the middle, kept inside [0, 1], find its top. None where a
-// count of b has no share in any mix.
+// The share x of ps in the mix x ps + (1 - x) qs that makes the counts b
+// most likely. The log-likelihood is concave in x, so Newton's steps from
+// the middle find its top; they are kept a hair inside [0, 1], where a value
+// that only one side holds still has a share. None where a count of b has
+// no share in any mix.
 std::optional<double> MixShare(const Counts& b, const std::array<double, 256>& ps, const std::array<double, 256>& qs) {
   double x = 0.5;
   for (int step = 0; step < 16; ++step) {
@@ -292,7 +293,7 @@ std::optional<double> MixShare(const Counts& b, const std::array<double, 256>& p
       curve += static_cast<double>(b[v]) * r * r;
     }
     if (!(curve > 0)) break;
-    const double next = std::clamp(x + slope / curve, 0.0, 1.0);
+    const double next = std::clamp(x + slope / curve, 1e-6, 1 - 1e-6);
     const bool settled = std::fabs(next - x) < 1e-9;
     x = next;
     if (settled) break;

@@ -18,10 +18,13 @@
 //     kMaxRegions.
 //  2. Seams. Each seam then lies on a block boundary, at worst a block from
 //     the true one. It is moved inside the two blocks around it by reading
-//     only bytes there: probes of 4 KiB halve the span while it is long (a
-//     probe goes to the side whose distribution explains its bytes better),
-//     and the last few KiB are read whole and cut where the log-likelihood
-//     of "left part before, right part after" is highest. Between clearly
+//     only bytes there. First where their counts put it (each block taken
+//     as the mix of the two sides that makes its counts most likely): when
+//     the 80 KiB around there start like the left side and end like the
+//     right, the seam is in them. Else probes of 4 KiB halve the span while
+//     it is long (a probe goes to the side whose distribution explains its
+//     bytes better). The last few KiB are cut where the log-likelihood of
+//     "left part before, right part after" is highest. Between clearly
 //     different parts this puts the seam within a few bytes of the true one,
 //     for a few tens of KiB read per seam, plus at most half a block to make
 //     the regions' counts exact (a quarter where the count kept the counts
