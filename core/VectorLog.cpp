@@ -11,10 +11,10 @@
 extern "C" {
 __m128d _ZGVbN2v_log(__m128d);
 __m128d _ZGVbN2v_log2(__m128d);
-__m256d _ZGVdN4v_log(__m256d);
-__m256d _ZGVdN4v_log2(__m256d);
-__m512d _ZGVeN8v_log(__m512d);
-__m512d _ZGVeN8v_log2(__m512d);
+__attribute__((target("avx2"))) __m256d _ZGVdN4v_log(__m256d);
+__attribute__((target("avx2"))) __m256d _ZGVdN4v_log2(__m256d);
+__attribute__((target("avx512f"))) __m512d _ZGVeN8v_log(__m512d);
+__attribute__((target("avx512f"))) __m512d _ZGVeN8v_log2(__m512d);
 }
 
 namespace {
