@@ -336,13 +336,14 @@ std::optional<std::uint64_t> StraddledSeam(const BlockCounts& blocks, const Segm
   return blocks.Grid.Begin(middle.First) + static_cast<std::uint64_t>(*x * n);
 }
 
-// Where the seam between left and right, each of two blocks or more, most
-// likely lies in the two blocks around their boundary: each block is taken
-// as a mix of the two sides, and the left side's share of it as the part of
-// it before the seam. None for shorter sides.
-std::optional<std::uint64_t> GuessSeam(const BlockCounts& blocks, const Segment& left, const Segment& right) {
+// Where the seam between left and right, each of two blocks or more, whose
+// counts without the blocks at the seam are p and q, most likely lies in
+// the two blocks around their boundary: each block is taken as a mix of the
+// two sides, and the left side's share of it as the part of it before the
+// seam. None for shorter sides.
+std::optional<std::uint64_t> GuessSeam(const BlockCounts& blocks, const Segment& left, const Segment& right,
+                                       const Counts& p, const Counts& q) {
   if (left.End - left.First < 2 || right.End - right.First < 2) return std::nullopt;
-  const auto [p, q] = SideCounts(blocks, left, right);
   const std::array<double, 256> ps = SharesOf(p, 0.5);
   const std::array<double, 256> qs = SharesOf(q, 0.5);
   double before = 0;
@@ -355,14 +356,16 @@ std::optional<std::uint64_t> GuessSeam(const BlockCounts& blocks, const Segment&
 }
 
 // The seam between left and right moved inside the blocks around the block
-// boundary between them, starting near guess when there is one; nullopt
-// when the bytes could not be read.
+// boundary between them, starting near straddled (where a straddling block
+// between them puts it) or else near GuessSeam's guess; nullopt when the
+// bytes could not be read.
 std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment& left, const Segment& right,
-                                        std::optional<std::uint64_t> guess, const RangeReader& reader,
+                                        std::optional<std::uint64_t> straddled, const RangeReader& reader,
                                         ReadBuffer& buffer) {
   const BlockGrid& grid = blocks.Grid;
   const auto [p, q] = SideCounts(blocks, left, right);
   const SeamRatios ratio = LogRatios(p, q);
+  const std::optional<std::uint64_t> guess = straddled ? straddled : GuessSeam(blocks, left, right, p, q);
 
   std::uint64_t lo = grid.Begin(left.End - 1);
   std::uint64_t hi = grid.End(right.First);
@@ -422,7 +425,7 @@ bool CountBeforeCut(const BlockCounts& blocks, std::uint64_t length, std::uint64
   std::uint64_t at = begin;
   Counts known{};
   const HalfCountsArray* half = blocks.HalfOf(k);
-  if (half && blocks.Middle(k) < end && distance(blocks.Middle(k)) < distance(at)) {
+  if (half && distance(blocks.Middle(k)) < distance(at)) {
     at = blocks.Middle(k);
     std::copy(half->begin(), half->end(), known.begin());
   }
@@ -505,7 +508,9 @@ RegionKind KindOf(const ByteFigures& figures, const std::optional<ClosestTable>&
   return RegionKind::Other;
 }
 
-void NameRegion(Region& region, const std::vector<ReferenceTable>& tables) { NameRegion(region, ClosestTableFinder(tables)); }
+void NameRegion(Region& region, const std::vector<ReferenceTable>& tables) {
+  NameRegion(region, ClosestTableFinder(tables));
+}
 
 void NameRegion(Region& region, const ClosestTableFinder& tables) {
   region.Figures = ComputeByteFigures(region.Histogram);
@@ -534,23 +539,19 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   // Seams: each segment's start after the first, moved where the bytes say.
   // The two seams around a straddling block are one seam, found once.
   std::vector<std::uint64_t> onBlocks(segments.size() - 1), seams(segments.size() - 1);
-  std::vector<std::optional<std::uint64_t>> straddled(segments.size());
-  std::vector<char> straddles(segments.size(), 0);
+  std::vector<std::optional<std::uint64_t>> straddled(segments.size());  // of the segments that straddle
   for (std::size_t i = 1; i + 1 < segments.size(); ++i) {
-    if (straddles[i - 1]) continue;
-    straddled[i] = StraddledSeam(blocks, segments[i - 1], segments[i], segments[i + 1]);
-    straddles[i] = straddled[i].has_value();
+    if (!straddled[i - 1]) straddled[i] = StraddledSeam(blocks, segments[i - 1], segments[i], segments[i + 1]);
   }
   std::vector<std::optional<std::uint64_t>> refined(seams.size());
   ForEachIndexWith<ReadBuffer>(seams.size(), threads, [&](std::size_t j, ReadBuffer& buffer) {
-    if (straddles[j]) return;  // the seam before it stands for both
-    const Segment& right = segments[straddles[j + 1] ? j + 2 : j + 1];
-    const std::optional<std::uint64_t> guess = straddles[j + 1] ? straddled[j + 1] : GuessSeam(blocks, segments[j], right);
-    refined[j] = RefineSeam(blocks, segments[j], right, guess, reader, buffer);
+    if (straddled[j]) return;  // the seam before it stands for both
+    const Segment& right = segments[straddled[j + 1] ? j + 2 : j + 1];
+    refined[j] = RefineSeam(blocks, segments[j], right, straddled[j + 1], reader, buffer);
   });
   for (std::size_t j = 0; j < seams.size(); ++j) {
     onBlocks[j] = grid.Begin(segments[j + 1].First);
-    seams[j] = refined[straddles[j] ? j - 1 : j].value_or(onBlocks[j]);
+    seams[j] = refined[straddled[j] ? j - 1 : j].value_or(onBlocks[j]);
   }
 
   // Moved seams keep their order; a region they leave (almost) empty goes.
@@ -652,7 +653,6 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(at));
   }
 
-
   const ClosestTableFinder finder(tables);
   ForEachIndex(regions.size(), threads, [&](std::size_t j) {
     Region& region = regions[j];
@@ -677,6 +677,5 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     NameRegion(left, finder);
     if (j > 0) --j;  // its new kind may match the one before
   }
-
   return regions;
 }

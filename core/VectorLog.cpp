@@ -42,8 +42,7 @@ double Sse2SumXLogX(const double* x, std::size_t n) {
   __m128d sum = _mm_setzero_pd();
   const __m128d zero = _mm_setzero_pd();
   const __m128d one = _mm_set1_pd(1.0);
-  std::size_t i = 0;
-  for (; i < n; i += 2) {
+  for (std::size_t i = 0; i < n; i += 2) {
     alignas(16) double pad[2] = {x[i], i + 1 < n ? x[i + 1] : 0.0};
     __m128d v = _mm_load_pd(pad);
     const __m128d positive = _mm_cmpgt_pd(v, zero);

@@ -21,7 +21,9 @@ std::vector<double> Numbers(std::size_t n, std::uint64_t seed) {
     switch (rng() % 6) {
       case 0: x.push_back(0); break;
       case 1: x.push_back(static_cast<double>(rng() >> (rng() % 64)) + 1); break;
-      case 2: x.push_back(std::ldexp(static_cast<double>(rng() >> 11), -53 - static_cast<int>(rng() % 30))); break;
+      case 2:
+        x.push_back(std::ldexp(static_cast<double>(rng() >> 11), -53 - static_cast<int>(rng() % 30)));
+        break;
       case 3: x.push_back(-1.5); break;
       default: x.push_back(static_cast<double>(rng() % 1000000 + 1) * static_cast<double>(rng() % 1000000 + 1));
     }
@@ -32,7 +34,9 @@ std::vector<double> Numbers(std::size_t n, std::uint64_t seed) {
 double NaiveSum(const std::vector<double>& x, bool two) {
   long double sum = 0;
   for (const double v : x) {
-    if (v > 0) sum += static_cast<long double>(v) * (two ? std::log2(static_cast<long double>(v)) : std::log(static_cast<long double>(v)));
+    if (v <= 0) continue;
+    const long double w = v;
+    sum += w * (two ? std::log2(w) : std::log(w));
   }
   return static_cast<double>(sum);
 }
