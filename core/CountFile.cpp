@@ -18,6 +18,7 @@
 #include "ByteCounter.h"
 #include "Entropy.h"
 #include "PairCounts.h"
+#include "PlacedBuffer.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ class PartReader {
       if (fd_.IsOpen()) ReadInOrder(fd_.Get());
     }
     if (!ahead) return;
-    ring_ = std::make_unique_for_overwrite<std::uint8_t[]>(kSlots * kSlotSize);
+    ring_ = MakeReadBuffer(kSlots * kSlotSize, begin);
     try {
       thread_ = std::jthread([this, begin] { ReadAhead(begin); });
     } catch (const std::system_error&) {
@@ -249,9 +250,10 @@ class PartReader {
   static constexpr std::uint64_t kQuit = std::uint64_t{1} << 62;
 
   long ReadHere(std::size_t want, std::uint64_t pos, const std::uint8_t*& data) {
-    if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
-    data = buffer_.get();
-    return shared_.Read(buffer_.get(), std::min(want, kCountReadSize), pos, fd_.Get());
+    // Map blocks start anywhere: each read keeps the placement.
+    if (!buffer_) buffer_ = MakeReadBuffer(kCountReadSize + kReadSlack);
+    data = buffer_.For(pos);
+    return shared_.Read(buffer_.For(pos), std::min(want, kCountReadSize), pos, fd_.Get());
   }
 
   // The reading thread: fills slot after slot until the part's end, the
@@ -282,8 +284,8 @@ class PartReader {
   ZvDescriptor fd_;  // this part's own descriptor; none to read through the shared one
   const std::optional<std::uint64_t> end_;
   std::uint64_t next_;  // where the counting thread's next read starts
-  std::unique_ptr<std::uint8_t[]> buffer_;
-  std::unique_ptr<std::uint8_t[]> ring_;
+  PlacedBuffer buffer_;
+  PlacedBuffer ring_;  // kSlots slots of kSlotSize bytes
   long lengths_[kSlots] = {};
   std::atomic<std::uint64_t> produced_{0};  // slots filled
   std::atomic<std::uint64_t> consumed_{0};  // slots given back
@@ -607,7 +609,7 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
 
 CountStatus CountStream(int fd, const std::atomic<bool>* stop, ByteHistogram& histogram, std::string* error,
                         SerialAccumulator* serial, StreamHead* head) {
-  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
+  const PlacedBuffer buffer = MakeReadBuffer(kCountReadSize);
   const auto counter = std::make_unique<ByteCounter>();
   for (;;) {
     if (stop && stop->load(std::memory_order_relaxed)) {
