@@ -525,7 +525,7 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
     part.Begin = shared.RangeBegin + units.Begin(part.FirstBlock);
     part.End = shared.RangeBegin + units.Begin(part.FirstBlock + part.Blocks);
     part.FollowToEnd = !request.Length && t + 1 == threads;
-    if (request.Serial) part.Serial = std::make_unique<SerialAccumulator>(part.Begin - shared.RangeBegin);
+    if (request.Serial) part.Serial = std::make_unique<SerialAccumulator>(part.Begin - shared.RangeBegin, shared.Kernel);
     if (request.Pairs) part.Pairs = std::make_unique<PairCounter>();
   }
 
