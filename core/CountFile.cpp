@@ -327,15 +327,18 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
                     part.End - part.Begin >= shared.ReadAheadFrom);
   bool atEnd = false;
   if (shared.Grid.Blocks == 0) {
-    const auto counter = std::make_unique<ByteCounter>(shared.Kernel);
+    // The pairs, when they are counted, hold the counts of the bytes: every
+    // byte but the last starts one. Counting the bytes besides would cost
+    // as much again.
+    const auto counter = part.Pairs ? nullptr : std::make_unique<ByteCounter>(shared.Kernel);
     auto add = [&](const std::uint8_t* data, std::size_t n) {
-      counter->Add({data, n});
+      if (counter) counter->Add({data, n});
       part.AddExtras(data, n);
     };
     if (!ReadSpan(shared, reader, part.Begin, part.End, tick, atEnd, add)) return;
     if (part.FollowToEnd && !atEnd && !ReadSpan(shared, reader, part.End, std::nullopt, tick, atEnd, add)) return;
-    part.Counts = counter->Counts();
-    part.Bytes = counter->Size();
+    part.Counts = counter ? counter->Counts() : part.Pairs->ByteCounts();
+    part.Bytes = counter ? counter->Size() : part.Pairs->Size();
     return;
   }
 
