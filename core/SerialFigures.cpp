@@ -55,22 +55,24 @@ VISTREL_AVX2 std::uint64_t SumLanes64(__m256i v) {
 }
 
 // SumStretch 32 bytes at a time: the values summed by VPSADBW, squares and
-// products of neighbours (the bytes against the same bytes one further on)
-// as 16-bit values multiplied and added in pairs by VPMADDWD. A 32-bit
-// lane takes at most 4 * 255^2 per 32 bytes, 2^29 per stretch.
+// products of neighbours as 16-bit values multiplied and added in pairs by
+// VPMADDWD. Each byte at an odd position is multiplied once by the sum of
+// its two neighbours, which takes both its products. A 32-bit lane takes
+// at most 4 * 255^2 per 32 bytes, 2^29 per stretch.
 VISTREL_AVX2 StretchSums SumStretchAvx2(const std::uint8_t* p, std::size_t m) {
   const __m256i zero = _mm256_setzero_si256();
+  const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
   __m256i sums = zero, squares = zero, products = zero;
   std::size_t i = 0;
   for (; i + 33 <= m; i += 32) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
     sums = _mm256_add_epi64(sums, _mm256_sad_epu8(v, zero));
-    const __m256i vLow = _mm256_unpacklo_epi8(v, zero), vHigh = _mm256_unpackhi_epi8(v, zero);
-    const __m256i nLow = _mm256_unpacklo_epi8(next, zero), nHigh = _mm256_unpackhi_epi8(next, zero);
-    squares = _mm256_add_epi32(squares, _mm256_add_epi32(_mm256_madd_epi16(vLow, vLow), _mm256_madd_epi16(vHigh, vHigh)));
-    products =
-        _mm256_add_epi32(products, _mm256_add_epi32(_mm256_madd_epi16(vLow, nLow), _mm256_madd_epi16(vHigh, nHigh)));
+    const __m256i even = _mm256_and_si256(v, lowBytes);  // bytes 2j
+    const __m256i odd = _mm256_srli_epi16(v, 8);         // bytes 2j + 1
+    const __m256i after = _mm256_srli_epi16(next, 8);    // bytes 2j + 2
+    squares = _mm256_add_epi32(squares, _mm256_add_epi32(_mm256_madd_epi16(even, even), _mm256_madd_epi16(odd, odd)));
+    products = _mm256_add_epi32(products, _mm256_madd_epi16(odd, _mm256_add_epi16(even, after)));
   }
   StretchSums s{SumLanes64(sums), SumLanes32(squares), SumLanes32(products)};
   // The rest; the vectors took the product of their last byte and the next.
