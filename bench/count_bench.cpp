@@ -3,9 +3,12 @@
 // in the same blocks (the read floor): on one thread, on the threads the
 // count chooses, with a progress receiver, with the entropy map, with ent's
 // serial figures and with the byte-pair counts; and one thread counting the
-// file through a memory mapping. After the runs it prints,
-// per kind of data, each speed as a share of the read floor and what each
-// addition costs.
+// file through a memory mapping. The read floor reads into the kind of
+// buffer the count reads into (MakeReadBuffer); a table sets it against
+// reads into buffers at other offsets past a page boundary (0, 16, 64 and
+// 2048 bytes), so that a placement the system's copy is slow at on the
+// machine at hand shows up. After the runs it prints, per kind of data,
+// each speed as a share of the read floor and what each addition costs.
 //
 //   count_bench [--benchmark_filter=...]   files go to $TMPDIR, else /tmp
 #include <benchmark/benchmark.h>
@@ -31,6 +34,7 @@
 #include "ByteCounter.h"
 #include "CountKernel.h"
 #include "CountFile.h"
+#include "PlacedBuffer.h"
 #include "RunTimes.h"
 #include "ZvFile.h"
 
@@ -119,14 +123,26 @@ class BenchFiles {
   }
 
   // Reads the whole file in the counting's block size without looking at
-  // the bytes; returns how many were read.
+  // the bytes, into a buffer placed as the count places its own; returns
+  // how many were read.
   static std::uint64_t ReadFloor(const std::string& path) {
-    static const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
+    static const PlacedBuffer buffer = MakeReadBuffer(kCountReadSize);
+    return ReadInto(path, buffer.get());
+  }
+
+  // The same into a buffer pageOffset bytes past a page boundary.
+  static std::uint64_t ReadAtPageOffset(const std::string& path, std::size_t pageOffset) {
+    static const std::unique_ptr<void, decltype(&std::free)> pages(
+        std::aligned_alloc(kPageBytes, kCountReadSize + kPageBytes), &std::free);
+    return ReadInto(path, static_cast<std::uint8_t*>(pages.get()) + pageOffset);
+  }
+
+  static std::uint64_t ReadInto(const std::string& path, std::uint8_t* buffer) {
     ZvFile file;
     std::uint64_t total = 0;
     if (!OpenForRead(path, file, kModeReadShared)) return 0;
-    for (long n; (n = ReadBlock(file, kCountReadSize, buffer.get())) > 0;) {
-      benchmark::DoNotOptimize(buffer.get());
+    for (long n; (n = ReadBlock(file, kCountReadSize, buffer)) > 0;) {
+      benchmark::DoNotOptimize(buffer);
       total += static_cast<std::uint64_t>(n);
     }
     return total;
@@ -198,6 +214,17 @@ void ReadFloor(benchmark::State& state, Kind kind) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
 }
 
+// The page offsets of the placement table.
+constexpr std::array<std::size_t, 4> kPageOffsets = {0, 16, 64, 2048};
+
+void ReadPlaced(benchmark::State& state, std::size_t pageOffset) {
+  const std::string& path = Files().Get(Kind::Random);
+  for (auto _ : state) {
+    if (BenchFiles::ReadAtPageOffset(path, pageOffset) != kFileBytes) state.SkipWithError("reading failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileBytes));
+}
+
 // The default kernel on one thread over the file mapped into memory: no
 // copy, but page faults. Set against Count1, it shows whether counting
 // through a mapping would pay on this machine. The iterations share one
@@ -225,6 +252,43 @@ void CountMapped(benchmark::State& state, Kind kind) {
 // Sets the counting against the read floor once every benchmark has run.
 class RatioReporter : public RunTimesReporter {
  public:
+  // What ent's serial figures and the byte pairs add to the N-thread count
+  // in the CPU time of the process, steadier than the time on the clock
+  // where other work shares the machine.
+  void PrintCpuCosts() const {
+    for (const Kind kind : kKinds) {
+      const std::string kindName = std::string("/") + Name(kind) + "/";
+      const double many = Mean("CountN" + kindName + std::string(KernelName(DefaultKernel())) + "/", Clock::Cpu);
+      const double serial = Mean("CountNSerial" + kindName, Clock::Cpu);
+      const double pairs = Mean("CountNPairs" + kindName, Clock::Cpu);
+      if (many <= 0 || (serial <= 0 && pairs <= 0)) continue;
+      auto cost = [&](double t) { return t > 0 ? (t / many - 1) * 100 : 0.0; };
+      std::printf("%-6s %s kernel, N threads, in CPU time: serial figures cost %+.1f%%, byte pairs %+.1f%%\n",
+                  Name(kind), std::string(KernelName(DefaultKernel())).c_str(), cost(serial), cost(pairs));
+    }
+  }
+
+  // The read speed into buffers at each page offset, on the clock and in
+  // CPU time (the copy is the system's time), and against the placement
+  // the count uses.
+  void PrintPlacements() const {
+    const double placed = Mean("ReadFloor/Random/", Clock::Cpu);
+    bool header = false;
+    for (const std::size_t offset : kPageOffsets) {
+      const std::string name = "ReadPlaced/" + std::to_string(offset) + "/";
+      const double real = Mean(name), cpu = Mean(name, Clock::Cpu);
+      if (real <= 0) continue;
+      if (!header) {
+        std::printf("\nreads of 1 GiB in the page cache into a buffer at a page offset (the count's: %zu)\n",
+                    kReadPlacement);
+        std::printf("%11s %10s %10s %16s\n", "page offset", "GB/s", "CPU GB/s", "CPU time/count's");
+        header = true;
+      }
+      std::printf("%11zu %10.2f %10.2f %16.3f\n", offset, kFileBytes / real / 1e9, kFileBytes / cpu / 1e9,
+                  placed > 0 ? cpu / placed : 0.0);
+    }
+  }
+
   // Per kind and kernel: each kernel's speed in memory, the speeds of one
   // and N threads against the read floor, then (default kernel) what a
   // progress receiver, the map, ent's serial figures and the byte pairs add
@@ -260,6 +324,8 @@ class RatioReporter : public RunTimesReporter {
                     cost(extra("CountNPairs")));
       }
     }
+    PrintCpuCosts();
+    PrintPlacements();
     for (const Kind kind : kKinds) {
       const std::string kindName = std::string("/") + Name(kind) + "/";
       const double mapped = Mean("CountMapped" + kindName);
@@ -293,6 +359,7 @@ int main(int argc, char** argv) {
         if (plain) name += std::string(KernelName(kernel)) + "/";
         benchmark::RegisterBenchmark(name.c_str(), Count, kind, way, kernel)
             ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
             ->UseRealTime()
             ->MinTime(2.0);
       }
@@ -302,6 +369,12 @@ int main(int argc, char** argv) {
         ->UseRealTime()
         ->MinTime(2.0);
     benchmark::RegisterBenchmark((std::string("ReadFloor/") + Name(kind) + "/").c_str(), ReadFloor, kind)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(2.0);
+  }
+  for (const std::size_t offset : kPageOffsets) {
+    benchmark::RegisterBenchmark(("ReadPlaced/" + std::to_string(offset) + "/").c_str(), ReadPlaced, offset)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(2.0);

@@ -18,6 +18,7 @@
 #include "ByteCounter.h"
 #include "Entropy.h"
 #include "PairCounts.h"
+#include "PlacedBuffer.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ class PartReader {
       if (fd_.IsOpen()) ReadInOrder(fd_.Get());
     }
     if (!ahead) return;
-    ring_ = std::make_unique_for_overwrite<std::uint8_t[]>(kSlots * kSlotSize);
+    ring_ = MakeReadBuffer(kSlots * kSlotSize, begin);
     try {
       thread_ = std::jthread([this, begin] { ReadAhead(begin); });
     } catch (const std::system_error&) {
@@ -249,9 +250,10 @@ class PartReader {
   static constexpr std::uint64_t kQuit = std::uint64_t{1} << 62;
 
   long ReadHere(std::size_t want, std::uint64_t pos, const std::uint8_t*& data) {
-    if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
-    data = buffer_.get();
-    return shared_.Read(buffer_.get(), std::min(want, kCountReadSize), pos, fd_.Get());
+    // Map blocks start anywhere: each read keeps the placement.
+    if (!buffer_) buffer_ = MakeReadBuffer(kCountReadSize + kReadSlack);
+    data = buffer_.For(pos);
+    return shared_.Read(buffer_.For(pos), std::min(want, kCountReadSize), pos, fd_.Get());
   }
 
   // The reading thread: fills slot after slot until the part's end, the
@@ -282,8 +284,8 @@ class PartReader {
   ZvDescriptor fd_;  // this part's own descriptor; none to read through the shared one
   const std::optional<std::uint64_t> end_;
   std::uint64_t next_;  // where the counting thread's next read starts
-  std::unique_ptr<std::uint8_t[]> buffer_;
-  std::unique_ptr<std::uint8_t[]> ring_;
+  PlacedBuffer buffer_;
+  PlacedBuffer ring_;  // kSlots slots of kSlotSize bytes
   long lengths_[kSlots] = {};
   std::atomic<std::uint64_t> produced_{0};  // slots filled
   std::atomic<std::uint64_t> consumed_{0};  // slots given back
@@ -325,15 +327,18 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
                     part.End - part.Begin >= shared.ReadAheadFrom);
   bool atEnd = false;
   if (shared.Grid.Blocks == 0) {
-    const auto counter = std::make_unique<ByteCounter>(shared.Kernel);
+    // The pairs, when they are counted, hold the counts of the bytes: every
+    // byte but the last starts one. Counting the bytes besides would cost
+    // as much again.
+    const auto counter = part.Pairs ? nullptr : std::make_unique<ByteCounter>(shared.Kernel);
     auto add = [&](const std::uint8_t* data, std::size_t n) {
-      counter->Add({data, n});
+      if (counter) counter->Add({data, n});
       part.AddExtras(data, n);
     };
     if (!ReadSpan(shared, reader, part.Begin, part.End, tick, atEnd, add)) return;
     if (part.FollowToEnd && !atEnd && !ReadSpan(shared, reader, part.End, std::nullopt, tick, atEnd, add)) return;
-    part.Counts = counter->Counts();
-    part.Bytes = counter->Size();
+    part.Counts = counter ? counter->Counts() : part.Pairs->ByteCounts();
+    part.Bytes = counter ? counter->Size() : part.Pairs->Size();
     return;
   }
 
@@ -523,7 +528,7 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
     part.Begin = shared.RangeBegin + units.Begin(part.FirstBlock);
     part.End = shared.RangeBegin + units.Begin(part.FirstBlock + part.Blocks);
     part.FollowToEnd = !request.Length && t + 1 == threads;
-    if (request.Serial) part.Serial = std::make_unique<SerialAccumulator>(part.Begin - shared.RangeBegin);
+    if (request.Serial) part.Serial = std::make_unique<SerialAccumulator>(part.Begin - shared.RangeBegin, shared.Kernel);
     if (request.Pairs) part.Pairs = std::make_unique<PairCounter>();
   }
 
@@ -607,7 +612,7 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
 
 CountStatus CountStream(int fd, const std::atomic<bool>* stop, ByteHistogram& histogram, std::string* error,
                         SerialAccumulator* serial, StreamHead* head) {
-  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
+  const PlacedBuffer buffer = MakeReadBuffer(kCountReadSize);
   const auto counter = std::make_unique<ByteCounter>();
   for (;;) {
     if (stop && stop->load(std::memory_order_relaxed)) {

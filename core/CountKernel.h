@@ -17,8 +17,10 @@ enum class CountKernel {
   // Eight tables of 32-bit counters, one per byte of a word; runs of one
   // value are measured in a register. Any CPU.
   Scalar,
-  // The table kernel fed 32 bytes at a time, with runs found by vector
-  // compares. AVX2 has no byte scatter, so the increments stay scalar.
+  // Two bytes counted with one increment, in a table of the 65536 pairs of
+  // 16-bit counts, with runs found by vector compares and the table merged
+  // and checked with vectors. AVX2 has no byte scatter, so the increments
+  // stay scalar.
   Avx2,
   // Bytes split into four streams by their top two bits (VPCOMPRESSB); 512
   // bytes of a stream are bit-transposed (GF2P8AFFINEQB, VPERMT2B) and the

@@ -53,22 +53,6 @@ std::size_t TableRoom(CounterState& s, std::size_t n) {
 
 }  // namespace
 
-void MergeState(CounterState& s) {
-  MergeTables(s);
-  for (std::size_t stream = 0; stream < 4; ++stream) {
-    for (std::uint32_t i = 0; i < s.Fill[stream]; ++i) ++s.Counts[s.Streams[stream][i]];
-    s.Fill[stream] = 0;
-    for (std::size_t low = 0; low < 64; ++low) {
-      std::uint64_t sum = 0;
-      for (std::uint64_t& lane : s.Lanes[stream][low]) {
-        sum += lane;
-        lane = 0;
-      }
-      s.Counts[stream << 6 | low] += sum;
-    }
-  }
-}
-
 void AddScalar(CounterState& s, const std::uint8_t* p, std::size_t n) {
   while (n >= 8) {
     const std::size_t chunk = TableRoom(s, n);
@@ -95,10 +79,88 @@ void AddScalar(CounterState& s, const std::uint8_t* p, std::size_t n) {
   for (; n > 0; --n) ++s.Counts[*p++];
 }
 
-__attribute__((target("avx2,bmi2"))) void AddAvx2(CounterState& s, const std::uint8_t* p, std::size_t n) {
+namespace {
+
+constexpr std::size_t kPairValues = 65536;
+constexpr std::uint32_t kPairLimit = 0xFFFF;
+// Pairs the table takes before its bound is brought down to its true
+// largest count, at least: a scan of the table then costs a few percent of
+// the counting.
+constexpr std::uint32_t kPairRoomWanted = 16384;
+
+#define VISTREL_AVX2 __attribute__((target("avx2,bmi2")))
+
+// The largest count of the pair table.
+VISTREL_AVX2 std::uint32_t LargestPair(const std::uint16_t* table) {
+  __m256i most = _mm256_setzero_si256();
+  for (std::size_t i = 0; i < kPairValues; i += 64) {
+    const __m256i a = _mm256_max_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + i)),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + i + 16)));
+    const __m256i b = _mm256_max_epu16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + i + 32)),
+                                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + i + 48)));
+    most = _mm256_max_epu16(most, _mm256_max_epu16(a, b));
+  }
+  alignas(32) std::uint16_t lanes[16];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), most);
+  return *std::max_element(std::begin(lanes), std::end(lanes));
+}
+
+// Adds the pair table into Counts, each pair to both its bytes' values,
+// and clears it. Row `second` holds the pairs whose second byte is
+// `second`; the columns are the first bytes.
+VISTREL_AVX2 void MergePairs(CounterState& s) {
+  std::uint16_t* const table = s.PairTable.get();
+  // A column takes 256 counts below 2^16: its sum stays below 2^24.
+  alignas(32) std::uint32_t columns[256] = {};
+  for (std::size_t second = 0; second < 256; ++second) {
+    std::uint16_t* const row = table + second * 256;
+    __m256i rowSum = _mm256_setzero_si256();
+    for (std::size_t k = 0; k < 256; k += 16) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k));
+      const __m256i low = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(v));
+      const __m256i high = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(v, 1));
+      __m256i* const column = reinterpret_cast<__m256i*>(columns + k);
+      _mm256_store_si256(column, _mm256_add_epi32(_mm256_load_si256(column), low));
+      _mm256_store_si256(column + 1, _mm256_add_epi32(_mm256_load_si256(column + 1), high));
+      rowSum = _mm256_add_epi32(rowSum, _mm256_add_epi32(low, high));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + k), _mm256_setzero_si256());
+    }
+    alignas(32) std::uint32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), rowSum);
+    std::uint64_t sum = 0;
+    for (const std::uint32_t lane : lanes) sum += lane;
+    s.Counts[second] += sum;
+  }
+  for (std::size_t first = 0; first < 256; ++first) s.Counts[first] += columns[first];
+  s.PairBound = 0;
+}
+
+// Pairs the table may take before a count could pass kPairLimit; brings
+// the bound down, or merges, when that room runs short.
+VISTREL_AVX2 std::uint32_t PairRoom(CounterState& s) {
+  if (kPairLimit - s.PairBound < kPairRoomWanted) {
+    s.PairBound = LargestPair(s.PairTable.get());
+    if (kPairLimit - s.PairBound < kPairRoomWanted) MergePairs(s);
+  }
+  return kPairLimit - s.PairBound;
+}
+
+}  // namespace
+
+// A byte histogram costs an increment of a counter in memory per byte, and
+// processors retire about one such increment a cycle, however many tables
+// spread them: no table kernel passes about a byte a cycle. Counting two
+// bytes with one increment, in a table of the 65536 pairs, halves the
+// increments; the table (128 KiB of 16-bit counts) lives in the second-level
+// cache, which serves these increments faster than the first serves twice
+// as many. AVX2 finds the runs of one value, which would make every
+// increment wait for the one before, and merges the table.
+VISTREL_AVX2 void AddAvx2(CounterState& s, const std::uint8_t* p, std::size_t n) {
+  if (n >= 32 && !s.PairTable) s.PairTable = std::make_unique<std::uint16_t[]>(kPairValues);
+  std::uint16_t* const table = s.PairTable.get();
   while (n >= 32) {
-    const std::size_t chunk = TableRoom(s, n) & ~std::size_t{31};
-    if (chunk == 0) break;  // less than 32 bytes of room: the scalar loop merges
+    // Each 32 bytes add at most 16 to one count.
+    const std::size_t chunk = std::min<std::size_t>(n, std::size_t{PairRoom(s)} * 2) & ~std::size_t{31};
     const std::uint8_t* const end = p + chunk;
     std::uint64_t tabled = 0;
     while (p != end) {
@@ -116,16 +178,25 @@ __attribute__((target("avx2,bmi2"))) void AddAvx2(CounterState& s, const std::ui
         p = q;
         continue;
       }
-      // Loading the words again is cheaper than taking them out of the
-      // vector register.
-      CountWord(s, Load64(p));
-      CountWord(s, Load64(p + 8));
-      CountWord(s, Load64(p + 16));
-      CountWord(s, Load64(p + 24));
+      // Two words at a time, their increments interleaved, so that
+      // neighbouring increments seldom touch one count. Loading the words
+      // again is cheaper than taking them out of the vector register.
+      for (int half = 0; half < 32; half += 16) {
+        const std::uint64_t w = Load64(p + half);
+        const std::uint64_t x = Load64(p + half + 8);
+        ++table[w & 0xFFFF];
+        ++table[x & 0xFFFF];
+        ++table[(w >> 16) & 0xFFFF];
+        ++table[(x >> 16) & 0xFFFF];
+        ++table[(w >> 32) & 0xFFFF];
+        ++table[(x >> 32) & 0xFFFF];
+        ++table[w >> 48];
+        ++table[x >> 48];
+      }
       p += 32;
-      tabled += 32;
+      tabled += 16;
     }
-    s.Unmerged += tabled;
+    s.PairBound += static_cast<std::uint32_t>(tabled);
     n -= chunk;
   }
   AddScalar(s, p, n);
@@ -267,4 +338,21 @@ VISTREL_WIDE void AddAvx512(CounterState& s, const std::uint8_t* p, std::size_t 
     n -= 64;
   }
   for (; n > 0; --n) ++s.Counts[*p++];
+}
+
+void MergeState(CounterState& s) {
+  MergeTables(s);
+  if (s.PairTable && s.PairBound > 0) MergePairs(s);
+  for (std::size_t stream = 0; stream < 4; ++stream) {
+    for (std::uint32_t i = 0; i < s.Fill[stream]; ++i) ++s.Counts[s.Streams[stream][i]];
+    s.Fill[stream] = 0;
+    for (std::size_t low = 0; low < 64; ++low) {
+      std::uint64_t sum = 0;
+      for (std::uint64_t& lane : s.Lanes[stream][low]) {
+        sum += lane;
+        lane = 0;
+      }
+      s.Counts[stream << 6 | low] += sum;
+    }
+  }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Bytes of one stream of the wide kernel bit-transposed at a time.
 inline constexpr std::size_t kStreamBlock = 512;
@@ -14,6 +15,12 @@ struct CounterState {
   alignas(64) std::uint32_t Tables[8][256] = {};
   std::uint64_t MergeEvery = 0;
   std::uint64_t Unmerged = 0;  // bytes counted in Tables since the last merge
+
+  // Pair kernel: 16-bit counts of the 65536 values of two bytes taken
+  // together (first byte low, second high, pairs not overlapping), made on
+  // first use; PairBound is at least their largest.
+  std::unique_ptr<std::uint16_t[]> PairTable;
+  std::uint32_t PairBound = 0;
 
   // Wide kernel: the four streams (bytes of one value of the top two bits)
   // waiting for a full block, and per stream and low six bits eight 64-bit

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "PlacedBuffer.h"
 #include "SizedInput.h"
 
 namespace {
@@ -26,12 +27,14 @@ FindStatus FindByte(const FindRequest& request, std::uint64_t& offset, std::stri
   if (request.From < begin || request.From >= end) return FindStatus::NotFound;
   const ReadAtFunction readAt = request.ReadAt ? request.ReadAt : ::pread;
   const auto value = static_cast<unsigned char>(request.Value);
-  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kCountReadSize);
+  const PlacedBuffer buffer = MakeReadBuffer(kCountReadSize + kReadSlack);
 
-  // Reads [from, to) whole; false after an error. got is fewer bytes at an
+  std::uint8_t* at = nullptr;  // where the last read went
+  // Reads [from, to) whole to at; false after an error. got is fewer bytes at an
   // early end of the file.
   auto read = [&](std::uint64_t from, std::uint64_t to, std::size_t& got) -> bool {
-    const ssize_t n = ReadFullyAt(file->File.Get(), buffer.get(), to - from, from, readAt);
+    at = buffer.For(from);
+    const ssize_t n = ReadFullyAt(file->File.Get(), at, to - from, from, readAt);
     got = n < 0 ? 0 : static_cast<std::size_t>(n);
     return n >= 0;
   };
@@ -43,8 +46,8 @@ FindStatus FindByte(const FindRequest& request, std::uint64_t& offset, std::stri
       const std::uint64_t to = std::min(end, pos + kCountReadSize);
       std::size_t got = 0;
       if (!read(pos, to, got)) return Fail(error, std::strerror(errno));
-      if (const void* hit = std::memchr(buffer.get(), value, got)) {
-        offset = pos + static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - buffer.get());
+      if (const void* hit = std::memchr(at, value, got)) {
+        offset = pos + static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - at);
         return FindStatus::Found;
       }
       if (got < to - pos) return FindStatus::NotFound;  // the file ended early
@@ -56,8 +59,8 @@ FindStatus FindByte(const FindRequest& request, std::uint64_t& offset, std::stri
       const std::uint64_t from = pos - std::min(pos - begin, std::uint64_t{kCountReadSize});
       std::size_t got = 0;
       if (!read(from, pos, got)) return Fail(error, std::strerror(errno));
-      if (const void* hit = ::memrchr(buffer.get(), value, got)) {
-        offset = from + static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - buffer.get());
+      if (const void* hit = ::memrchr(at, value, got)) {
+        offset = from + static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(hit) - at);
         return FindStatus::Found;
       }
       pos = from;

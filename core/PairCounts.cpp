@@ -14,13 +14,23 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
   return w;
 }
 
+// The pair that starts at p, as table_ indexes it.
+inline std::size_t Load16(const std::uint8_t* p) { return std::size_t{p[0]} | std::size_t{p[1]} << 8; }
+
+constexpr std::size_t TableIndex(int a, int b) { return static_cast<std::size_t>(a) | static_cast<std::size_t>(b) << 8; }
+
 }  // namespace
 
 PairCounter::PairCounter()
     : table_(std::make_unique<std::uint32_t[]>(kPairCount)), counts_(kPairCount, 0) {}
 
 void PairCounter::Merge() {
-  for (std::size_t i = 0; i < kPairCount; ++i) counts_[i] += table_[i];
+  if (unmerged_ == 0) return;
+  for (std::size_t second = 0; second < 256; ++second) {
+    for (std::size_t first = 0; first < 256; ++first) {
+      counts_[PairIndex(static_cast<int>(first), static_cast<int>(second))] += table_[second << 8 | first];
+    }
+  }
   std::fill_n(table_.get(), kPairCount, 0);
   unmerged_ = 0;
 }
@@ -33,7 +43,7 @@ void PairCounter::Add(std::span<const std::uint8_t> data) {
     first_ = p[0];
   } else {
     if (unmerged_ >= kMergeEvery) Merge();
-    ++table_[PairIndex(last_, p[0])];
+    ++table_[TableIndex(last_, p[0])];
     ++unmerged_;
   }
   bytes_ += n;
@@ -53,18 +63,16 @@ void PairCounter::Add(std::span<const std::uint8_t> data) {
       if (w == Load64(q + 1)) {
         const std::uint8_t* r = q + 8;
         while (end - r >= 8 && Load64(r) == w && Load64(r + 1) == w) r += 8;
-        table[PairIndex(*q, *q)] += static_cast<std::uint32_t>(r - q);
+        table[TableIndex(*q, *q)] += static_cast<std::uint32_t>(r - q);
         q = r;
         continue;
       }
-      // q[8] is readable: m < n leaves at least one byte after end.
-      const std::uint64_t next = q[8];
-      auto at = [w](int k) { return static_cast<std::size_t>((w >> (8 * k)) & 0xFF); };
-      for (int k = 0; k < 7; ++k) ++table[at(k) << 8 | at(k + 1)];
-      ++table[at(7) << 8 | next];
+      // Each pair is one 16-bit load; q[8] is readable: m < n leaves at
+      // least one byte after end.
+      for (int k = 0; k < 8; ++k) ++table[Load16(q + k)];
       q += 8;
     }
-    for (; q != end; ++q) ++table[PairIndex(q[0], q[1])];
+    for (; q != end; ++q) ++table[Load16(q)];
     unmerged_ += m;
     p += m;
     n -= m;
@@ -88,4 +96,16 @@ void PairCounter::Append(PairCounter& next) {
 std::vector<std::uint64_t> PairCounter::Counts() {
   Merge();
   return counts_;
+}
+
+std::array<std::uint64_t, 256> PairCounter::ByteCounts() {
+  Merge();
+  std::array<std::uint64_t, 256> bytes{};
+  for (std::size_t first = 0; first < 256; ++first) {
+    std::uint64_t sum = 0;
+    for (std::size_t second = 0; second < 256; ++second) sum += counts_[first << 8 | second];
+    bytes[first] = sum;
+  }
+  if (bytes_ > 0) ++bytes[last_];
+  return bytes;
 }

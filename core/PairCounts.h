@@ -2,6 +2,7 @@
 // 65536 pairs (a, b). A sequence of n bytes holds n - 1 pairs.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,13 +31,19 @@ class PairCounter {
   // kPairCount counts, index PairIndex(a, b).
   std::vector<std::uint64_t> Counts();
 
+  // The counts of the bytes added: each byte starts a pair but the last.
+  // A count that takes the pairs needs no counting of the bytes besides.
+  std::array<std::uint64_t, 256> ByteCounts();
+
   std::uint64_t Size() const { return bytes_; }
 
  private:
   void Merge();
 
   // 32-bit counters, half the cache of 64-bit ones, merged into counts_
-  // before any could wrap.
+  // before any could wrap. Indexed by the pair's two bytes as one
+  // little-endian 16-bit value (first byte low), which one load takes from
+  // the data: PairIndex with its bytes swapped.
   std::unique_ptr<std::uint32_t[]> table_;
   std::vector<std::uint64_t> counts_;
   std::uint64_t unmerged_ = 0;

@@ -10,6 +10,7 @@
 
 #include "ByteCounter.h"
 #include "Divergence.h"
+#include "PlacedBuffer.h"
 #include "SeamScore.h"
 #include "SizedInput.h"
 #include "VectorLog.h"
@@ -78,7 +79,7 @@ static_assert(kWholeSpan <= kReadPiece);
 
 // A buffer of kReadPiece bytes for each thread that reads.
 struct ReadBuffer {
-  std::unique_ptr<std::uint8_t[]> Bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kReadPiece);
+  PlacedBuffer Bytes = MakeReadBuffer(kReadPiece);
 };
 
 // A distribution with what the merge key takes from it again and again.

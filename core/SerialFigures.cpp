@@ -1,5 +1,7 @@
 #include "SerialFigures.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -16,12 +18,104 @@ constexpr std::uint64_t kRadiusSquared = std::uint64_t{0xFFFFFF} * 0xFFFFFF;
 // at most 255 * 255, and 65536 of them stay below 2^32.
 constexpr std::size_t kStretch = 65536;
 
+// The sums of one stretch of at most kStretch bytes: of the values, of
+// their squares, and of each value times the next within the stretch.
+struct StretchSums {
+  std::uint64_t Sum = 0;
+  std::uint64_t Squares = 0;
+  std::uint64_t Products = 0;
+};
+
+// Plain loops over 32-bit sums, which the compiler may turn into vector code.
+StretchSums SumStretch(const std::uint8_t* p, std::size_t m) {
+  std::uint32_t sum = 0, squares = 0, products = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::uint32_t x = p[i];
+    sum += x;
+    squares += x * x;
+  }
+  for (std::size_t i = 1; i < m; ++i) products += std::uint32_t{p[i - 1]} * p[i];
+  return {sum, squares, products};
+}
+
+#define VISTREL_AVX2 __attribute__((target("avx2")))
+
+VISTREL_AVX2 std::uint64_t SumLanes32(__m256i v) {
+  alignas(32) std::uint32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+  std::uint64_t sum = 0;
+  for (const std::uint32_t lane : lanes) sum += lane;
+  return sum;
+}
+
+VISTREL_AVX2 std::uint64_t SumLanes64(__m256i v) {
+  alignas(32) std::uint64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v);
+  return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+// SumStretch 32 bytes at a time: the values summed by VPSADBW, squares and
+// products of neighbours as 16-bit values multiplied and added in pairs by
+// VPMADDWD. Each byte at an odd position is multiplied once by the sum of
+// its two neighbours, which takes both its products. A 32-bit lane takes
+// at most 4 * 255^2 per 32 bytes, 2^29 per stretch.
+VISTREL_AVX2 StretchSums SumStretchAvx2(const std::uint8_t* p, std::size_t m) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+  __m256i sums = zero, squares = zero, products = zero;
+  std::size_t i = 0;
+  for (; i + 33 <= m; i += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+    sums = _mm256_add_epi64(sums, _mm256_sad_epu8(v, zero));
+    const __m256i even = _mm256_and_si256(v, lowBytes);  // bytes 2j
+    const __m256i odd = _mm256_srli_epi16(v, 8);         // bytes 2j + 1
+    const __m256i after = _mm256_srli_epi16(next, 8);    // bytes 2j + 2
+    squares = _mm256_add_epi32(squares, _mm256_add_epi32(_mm256_madd_epi16(even, even), _mm256_madd_epi16(odd, odd)));
+    products = _mm256_add_epi32(products, _mm256_madd_epi16(odd, _mm256_add_epi16(even, after)));
+  }
+  StretchSums s{SumLanes64(sums), SumLanes32(squares), SumLanes32(products)};
+  // The rest; the vectors took the product of their last byte and the next.
+  const StretchSums tail = SumStretch(p + i, m - i);
+  s.Sum += tail.Sum;
+  s.Squares += tail.Squares;
+  s.Products += tail.Products;
+  return s;
+}
+
+// Whole groups from p on, four at a time: each 128-bit half of a register
+// holds two groups, whose coordinates VPSHUFB turns into 64-bit lanes, and
+// x^2 + y^2 is taken from VPMULUDQ. Takes groups while 28 bytes are left
+// (two 16-byte loads at 0 and 12), and returns how many it took.
+VISTREL_AVX2 std::uint64_t TakeGroupsAvx2(const std::uint8_t* p, std::size_t n, std::uint64_t& inside) {
+  const __m256i toX = _mm256_setr_epi8(2, 1, 0, -1, -1, -1, -1, -1, 8, 7, 6, -1, -1, -1, -1, -1,  //
+                                       2, 1, 0, -1, -1, -1, -1, -1, 8, 7, 6, -1, -1, -1, -1, -1);
+  const __m256i toY = _mm256_setr_epi8(5, 4, 3, -1, -1, -1, -1, -1, 11, 10, 9, -1, -1, -1, -1, -1,  //
+                                       5, 4, 3, -1, -1, -1, -1, -1, 11, 10, 9, -1, -1, -1, -1, -1);
+  const __m256i beyond = _mm256_set1_epi64x(static_cast<long long>(kRadiusSquared + 1));
+  __m256i count = _mm256_setzero_si256();
+  std::uint64_t groups = 0;
+  for (; n >= 28; n -= 24, p += 24, groups += 4) {
+    const __m256i v = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+    const __m256i x = _mm256_shuffle_epi8(v, toX);
+    const __m256i y = _mm256_shuffle_epi8(v, toY);
+    const __m256i r = _mm256_add_epi64(_mm256_mul_epu32(x, x), _mm256_mul_epu32(y, y));
+    // A lane inside the circle compares as -1.
+    count = _mm256_sub_epi64(count, _mm256_cmpgt_epi64(beyond, r));
+  }
+  inside += SumLanes64(count);
+  return groups;
+}
+
 }  // namespace
 
 double MonteCarloPiError(double value) { return 100.0 * std::fabs(std::numbers::pi - value) / std::numbers::pi; }
 
-SerialAccumulator::SerialAccumulator(std::uint64_t start)
-    : headWanted_(static_cast<int>((kGroup - start % kGroup) % kGroup)) {}
+SerialAccumulator::SerialAccumulator(std::uint64_t start, CountKernel kernel)
+    : vector_(kernel != CountKernel::Scalar && __builtin_cpu_supports("avx2")),
+      headWanted_(static_cast<int>((kGroup - start % kGroup) % kGroup)) {}
 
 void SerialAccumulator::TakeGroup(const std::uint8_t* g) {
   const std::uint64_t x = std::uint64_t{g[0]} << 16 | std::uint64_t{g[1]} << 8 | g[2];
@@ -47,6 +141,12 @@ void SerialAccumulator::AddGroupBytes(const std::uint8_t* p, std::size_t n) {
   // may alias anything, the members would be stored every group.
   std::uint64_t groups = 0;
   std::uint64_t inside = 0;
+  if (vector_) {
+    const std::uint64_t taken = TakeGroupsAvx2(p, n, inside);
+    groups += taken;
+    p += taken * kGroup;
+    n -= static_cast<std::size_t>(taken * kGroup);
+  }
   for (; n >= 8; n -= kGroup, p += kGroup) {
     std::uint64_t w;
     std::memcpy(&w, p, sizeof w);
@@ -72,19 +172,12 @@ void SerialAccumulator::Add(std::span<const std::uint8_t> data) {
   bytes_ += n;
   last_ = p[n - 1];
   while (n > 0) {
-    // Plain loops over 32-bit sums, which the compiler turns into vector code.
     const std::size_t m = std::min(n, kStretch);
-    std::uint32_t sum = 0, squares = 0, products = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-      const std::uint32_t x = p[i];
-      sum += x;
-      squares += x * x;
-    }
-    for (std::size_t i = 1; i < m; ++i) products += std::uint32_t{p[i - 1]} * p[i];
+    const StretchSums sums = vector_ ? SumStretchAvx2(p, m) : SumStretch(p, m);
     if (m < n) products_ += std::uint32_t{p[m - 1]} * p[m];
-    sum_ += sum;
-    squares_ += squares;
-    products_ += products;
+    sum_ += sums.Sum;
+    squares_ += sums.Squares;
+    products_ += sums.Products;
     p += m;
     n -= m;
   }

@@ -8,6 +8,8 @@
 #include <optional>
 #include <span>
 
+#include "CountKernel.h"
+
 struct SerialFigures {
   // The serial correlation coefficient of each byte with the next one, the
   // last byte paired with the first (-1..1, 0 for uncorrelated bytes);
@@ -31,8 +33,10 @@ double MonteCarloPiError(double value);
 class SerialAccumulator {
  public:
   // start: where the piece begins in the sequence, which places the piece's
-  // bytes in their 6-byte groups.
-  explicit SerialAccumulator(std::uint64_t start = 0);
+  // bytes in their 6-byte groups. kernel: the scalar kernel takes the
+  // portable loops, any other the AVX2 ones where the CPU runs them; every
+  // choice gives the same figures.
+  explicit SerialAccumulator(std::uint64_t start = 0, CountKernel kernel = DefaultKernel());
 
   // Adds the bytes that follow those added so far.
   void Add(std::span<const std::uint8_t> data);
@@ -52,6 +56,7 @@ class SerialAccumulator {
   void AddGroupBytes(const std::uint8_t* p, std::size_t n);
   void TakeGroup(const std::uint8_t* group);
 
+  bool vector_ = false;  // AVX2 loops
   std::uint64_t bytes_ = 0;
   std::uint8_t first_ = 0;
   std::uint8_t last_ = 0;

@@ -219,6 +219,32 @@ TEST(ByteCounter, EveryValueInEveryPosition) {
   }
 }
 
+// Two values taking turns are not a run of one value, and make one pair of
+// bytes far more often than a 16-bit count holds: the pair table must be
+// merged in time, also when the pattern changes, shifts by a byte or comes
+// in pieces that end mid-pair.
+TEST(ByteCounter, OnePairRepeatedPastASixteenBitCount) {
+  std::vector<std::uint8_t> data;
+  std::mt19937 rng(11);
+  for (const std::size_t length : {std::size_t{300'001}, std::size_t{70'000}, std::size_t{1'000'003}}) {
+    const auto a = static_cast<std::uint8_t>(rng()), b = static_cast<std::uint8_t>(a + 1 + rng() % 255);
+    for (std::size_t i = 0; i < length; ++i) data.push_back(i % 2 ? b : a);
+    for (int i = 0; i < 5000; ++i) data.push_back(static_cast<std::uint8_t>(rng()));
+  }
+  const Counts expected = Reference(data);
+  for (const CountKernel kernel : SupportedKernels()) {
+    SCOPED_TRACE(KernelName(kernel));
+    ByteCounter whole(kernel);
+    whole.Add(data);
+    EXPECT_EQ(whole.Counts(), expected);
+    ByteCounter pieces(kernel);
+    for (std::size_t at = 0; at < data.size(); at += 65'537) {
+      pieces.Add({data.data() + at, std::min<std::size_t>(65'537, data.size() - at)});
+    }
+    EXPECT_EQ(pieces.Counts(), expected);
+  }
+}
+
 // This machine class has the wide kernel; a build that silently lost it
 // (a failed CPU check, a wrong target attribute) would pass every other
 // test on the scalar one.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@ std::vector<std::uint64_t> NaivePairCounts(const std::string& data) {
   for (std::size_t i = 1; i < data.size(); ++i) {
     ++counts[PairIndex(static_cast<std::uint8_t>(data[i - 1]), static_cast<std::uint8_t>(data[i]))];
   }
+  return counts;
+}
+
+std::array<std::uint64_t, 256> NaiveByteCounts(const std::string& data) {
+  std::array<std::uint64_t, 256> counts{};
+  for (const char c : data) ++counts[static_cast<std::uint8_t>(c)];
   return counts;
 }
 
@@ -48,6 +55,7 @@ TEST(PairCounter, EqualsANaiveCountInAnyReads) {
       counter.Add({reinterpret_cast<const std::uint8_t*>(data.data()) + i, n});
     }
     EXPECT_EQ(counter.Counts(), NaivePairCounts(data));
+    EXPECT_EQ(counter.ByteCounts(), NaiveByteCounts(data));
     EXPECT_EQ(counter.Size(), data.size());
   }
 }
@@ -74,6 +82,9 @@ TEST(PairCounter, CountFileEqualsANaiveCount) {
         CountResult result;
         ASSERT_EQ(CountFile(request, result), CountStatus::Done);
         EXPECT_EQ(result.Pairs, expected);
+        // Without a map the bytes' counts come from the pairs.
+        EXPECT_EQ(result.Histogram.Counts, NaiveByteCounts(data));
+        EXPECT_EQ(result.Histogram.Total, static_cast<std::int64_t>(size));
       }
     }
   }

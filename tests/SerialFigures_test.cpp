@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "CountFile.h"
+#include "CountKernel.h"
 #include "TempDir.h"
 
 namespace {
@@ -83,6 +85,83 @@ TEST(SerialFigures, EqualValuesComputedIndependently) {
     ASSERT_EQ(figures.SerialCorrelation.has_value(), c.Correlation.has_value());
     if (c.Correlation) {
       EXPECT_NEAR(*figures.SerialCorrelation, *c.Correlation, 1e-11);
+    }
+  }
+}
+
+// ent's figures straight from their definitions, one byte at a time.
+SerialFigures Naive(const std::vector<std::uint8_t>& bytes) {
+  SerialFigures figures;
+  for (std::size_t g = 0; g + 6 <= bytes.size(); g += 6) {
+    const std::uint64_t x = std::uint64_t{bytes[g]} << 16 | std::uint64_t{bytes[g + 1]} << 8 | bytes[g + 2];
+    const std::uint64_t y = std::uint64_t{bytes[g + 3]} << 16 | std::uint64_t{bytes[g + 4]} << 8 | bytes[g + 5];
+    ++figures.Groups;
+    if (x * x + y * y <= std::uint64_t{0xFFFFFF} * 0xFFFFFF) ++figures.Inside;
+  }
+  if (figures.Groups > 0) {
+    figures.MonteCarloPi = 4.0 * (static_cast<double>(figures.Inside) / static_cast<double>(figures.Groups));
+  }
+  if (bytes.empty()) return figures;
+  __extension__ using Signed = __int128;
+  Signed t1 = 0, t2 = 0, t3 = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    t1 += Signed{bytes[i]} * bytes[(i + 1) % bytes.size()];
+    t2 += bytes[i];
+    t3 += Signed{bytes[i]} * bytes[i];
+  }
+  const auto n = static_cast<Signed>(bytes.size());
+  const auto numerator = static_cast<long double>(n * t1 - t2 * t2);
+  const auto denominator = static_cast<long double>(n * t3 - t2 * t2);
+  if (denominator != 0) figures.SerialCorrelation = static_cast<double>(numerator / denominator);
+  return figures;
+}
+
+// Every kernel's loops (the portable ones and the AVX2 ones) against the
+// definitions: lengths around the vector steps and the 64 KiB stretches of
+// 32-bit sums, bytes of 255 that fill the sums most, points on and off the
+// circle, and the bytes added in uneven pieces.
+TEST(SerialFigures, EveryKernelMatchesTheDefinitions) {
+  std::mt19937 rng(5);
+  auto random = [&](std::size_t n) {
+    std::vector<std::uint8_t> bytes(n);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
+    return bytes;
+  };
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases;
+  for (std::size_t n = 0; n <= 70; ++n) cases.emplace_back("random " + std::to_string(n), random(n));
+  for (const std::size_t n : {65'535u, 65'536u, 65'537u, 2 * 65'536u + 33u, 300'007u}) {
+    cases.emplace_back("random " + std::to_string(n), random(n));
+    cases.emplace_back("all 255, " + std::to_string(n), std::vector<std::uint8_t>(n, 255));
+  }
+  std::vector<std::uint8_t> circle;
+  for (int i = 0; i < 2000; ++i) {
+    // (0, 2^24 - 1) on the circle, (2^24 - 1, 1) just outside, (1, 1) inside.
+    const int k = i % 3;
+    const std::vector<std::uint8_t> group = k == 0   ? Bytes({0, 0, 0, 255, 255, 255})
+                                            : k == 1 ? Bytes({255, 255, 255, 0, 0, 1})
+                                                     : Bytes({0, 0, 1, 0, 0, 1});
+    circle.insert(circle.end(), group.begin(), group.end());
+  }
+  cases.emplace_back("circle", circle);
+  cases.emplace_back("text", Text(100'001));
+
+  for (const CountKernel kernel : SupportedKernels()) {
+    for (const auto& [name, bytes] : cases) {
+      SCOPED_TRACE(testing::Message() << KernelName(kernel) << ", " << name);
+      const SerialFigures expected = Naive(bytes);
+      SerialAccumulator whole(0, kernel), pieces(0, kernel);
+      whole.Add(bytes);
+      for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t n = std::min<std::size_t>(bytes.size() - at, 1 + rng() % 9000);
+        pieces.Add({bytes.data() + at, n});
+        at += n;
+      }
+      for (const SerialFigures& got : {whole.Figures(), pieces.Figures()}) {
+        EXPECT_EQ(got.Groups, expected.Groups);
+        EXPECT_EQ(got.Inside, expected.Inside);
+        EXPECT_EQ(got.MonteCarloPi, expected.MonteCarloPi);
+        EXPECT_EQ(got.SerialCorrelation, expected.SerialCorrelation);
+      }
     }
   }
 }

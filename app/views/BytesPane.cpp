@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "PlacedBuffer.h"
 #include "SizedInput.h"
 
 QString BytesRowText(std::uint64_t offset, const std::uint8_t* bytes, int count, int digits) {
@@ -65,10 +66,10 @@ void BytesPane::Refresh() {
     text_->setPlainText(QStringLiteral("A table has no bytes to show."));
     return;
   }
-  std::array<std::uint8_t, kRows * kRowBytes> bytes{};
+  const PlacedBuffer bytes = MakeReadBuffer(kRows * kRowBytes, first_);
   std::string reason;
   const std::optional<SizedInput> file = OpenSizedInput(path_, &reason);
-  const ssize_t got = file ? ReadFullyAt(file->File.Get(), bytes.data(), bytes.size(), first_) : -1;
+  const ssize_t got = file ? ReadFullyAt(file->File.Get(), bytes.get(), bytes.size(), first_) : -1;
   if (got < 0) {
     if (file) reason = std::strerror(errno);
     text_->setPlainText(QStringLiteral("Cannot read the bytes: ") + QString::fromLocal8Bit(reason.c_str()));
@@ -80,7 +81,7 @@ void BytesPane::Refresh() {
   QStringList rows;
   for (int r = 0; r * kRowBytes < got; ++r) {
     const int count = std::min<int>(kRowBytes, static_cast<int>(got) - r * kRowBytes);
-    rows << BytesRowText(first_ + static_cast<std::uint64_t>(r * kRowBytes), bytes.data() + r * kRowBytes, count, digits);
+    rows << BytesRowText(first_ + static_cast<std::uint64_t>(r * kRowBytes), bytes.get() + r * kRowBytes, count, digits);
   }
   if (rows.isEmpty()) rows << QStringLiteral("(end of the file)");
   text_->setPlainText(rows.join(u'\n'));
