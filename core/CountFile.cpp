@@ -447,6 +447,19 @@ CountStatus Fail(std::string* error, std::string reason) {
 
 }  // namespace
 
+bool RangeFits(std::uint64_t size, std::uint64_t offset, std::optional<std::uint64_t> length, std::string* error) {
+  if (offset > size) {
+    if (error) *error = "The range starts past the end of the file (" + std::to_string(size) + " bytes)";
+    return false;
+  }
+  // Compared without adding: offset + length may pass 2^64.
+  if (length && *length > size - offset) {
+    if (error) *error = "The range ends past the end of the file (" + std::to_string(size) + " bytes)";
+    return false;
+  }
+  return true;
+}
+
 int ChooseThreads(std::uint64_t bytes) {
   if (bytes < kMinBytesForThreads) return 1;
   const int hardware = static_cast<int>(std::thread::hardware_concurrency());
@@ -469,13 +482,8 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   ReadInOrder(file->File.Get());
   const std::uint64_t size = file->Size;
 
-  if (request.Offset > size) {
-    return Fail(error, "The range starts past the end of the file (" + std::to_string(size) + " bytes)");
-  }
+  if (!RangeFits(size, request.Offset, request.Length, &reason)) return Fail(error, reason);
   const std::uint64_t length = request.Length.value_or(size - request.Offset);
-  if (length > size - request.Offset) {
-    return Fail(error, "The range ends past the end of the file (" + std::to_string(size) + " bytes)");
-  }
 
   Shared shared;
   shared.Fd = file->File.Get();
@@ -527,7 +535,10 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
     part.Blocks = units.Blocks * (t + 1) / threads - part.FirstBlock;
     part.Begin = shared.RangeBegin + units.Begin(part.FirstBlock);
     part.End = shared.RangeBegin + units.Begin(part.FirstBlock + part.Blocks);
-    part.FollowToEnd = !request.Length && t + 1 == threads;
+    // With a map, the range is the length the file had at the start: what a
+    // growing file adds would lie in no block, and the map and the regions
+    // must cover exactly the bytes counted.
+    part.FollowToEnd = !request.Length && t + 1 == threads && shared.Grid.Blocks == 0;
     if (request.Serial) part.Serial = std::make_unique<SerialAccumulator>(part.Begin - shared.RangeBegin, shared.Kernel);
     if (request.Pairs) part.Pairs = std::make_unique<PairCounter>();
   }
@@ -588,6 +599,25 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
 
   struct stat after {};
   const bool changed = ::fstat(file->File.Get(), &after) != 0 || !SameState(file->Opened, after);
+
+  // The parts are read at once: where the file shrank, a part may have met
+  // its end while a later one had read bytes past it before. The count keeps
+  // one run of bytes from the range's start, up to the end of the first part
+  // that ended short, so that the map's blocks and the regions cover exactly
+  // what it holds.
+  for (std::size_t t = 0; t + 1 < parts.size(); ++t) {
+    if (parts[t].Bytes >= parts[t].End - parts[t].Begin) continue;
+    for (std::size_t later = t + 1; later < parts.size(); ++later) {
+      const Part& part = parts[later];
+      for (std::uint64_t i = part.FirstBlock; i < part.FirstBlock + part.Blocks && !map.empty(); ++i) {
+        map[i] = 0;
+        if (blocks.Kept()) blocks.Counts[i] = {};
+        if (!blocks.Halves.empty()) blocks.Halves[i] = {};
+      }
+    }
+    parts.resize(t + 1);
+    break;
+  }
 
   CountResult counted;
   for (const Part& part : parts) {

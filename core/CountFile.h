@@ -53,8 +53,11 @@ inline constexpr std::uint64_t kMinPairMapBlocks = 256;
 struct CountRequest {
   std::string Path;
   // The range to count. Without a Length the range runs to the end of the
-  // file, and a file that grows while it is read is counted up to where it
-  // ended when its last range was read.
+  // file, and, without a map, a file that grows while it is read is counted
+  // up to where it ended when its last range was read; with a map the range
+  // is the file's length when the count started. Of a file that shrank, the
+  // count holds the bytes from the range's start up to the first place a
+  // read found the end, whatever other threads read past it.
   std::uint64_t Offset = 0;
   std::optional<std::uint64_t> Length;
   // 0 chooses: the hardware threads, at most kMaxChosenThreads, and 1 for a
@@ -102,8 +105,7 @@ struct CountResult {
   // Each map block's Shannon entropy in bits per byte (0 to 8), and the
   // blocks with their counts; empty without a map or for an empty range. A
   // block the file no longer reached has the entropy and counts of what was
-  // read of it (0 for none). What a growing file added past the range's
-  // length is counted in Histogram but lies in no block.
+  // read of it (0 for none). The blocks' counts always add up to Histogram.
   std::vector<double> EntropyMap;
   // With Serial asked for: the figures of the bytes read.
   std::optional<SerialFigures> Serial;
@@ -131,6 +133,12 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
 CountStatus CountStream(int fd, const std::atomic<bool>* stop, ByteHistogram& histogram,
                         std::string* error = nullptr, SerialAccumulator* serial = nullptr,
                         StreamHead* head = nullptr);
+
+// Whether the range of length bytes (to the end without one) at offset lies
+// inside a file of size bytes; false with the reason in error when it
+// starts or ends past the end. Every command that takes a range checks it so.
+bool RangeFits(std::uint64_t size, std::uint64_t offset, std::optional<std::uint64_t> length,
+               std::string* error = nullptr);
 
 // The threads a request with Threads == 0 uses for a range of bytes.
 int ChooseThreads(std::uint64_t bytes);

@@ -15,6 +15,40 @@ std::nullopt_t Fail(std::string* error, std::string reason) {
   return std::nullopt;
 }
 
+// Whether every number in the values of the top-level keys "counts" and
+// "size" of a JSON object that parsed is written as a whole number: digits,
+// no fraction, no exponent. The parser reads 9007199254740993.0 as a double,
+// which loses the last unit; such a count is no count a record holds. A key
+// written with escapes is checked as if it were one of them.
+bool CountsWrittenWhole(std::string_view json) {
+  int depth = 0;
+  bool checking = false;
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (c == '"') {
+      const std::size_t start = ++i;
+      while (i < json.size() && json[i] != '"') i += json[i] == '\\' ? 2 : 1;
+      const std::string_view text = json.substr(start, std::min(i, json.size()) - start);
+      const std::size_t next = json.find_first_not_of(" \t\r\n", i + 1);
+      if (depth == 1 && next != std::string_view::npos && json[next] == ':') {
+        checking = text == "counts" || text == "size" || text.find('\\') != std::string_view::npos;
+      }
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    } else if (c == ',' && depth == 1) {
+      checking = false;
+    } else if (checking && (c == '-' || (c >= '0' && c <= '9'))) {
+      const std::size_t end = json.find_first_not_of("0123456789+-.eE", i);
+      const std::string_view number = json.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+      if (number.find_first_of(".eE") != std::string_view::npos) return false;
+      i += number.size() - 1;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<ByteHistogram> HistogramFromJsonRecord(std::string_view line, std::string* error) {
@@ -38,6 +72,15 @@ std::optional<ByteHistogram> HistogramFromJsonRecord(std::string_view line, std:
     total += static_cast<std::uint64_t>(count);
   }
   histogram.Total = static_cast<std::int64_t>(total);
+  // A record agrees with itself: its size is the sum of its counts. One
+  // that does not was edited or cut, and its counts cannot be trusted.
+  const QJsonValue size = document.object().value(QStringLiteral("size"));
+  if (!size.isDouble() || size.toInteger(-1) < 0) return Fail(error, "no \"size\" that is a whole number");
+  if (static_cast<std::uint64_t>(size.toInteger()) != total) {
+    return Fail(error, "its \"size\" (" + std::to_string(size.toInteger()) + ") is not the sum of its counts (" +
+                           std::to_string(total) + ")");
+  }
+  if (!CountsWrittenWhole(line)) return Fail(error, "a count or the size is not written as a whole number");
   return histogram;
 }
 

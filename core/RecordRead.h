@@ -11,7 +11,8 @@
 // The histogram of one JSON record line: its "counts", 256 whole numbers
 // from 0 to 2^63 - 1, read exactly. nullopt, with the reason in error, for a
 // line that is no such record (bad JSON, no counts, a count that is not a
-// whole number, sizes that overflow).
+// whole number or is written with a fraction or an exponent, sizes that
+// overflow, a "size" missing or not the sum of the counts).
 std::optional<ByteHistogram> HistogramFromJsonRecord(std::string_view line, std::string* error = nullptr);
 
 // Adds other's counts and total to sum; false, leaving sum unchanged, when

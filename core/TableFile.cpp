@@ -25,8 +25,10 @@ bool LoadTableFile(const std::string& path, ByteHistogram& histogram, std::strin
   }
   if (file.Error()) return Fail(error, file.ErrorText());
   if (got < bytes.size()) {
-    return Fail(error, "The table holds " + std::to_string(got) + " bytes, not " +
-                           std::to_string(kTableFileSize));
+    // A longer file is a table followed by bytes that are ignored; a
+    // shorter one lacks counts.
+    return Fail(error, "The table holds " + std::to_string(got) + " bytes: a table is its first " +
+                           std::to_string(kTableFileSize) + " bytes (4 for each byte value), and bytes after them are ignored");
   }
 
   ByteHistogram table;

@@ -329,8 +329,19 @@ TEST(CountFileChanges, AFileChangedWhileReadIsCountedAsReadAndNoted) {
       g_change = Change::Grow;
       CountResult grown = MustCount(request);
       EXPECT_TRUE(grown.Changed);
-      EXPECT_EQ(grown.Histogram, Expected(data + "zzzzz"));
+      // Without a map what the file grew by is counted too; with one the
+      // count keeps to the length its blocks were cut from, so that they
+      // (and the regions on them) cover exactly the bytes counted.
+      EXPECT_EQ(grown.Histogram, Expected(map == 0 ? data + "zzzzz" : data));
       EXPECT_EQ(grown.Length, data.size());
+      if (map != 0) {
+        ByteHistogram inBlocks;
+        for (const BlockCountsArray& block : grown.Blocks.Counts) {
+          for (std::size_t v = 0; v < 256; ++v) inBlocks.Counts[v] += block[v];
+        }
+        for (const std::uint64_t count : inBlocks.Counts) inBlocks.Total += static_cast<std::int64_t>(count);
+        EXPECT_EQ(inBlocks, grown.Histogram);
+      }
 
       g_changingPath = dir.Write("data", data);
       g_changed = false;

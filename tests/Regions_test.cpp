@@ -150,6 +150,21 @@ void ExpectExactCover(const std::vector<Region>& regions, const std::string& dat
   EXPECT_EQ(at, data.size());
 }
 
+// The regions' lengths sum to the count's total, and their counts to its
+// counts: they tile exactly the bytes counted, from the range's start.
+void ExpectTilesTheCount(const std::vector<Region>& regions, const CountResult& counted, std::uint64_t offset = 0) {
+  ByteHistogram sum;
+  std::uint64_t at = offset;
+  for (const Region& region : regions) {
+    EXPECT_EQ(region.Offset, at);
+    at += region.Length;
+    for (std::size_t v = 0; v < 256; ++v) sum.Counts[v] += region.Histogram.Counts[v];
+    sum.Total += region.Histogram.Total;
+  }
+  EXPECT_EQ(at - offset, static_cast<std::uint64_t>(counted.Histogram.Total));
+  EXPECT_EQ(sum, counted.Histogram);
+}
+
 struct Composition {
   std::uint32_t Blocks;  // 0: the map the window asks for
   int Rounds;            // the known parts, this many times over
@@ -175,6 +190,7 @@ TEST_P(RegionsOfKnownParts, SeamsFallWithin4KiBAndEachPartIsNamed) {
   const CountResult counted = Count(path, blocks);
   const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables());
   ExpectExactCover(regions, data, 0);
+  ExpectTilesTheCount(regions, counted);
   ASSERT_EQ(regions.size(), parts.size());
   std::uint64_t start = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -218,6 +234,7 @@ TEST(Regions, AUniformFileIsOneRegionAndAnEmptyOneNone) {
     const std::string path = dir.Write(c.name, c.bytes);
     const CountResult counted = Count(path, MapBlocksFor(c.bytes.size()));
     const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables());
+    ExpectTilesTheCount(regions, counted);
     ASSERT_EQ(regions.size(), 1u);
     EXPECT_EQ(regions[0].Length, c.bytes.size());
     EXPECT_EQ(regions[0].Histogram, counted.Histogram);
@@ -238,6 +255,7 @@ TEST(Regions, ARangeIsSplitInFileOffsets) {
   const std::uint64_t length = 300'000;
   const CountResult counted = Count(path, MapBlocksFor(length), offset, length);
   const std::vector<Region> regions = FindRegions(path, offset, counted.Blocks, Tables());
+  ExpectTilesTheCount(regions, counted, offset);
   ASSERT_EQ(regions.size(), 3u);
   EXPECT_EQ(regions[1].Offset, 100'000u);
   EXPECT_EQ(regions[2].Offset, 250'000u);
@@ -268,6 +286,7 @@ TEST(Regions, AFileThatCannotBeReadAgainKeepsTheSeamsOnTheBlocks) {
   };
   for (const ReadAtFunction readAt : {static_cast<ReadAtFunction>(failing), static_cast<ReadAtFunction>(other)}) {
     const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables(), readAt);
+    ExpectTilesTheCount(regions, counted);
     ASSERT_EQ(regions.size(), 2u);
     const BlockGrid& grid = counted.Blocks.Grid;
     EXPECT_EQ(regions[1].Offset, grid.Begin(grid.IndexOf(regions[1].Offset)));
@@ -311,6 +330,7 @@ TEST(Regions, CutsInLargeBlocksAreCountedFromTheNearestKnownCounts) {
   const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables(), CountingRead);
   const std::uint64_t readWithHalves = g_bytesRead;
   ExpectExactCover(regions, data, 0);
+  ExpectTilesTheCount(regions, counted);
   ASSERT_EQ(regions.size(), 3u);
   EXPECT_LE(std::abs(static_cast<std::int64_t>(regions[1].Offset) - static_cast<std::int64_t>(seam1)), 4096);
   EXPECT_LE(std::abs(static_cast<std::int64_t>(regions[2].Offset) - static_cast<std::int64_t>(seam2)), 4096);
@@ -319,6 +339,7 @@ TEST(Regions, CutsInLargeBlocksAreCountedFromTheNearestKnownCounts) {
   withoutHalves.Halves.clear();
   g_bytesRead = 0;
   const std::vector<Region> same = FindRegions(path, 0, withoutHalves, Tables(), CountingRead);
+  ExpectTilesTheCount(same, counted);
   ASSERT_EQ(same.size(), regions.size());
   for (std::size_t i = 0; i < same.size(); ++i) {
     EXPECT_EQ(same[i].Offset, regions[i].Offset);
@@ -356,6 +377,7 @@ TEST(Regions, AFileThatShrankWhileCountedHasTheRegionsOfWhatWasRead) {
     ASSERT_TRUE(counted.Changed);
     ASSERT_EQ(counted.Histogram.Total, static_cast<std::int64_t>(shrinkTo));
     const std::vector<Region> regions = FindRegions(request.Path, 0, counted.Blocks, Tables());
+    ExpectTilesTheCount(regions, counted);
     if (shrinkTo == 0) {
       EXPECT_TRUE(regions.empty());
       continue;
@@ -364,6 +386,53 @@ TEST(Regions, AFileThatShrankWhileCountedHasTheRegionsOfWhatWasRead) {
     ASSERT_GE(regions.size(), 2u);
     EXPECT_EQ(regions[0].Kind, RegionKind::Constant);
     EXPECT_EQ(regions[1].Kind, RegionKind::RandomLike);
+  }
+}
+
+// A file that shrank while several threads counted it: the first thread
+// meets the end at `shortAt`, the second had read its whole part before. The
+// count keeps the run of bytes from the start, and the regions tile it.
+std::uint64_t g_endSeenAt = 0;
+std::uint64_t g_endSeenUntil = 0;
+
+ssize_t EndSeenEarlyByOneThread(int fd, void* buffer, std::size_t count, off_t offset) {
+  const auto at = static_cast<std::uint64_t>(offset);
+  if (at >= g_endSeenAt && at < g_endSeenUntil) return 0;
+  if (at < g_endSeenAt && at + count > g_endSeenAt) count = static_cast<std::size_t>(g_endSeenAt - at);
+  return ::pread(fd, buffer, count, offset);
+}
+
+TEST(Regions, AFileThatShrankUnderSeveralThreadsHasRegionsOfExactlyTheBytesCounted) {
+  TempDir dir;
+  const std::string data = std::string(300'001, '\0') + RandomBytes(300'007, 8) + Repeat(Prose(), 300'011);
+  const std::string path = dir.Write("shrinking", data);
+  for (const std::uint32_t map : {0u, 64u}) {
+    SCOPED_TRACE(map);
+    CountRequest request;
+    request.Path = path;
+    request.MapBlocks = map;
+    request.Threads = 2;
+    request.ReadAhead = false;
+    // The first thread's part ends where the second's starts, at the middle
+    // unit (map blocks, or reads without a map); it finds the end before.
+    g_endSeenAt = 350'000;
+    const BlockGrid units =
+        BlockGrid::For(data.size(), map ? map : (data.size() + kCountReadSize - 1) / kCountReadSize);
+    g_endSeenUntil = units.Begin(units.Blocks / 2);
+    request.ReadAt = EndSeenEarlyByOneThread;
+    CountResult counted;
+    ASSERT_EQ(CountFile(request, counted), CountStatus::Done);
+    EXPECT_EQ(counted.Histogram, Expected(std::string_view(data).substr(0, g_endSeenAt)));
+    if (map == 0) continue;
+    ByteHistogram inBlocks;
+    for (std::uint64_t i = 0; i < counted.Blocks.Grid.Blocks; ++i) {
+      for (std::size_t v = 0; v < 256; ++v) inBlocks.Counts[v] += counted.Blocks.Counts[i][v];
+    }
+    for (const std::uint64_t count : inBlocks.Counts) inBlocks.Total += static_cast<std::int64_t>(count);
+    EXPECT_EQ(inBlocks, counted.Histogram);
+    const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables());
+    ExpectExactCover(regions, data.substr(0, g_endSeenAt), 0);
+    ExpectTilesTheCount(regions, counted);
   }
 }
 

@@ -295,4 +295,93 @@ TEST(StatTotals, TotalAndMergeOfShardsAgree) {
   EXPECT_EQ(Shell(dir, "$STAT --merge --map 4 s1").status, 2);
 }
 
+// A file of a walk swapped for a FIFO before its turn is refused, not
+// waited on, and the other records are printed. The named FIFO first holds
+// the count until the walk is done: its writer's open returns once
+// vistrel-stat, past the walk, opens it. One job, so that no batch counts
+// the small files ahead while the FIFO holds the count.
+TEST(StatFolders, AFileSwappedForAPipeDuringAWalkIsRefusedNotWaitedOn) {
+  TempDir dir;
+  const ShellResult r = Shell(dir,
+                              "mkfifo first && mkdir tree && printf A > tree/a && printf BB > tree/b && "
+                              "{ timeout 20 $STAT --format json --jobs 1 first -r tree > out 2> err & } && "
+                              "exec 3> first && rm tree/a && mkfifo tree/a && printf xyz >&3 && exec 3>&- && "
+                              "wait $!; echo \"status $?\" >> out; cat out; cat err >&2");
+  EXPECT_TRUE(r.out.ends_with("status 1\n")) << r.out << r.err;
+  EXPECT_EQ(Paths(r.out.substr(0, r.out.rfind("status"))), (std::vector<std::string>{"first", "tree/b"}));
+  EXPECT_EQ(r.err, "vistrel-stat: cannot read 'tree/a': it was swapped for a pipe or socket after the walk listed "
+                   "it; a walk counts regular files only\n");
+}
+
+// Lists that would take memory without bound are refused, with the cap.
+TEST(StatFolders, Files0FromRefusesDevicesAndListsPastItsCaps) {
+  TempDir dir;
+  const struct {
+    std::string script;
+    std::string reason;
+  } cases[] = {
+      {"$STAT --files0-from /dev/zero", "cannot read the names in '/dev/zero': A character device is not counted"},
+      {"head -c 5000 /dev/zero | tr '\\0' x > long && $STAT --files0-from long",
+       "cannot read the names in 'long': name 1 is longer than a path can be (4095 bytes)"},
+      {"head -c 5000 /dev/zero | tr '\\0' x | $STAT --files0-from -",
+       "cannot read the names in '-': name 1 is longer than a path can be (4095 bytes)"},
+      {"head -c 5000000 /dev/zero > nuls && $STAT --files0-from nuls",
+       "cannot read the names in 'nuls': the list holds more than 4194304 names"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const ShellResult r = Shell(dir, c.script);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("vistrel-stat: " + c.reason)) << r.err;
+  }
+  // A name at the cap is still a name: it is tried, and fails on its own.
+  const ShellResult atCap = Shell(dir, "head -c 4095 /dev/zero | tr '\\0' x | $STAT --files0-from -");
+  EXPECT_EQ(atCap.status, 1);
+  EXPECT_NE(atCap.err.find("File name too long"), std::string::npos) << atCap.err;
+}
+
+// --merge sums only records that agree with themselves, refuses what has
+// no end, and caps a line.
+TEST(StatTotals, MergeRefusesRecordsThatDisagreeAndInputsWithoutEnd) {
+  TempDir dir;
+  dir.Write("a", "aaab");
+  ASSERT_EQ(Shell(dir, "$STAT --format json a > good").status, 0);
+  const struct {
+    std::string script;
+    std::string reason;
+  } cases[] = {
+      {"sed 's/\"size\":4/\"size\":5/' good > bad && $STAT --merge bad",
+       "'bad' line 1 is no record of --format json: its \"size\" (5) is not the sum of its counts (4)"},
+      {"sed 's/\"size\":4,//' good > bad && $STAT --merge bad",
+       "'bad' line 1 is no record of --format json: no \"size\" that is a whole number"},
+      {"sed 's/\"counts\":\\[0,/\"counts\":[0.0,/' good > bad && $STAT --merge bad",
+       "'bad' line 1 is no record of --format json: a count or the size is not written as a whole number"},
+      {"sed 's/\"size\":4/\"size\":4e0/' good > bad && $STAT --merge bad",
+       "'bad' line 1 is no record of --format json: a count or the size is not written as a whole number"},
+      {"$STAT --merge /dev/zero", "cannot read '/dev/zero': A character device is not counted"},
+      {"{ cat good; head -c 17000000 /dev/zero | tr '\\0' ' '; echo; cat good; } > long && $STAT --merge long",
+       "'long' line 2 is longer than a record can be (16777216 bytes); the rest of 'long' is not read"},
+      {"printf 'good\\0-\\0' | $STAT --merge --files0-from -", "cannot read '-': standard input holds the names"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const ShellResult r = Shell(dir, c.script);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.starts_with("vistrel-stat: " + c.reason)) << r.err;
+  }
+  // 2^53 + 1 written whole is read exactly; the same written as a double is
+  // refused above, not read as 2^53.
+  std::string counts = "[9007199254740993";
+  for (int v = 1; v < 256; ++v) counts += ",0";
+  dir.Write("big", "{\"size\":9007199254740993,\"counts\":" + counts + "]}\n");
+  const ShellResult big = Shell(dir, "$STAT --merge --format json big");
+  EXPECT_EQ(big.status, 0) << big.err;
+  EXPECT_NE(big.out.find("\"size\":9007199254740993"), std::string::npos) << big.out;
+  // A merge of the good record with names on standard input still adds it.
+  const ShellResult listed = Shell(dir, "printf 'good\\0good' | $STAT --merge --format json --files0-from -");
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("\"size\":8"), std::string::npos) << listed.out;
+}
+
 }  // namespace

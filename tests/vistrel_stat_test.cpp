@@ -171,9 +171,11 @@ TEST_F(VistrelStat, ReadoutAddsTheFiveLinesOfOneValue) {
 
   const Result a = RunStat({"--readout", "65", hello});
   EXPECT_EQ(a.out, HelloRecord() + "Count: 0\nNum: 065\nHex: $41\nChr: A\nPercent: 0.00%\n");
+  // A value no bar has is refused, as --find refuses it.
   const Result outside = RunStat({"--readout", "256", hello});
-  EXPECT_EQ(outside.status, 0);
-  EXPECT_EQ(outside.out, HelloRecord() + "n/a\n");
+  EXPECT_EQ(outside.status, 2);
+  EXPECT_EQ(outside.out, "");
+  EXPECT_NE(outside.err.find("the readout value must be from 0 to 255"), std::string::npos) << outside.err;
 }
 
 TEST_F(VistrelStat, IgnoreZeroAndBarWidthChangeTheFigures) {
@@ -634,6 +636,23 @@ TEST_F(VistrelStat, RegionsNameEachPartOfAComposedFile) {
   EXPECT_EQ(ranged.at(0).toObject().value("offset").toInt(), 150'000);
   EXPECT_EQ(ranged.at(1).toObject().value("offset").toInt(), 190'000);
   EXPECT_EQ(ranged.at(1).toObject().value("length").toInt(), 60'000);
+  // The regions' lengths sum to each record's size: they tile the bytes counted.
+  for (const Result* each : {&json, &range}) {
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(each->out)).object();
+    qint64 sum = 0;
+    for (const QJsonValue region : object.value("regions").toArray()) sum += region.toObject().value("length").toInteger();
+    EXPECT_EQ(sum, object.value("size").toInteger());
+  }
+  // A total is no run of bytes: its record has no regions, and null serial
+  // figures, which a sum of files does not have.
+  const Result total = RunStat({"--format", "json", "--regions", "--total", file, file});
+  ASSERT_EQ(total.status, 0) << total.err;
+  const QJsonObject totalRecord =
+      QJsonDocument::fromJson(QByteArray::fromStdString(total.out.substr(total.out.rfind('{')))).object();
+  EXPECT_EQ(totalRecord.value("path").toString(), QStringLiteral("total"));
+  EXPECT_FALSE(totalRecord.contains("regions"));
+  EXPECT_TRUE(totalRecord.value("serial_correlation").isNull());
+  EXPECT_TRUE(totalRecord.value("monte_carlo_pi").isNull());
   ExpectUsageErrors({{"--format", "csv", "--regions", file}, {"--regions", "-"}, {"--regions", "--map", "4097", file}});
   // Past the end: the usual error, no region.
   const Result past = RunStat({"--regions", "--offset", "1M", file});
@@ -1051,7 +1070,7 @@ TEST_F(VistrelStat, FindPrintsTheOffsetOrNone) {
       {{"--find", "65", "--offset", "3"}, "6\n"},
       {{"--find=65", "--offset", "7"}, "none\n"},
       {{"--find", "65", "--offset", "3", "--length", "3"}, "none\n"},
-      {{"--find", "0", "--offset", "100"}, "none\n"},
+      {{"--find", "65", "--offset", "9"}, "none\n"},  // the empty range at the end, as a count takes it
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
@@ -1059,6 +1078,31 @@ TEST_F(VistrelStat, FindPrintsTheOffsetOrNone) {
     const Result r = RunStat(args);
     EXPECT_EQ(r.status, 0) << c.out;
     EXPECT_EQ(r.out, c.out);
+  }
+  // A range past the end is the count's error, whatever its sum would wrap
+  // to: never "none", never a range cut short.
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } pastTheEnd[] = {
+      {{"--find", "65", "--offset", "100"}, "The range starts past the end of the file (9 bytes)"},
+      {{"--find", "65", "--offset", "10"}, "The range starts past the end of the file (9 bytes)"},
+      {{"--find", "65", "--offset", "1", "--length", "0xFFFFFFFFFFFFFFFF"}, "The range ends past the end of the file (9 bytes)"},
+      {{"--find", "65", "--offset", "1", "--length", "0xFFFFFFFFFFFFFFFE"}, "The range ends past the end of the file (9 bytes)"},
+      {{"--find", "65", "--length", "1G"}, "The range ends past the end of the file (9 bytes)"},
+      {{"--find", "65", "--offset", "3", "--length", "7"}, "The range ends past the end of the file (9 bytes)"},
+  };
+  for (const auto& c : pastTheEnd) {
+    std::vector<std::string> args = c.args;
+    args.push_back(path);
+    const Result r = RunStat(args);
+    SCOPED_TRACE(args[2] + " " + args.back());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vistrel-stat: cannot read '" + path + "': " + c.reason + "\n");
+    // The count of the same range says the same.
+    args.erase(args.begin(), args.begin() + 2);
+    EXPECT_EQ(RunStat(args).err, r.err);
   }
   const Result missing = RunStat({"--find", "65", dir / "missing"});
   EXPECT_EQ(missing.status, 1);

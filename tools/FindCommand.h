@@ -7,6 +7,7 @@
 #include "StatOptions.h"
 
 // Prints the offset in decimal, or "none", and returns the exit status: 0
-// either way, 1 after a read error (told on standard error), 130 when stop
+// either way, 1 for a range that starts or ends past the end of the file, as
+// for a count, or after a read error (told on standard error), 130 when stop
 // was set.
 int RunFind(const Options& options, const std::atomic<bool>* stop);

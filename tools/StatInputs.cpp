@@ -8,18 +8,35 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <string_view>
+#include <utility>
 
+#include "InputKind.h"
 #include "ZvDescriptor.h"
 
 bool ReadNameList(const std::string& from, std::vector<std::string>& names, std::string& error) {
+  // A character device such as /dev/zero never ends: refused as a count
+  // refuses it, before it is read.
+  if (from != "-") {
+    const InputKind kind = InspectInput(from).Kind;
+    if (kind == InputKind::CharDevice || kind == InputKind::Directory) {
+      error = NotCountedReason(kind);
+      return false;
+    }
+  }
   const ZvDescriptor opened(from == "-" ? -1 : ::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   const int fd = from == "-" ? STDIN_FILENO : opened.Get();
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
-  std::string all;
+  // Names are taken as they come, so that a list past the caps is refused
+  // after reading no more than the caps' worth.
+  std::vector<std::string> read;
+  std::string name;
+  bool pending = false;  // name holds bytes of a name not yet ended by a NUL
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -29,14 +46,33 @@ bool ReadNameList(const std::string& from, std::vector<std::string>& names, std:
       error = std::strerror(errno);
       return false;
     }
-    all.append(buffer, static_cast<std::size_t>(n));
+    for (const char c : std::string_view(buffer, static_cast<std::size_t>(n))) {
+      if (c != '\0') {
+        if (name.size() == kMaxListedName) {
+          error = "name " + std::to_string(read.size() + 1) + " is longer than a path can be (" +
+                  std::to_string(kMaxListedName) + " bytes)";
+          return false;
+        }
+        name += c;
+        pending = true;
+        continue;
+      }
+      if (read.size() == kMaxListedNames) {
+        error = "the list holds more than " + std::to_string(kMaxListedNames) + " names";
+        return false;
+      }
+      read.push_back(std::exchange(name, {}));
+      pending = false;
+    }
   }
-  std::size_t start = 0;
-  while (start < all.size()) {
-    const std::size_t end = std::min(all.find('\0', start), all.size());
-    names.push_back(all.substr(start, end - start));
-    start = end + 1;
+  if (pending) {
+    if (read.size() == kMaxListedNames) {
+      error = "the list holds more than " + std::to_string(kMaxListedNames) + " names";
+      return false;
+    }
+    read.push_back(std::move(name));
   }
+  names.insert(names.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
   return true;
 }
 
@@ -85,14 +121,17 @@ void Walk(const std::string& folder, std::vector<std::string>& out, const Report
 
 }  // namespace
 
-std::vector<std::string> WalkFolders(const std::vector<std::string>& names, const Report& report) {
+std::vector<std::string> WalkFolders(const std::vector<std::string>& names, const Report& report,
+                                     std::vector<bool>* walked) {
   std::vector<std::string> out;
   for (const std::string& name : names) {
     struct stat st {};
     if (name != "-" && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       Walk(name, out, report);
+      if (walked) walked->resize(out.size(), true);
     } else {
       out.push_back(name);
+      if (walked) walked->push_back(false);
     }
   }
   return out;

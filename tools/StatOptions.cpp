@@ -161,10 +161,7 @@ const std::vector<Rule>& Rules() {
          }
          return {};
        }},
-      {{"readout"}, "V", [](Options& o, const std::string& value) -> std::string {
-         o.readout = ParseInt(value);
-         return o.readout ? std::string() : "the readout value must be a whole number";
-       }},
+      ByteValue("readout", &Options::readout, "the readout value must be from 0 to 255, as for --find"),
       {{"jobs"}, "N", [](Options& o, const std::string& value) -> std::string {
          const auto jobs = ParseInt(value);
          if (!jobs || *jobs < 1 || *jobs > 64) return "the number of jobs must be from 1 to 64";
@@ -240,7 +237,10 @@ std::string CheckTogether(const Options& o) {
   if (!o.png && (o.ruler || o.scale != GraphScale::Linear)) return "--scale and --ruler belong to --png";
   const bool ranged = o.offset != 0 || o.length || o.mapBlocks != 0 || o.pairs || o.digram || o.find || o.regions;
   if (ranged && std::find(o.files.begin(), o.files.end(), "-") != o.files.end()) {
-    return "--offset, --length, --map, --pairs, --digram, --find and --regions need a FILE, not standard input";
+    // "-" is read as a stream, whatever it is; /dev/stdin is looked at, and a
+    // file redirected there has a size.
+    return "--offset, --length, --map, --pairs, --digram, --find and --regions need a FILE, not standard input "
+           "(name the file, or /dev/stdin when standard input is one)";
   }
   // Pipes, /dev/stdin and <(command) are streams as "-" is.
   for (const std::string& file : o.files) {

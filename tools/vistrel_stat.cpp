@@ -309,16 +309,22 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // What a walk reached is counted only as a regular file: one swapped for a
+  // pipe before its turn is refused, not waited on.
+  std::vector<bool> walked;
   if (options.recursive) {
-    inputs = WalkFolders(inputs, [&status](const std::string& path, const std::string& reason) {
-      std::fprintf(stderr, "vistrel-stat: cannot read '%s': %s\n", path.c_str(), reason.c_str());
-      status = 1;
-    });
+    inputs = WalkFolders(
+        inputs,
+        [&status](const std::string& path, const std::string& reason) {
+          std::fprintf(stderr, "vistrel-stat: cannot read '%s': %s\n", path.c_str(), reason.c_str());
+          status = 1;
+        },
+        &walked);
   }
   // --merge adds up the records in its FILEs and prints only their total.
   ByteHistogram sum;
   if (options.merge) {
-    status = MergeRecords(inputs, sum, &g_interrupted);
+    status = std::max(status, MergeRecords(inputs, sum, &g_interrupted, options.files0From && *options.files0From == "-"));
     if (g_interrupted) return 130;
     inputs.clear();
   }
@@ -353,7 +359,8 @@ int main(int argc, char** argv) {
     CountResult counted;
     std::string error;
     CountStatus outcome;
-    const bool stream = !isTotal && (path == "-" || InspectInput(path).Kind == InputKind::Stream);
+    const bool reachedByWalk = index < walked.size() && walked[index];
+    const bool stream = !isTotal && !reachedByWalk && (path == "-" || InspectInput(path).Kind == InputKind::Stream);
     std::optional<FileBatchCounter::Outcome> batched;
     // A stream's first bytes, to type it by once they are counted.
     std::optional<StreamHead> head;
@@ -365,6 +372,9 @@ int main(int argc, char** argv) {
       counted = std::move(batched->Result);
       error = std::move(batched->Error);
       outcome = batched->Status;
+    } else if (reachedByWalk && InspectInput(path).Kind == InputKind::Stream) {
+      error = "it was swapped for a pipe or socket after the walk listed it; a walk counts regular files only";
+      outcome = CountStatus::Failed;
     } else if (options.files0From && *options.files0From == "-" && path == "-") {
       error = "standard input holds the names";
       outcome = CountStatus::Failed;
@@ -439,10 +449,15 @@ int main(int argc, char** argv) {
       case Format::Json: {
         if (options.mapBlocks != 0) comparison.EntropyMap = counted.EntropyMap;
         comparison.Serial = counted.Serial;
+        // The total's serial figures would need the bytes around each seam
+        // between the files: not taken, so null, as for any figure that is
+        // not defined.
+        if (isTotal && figures) comparison.Serial = SerialFigures{};
         if (options.pairs) comparison.Pairs = counted.Pairs;
         if (options.occurrences) comparison.OccurrenceMap = OccurrenceMap(counted, *options.occurrences);
         comparison.Type = type;
-        if (options.regions) comparison.Regions = regions;
+        // A total is no run of bytes to split: its record has no regions.
+        if (options.regions && !isTotal) comparison.Regions = regions;
         const QByteArray record = JsonRecord(path, histogram, comparison);
         Out({record.constData(), static_cast<std::size_t>(record.size())});
         break;
