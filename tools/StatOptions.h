@@ -20,7 +20,7 @@ struct Options {
   bool ignoreZero = false;
   int barWidth = 4;
   bool barWidthGiven = false;
-  std::optional<int> readout;  // any whole number; outside 0..255 the readout says "n/a"
+  std::optional<int> readout;  // --readout V, 0..255
   std::optional<std::string> table;
   std::optional<std::string> compare;
   bool closest = false;
