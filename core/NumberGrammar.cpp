@@ -52,8 +52,10 @@ std::optional<std::uint64_t> ParseNumberOption(const NumberOption& option, std::
     range += option.Max == UINT64_MAX ? std::string(" up") : " to " + std::to_string(option.Max);
     const char* const spelling =
         option.Units == NumberUnits::Bytes ? " (decimal or 0x hex; K, M, G or KiB, MiB, GiB)" : " (decimal or 0x hex)";
-    *error = std::string(option.Name) + " '" + std::string(text) + "': " + std::string(option.What) +
-             " is a number " + range + spelling;
+    // Appended piece by piece: g++ 12 warns falsely of overlaps in a chain
+    // of string additions.
+    error->assign(option.Name).append(" '").append(text).append("': ").append(option.What);
+    error->append(" is a number ").append(range).append(spelling);
   }
   return std::nullopt;
 }

@@ -38,6 +38,8 @@ constexpr const char* kUsage =
     "                   its share in the reference, with --compare)\n"
     "  --stats          add the statistics figures, one a line, with ent's\n"
     "                   serial correlation and Monte Carlo value of pi\n"
+    "  --no-type        leave out the file's type (libmagic's, as file(1)\n"
+    "                   names it) of --stats and --format json\n"
     "  --format F       text (the default), json (one JSON object per file and\n"
     "                   line) or csv (path,value,count,share; 256 rows a file)\n"
     "  --compare REF    add the Jensen-Shannon divergence (0 same, 1 disjoint)\n"
@@ -57,7 +59,8 @@ constexpr const char* kUsage =
     "  --scale S        bar heights: linear (the default), sqrt or log\n"
     "  --ruler          add the ruler strip under the bars\n"
     "  --jobs N         count each file on N threads, 1 to 64 (default: the\n"
-    "                   processor's threads, at most 8)\n"
+    "                   processors the CPU affinity and the cgroup's CPU quota\n"
+    "                   allow, as nproc counts them; at most 8)\n"
     "  --offset A       count from byte A of each file on (default 0)\n"
     "  --length N       count only N bytes (default: to the end of the file)\n"
     "                   A and N are decimal or 0x hex, with K, M or G (or\n"
@@ -217,6 +220,7 @@ const std::vector<Rule>& Rules() {
       FileName("files0-from", "F", &Options::files0From, "--files0-from needs a file of names, or -"),
       Switch({"total"}, &Options::total),
       Switch({"merge"}, &Options::merge),
+      Switch({"no-type"}, &Options::noType),
       ByteValue("occurrences", &Options::occurrences),
       FileName("table", "OUT.vtb", &Options::table, "the table needs a file name"),
   };

@@ -327,6 +327,13 @@ int main(int argc, char** argv) {
 
   // ent's figures and the type cost time, so a plain count goes without them.
   const bool figures = options.stats || options.format == Format::Json;
+  const bool typed = figures && !options.noType;
+  // The type of a file or range counted, asked of the calling thread's own
+  // database: the workers type the files they counted while this thread
+  // prints.
+  const auto typeOf = [&options](const std::string& path, const CountResult& counted) {
+    return ThreadMagic().OfRange(path, options.offset, counted.Length);
+  };
   // Small files are counted several at a time ahead of the printing; a large
   // one is counted on all threads when its turn comes.
   CountRequest batchRequest;
@@ -343,7 +350,10 @@ int main(int argc, char** argv) {
   };
   std::optional<FileBatchCounter> batch;
   // Regions take a map of each file's own size, asked for file by file.
-  if (inputs.size() > 1 && workers > 1 && !options.regions) batch.emplace(inputs, small, batchRequest, workers, options.pairs ? 4 : 256);
+  if (inputs.size() > 1 && workers > 1 && !options.regions) {
+    batch.emplace(inputs, small, batchRequest, workers, options.pairs ? 4 : 256,
+                  typed ? FileBatchCounter::Typer(typeOf) : FileBatchCounter::Typer());
+  }
 
   bool first = true;
   for (std::size_t index = 0; index < records; ++index) {
@@ -377,7 +387,7 @@ int main(int argc, char** argv) {
         outcome = CountStatus::Failed;
       } else {
         SerialAccumulator serial;
-        if (figures) head.emplace(SystemMagic().BytesToType());
+        if (typed) head.emplace(ThreadMagic().BytesToType());
         outcome = CountStream(fd, &g_interrupted, counted.Histogram, &error, &serial, head ? &*head : nullptr);
         counted.Serial = serial.Figures();
       }
@@ -424,10 +434,12 @@ int main(int argc, char** argv) {
     // The type of what was counted: the file, its range, or a stream's
     // first bytes.
     std::optional<FileType> type;
-    if (head) {
-      type = SystemMagic().OfStream(head->Bytes());
-    } else if (figures && !isTotal && !stream) {
-      type = SystemMagic().OfRange(path, options.offset, counted.Length);
+    if (batched && batched->Type) {
+      type = *batched->Type;
+    } else if (head) {
+      type = ThreadMagic().OfStream(head->Bytes());
+    } else if (typed && !isTotal && !stream) {
+      type = typeOf(path, counted);
     }
     const std::optional<ClosestTable> closest =
         options.closest ? FindClosestTable(histogram, tables) : std::optional<ClosestTable>();
@@ -441,7 +453,7 @@ int main(int argc, char** argv) {
         comparison.Serial = counted.Serial;
         if (options.pairs) comparison.Pairs = counted.Pairs;
         if (options.occurrences) comparison.OccurrenceMap = OccurrenceMap(counted, *options.occurrences);
-        comparison.Type = type;
+        if (typed) comparison.Type = type;
         if (options.regions) comparison.Regions = regions;
         const QByteArray record = JsonRecord(path, histogram, comparison);
         Out({record.constData(), static_cast<std::size_t>(record.size())});
