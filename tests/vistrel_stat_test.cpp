@@ -210,9 +210,15 @@ TEST_F(VistrelStat, UnreadableFilesAreReportedAndTheOthersPrinted) {
 // Figures that never reached their reader must not pass for success.
 TEST_F(VistrelStat, FailedOutputIsAnError) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  const Result r = RunStat({hello}, {}, "/dev/full");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vistrel-stat: cannot write the output: No space left on device\n");
+  // Counts, the help, the version and a search alike.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{hello}, std::vector<std::string>{"--help"},
+                                               std::vector<std::string>{"--version"},
+                                               std::vector<std::string>{"--find", "0x6c", hello}}) {
+    SCOPED_TRACE(args[0]);
+    const Result r = RunStat(args, {}, "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vistrel-stat: cannot write the output: No space left on device\n");
+  }
 }
 
 // The system's reason survives output that fails while it is being printed,

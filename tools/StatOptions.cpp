@@ -83,7 +83,9 @@ constexpr const char* kUsage =
     "                   byte (find -print0); F may be - for standard input\n"
     "  --total          add a last record, total, of all the files counted\n"
     "  --merge          read the JSON records --format json wrote (files, or -)\n"
-    "                   and print one record, total, of their summed counts\n"
+    "                   and print one record, total, of their summed counts;\n"
+    "                   a path met twice and a total record are refused\n"
+    "  --allow-duplicates  with --merge, add them all the same\n"
     "A FILE of -, or no FILE, reads standard input (no --offset, --length or\n"
     "--map).\n"
     "Every number (N, V, A) is decimal or 0x hex; a value outside its range is\n"
@@ -221,6 +223,7 @@ const std::vector<Rule>& Rules() {
       Switch({"total"}, &Options::total),
       Switch({"merge"}, &Options::merge),
       Switch({"no-type"}, &Options::noType),
+      Switch({"allow-duplicates"}, &Options::allowDuplicates),
       ByteValue("occurrences", &Options::occurrences),
       FileName("table", "OUT.vtb", &Options::table, "the table needs a file name"),
   };
@@ -235,6 +238,7 @@ std::string CheckTogether(const Options& o) {
     return "--merge adds up records: it goes only with --format, --stats, --readout, --compare, --closest, "
            "--ignore-zero, --bar-width and --files0-from";
   }
+  if (o.allowDuplicates && !o.merge) return "--allow-duplicates belongs to --merge";
   if (o.total && (o.table || o.png || o.digram || o.find)) return "--total goes not with --table, --png, --digram or --find";
   // A second "-" would find standard input already read to its end.
   if (std::count(o.files.begin(), o.files.end(), "-") > 1) return "standard input (-) can be read only once";

@@ -41,6 +41,7 @@ struct Options {
   bool merge = false;                      // --merge: FILEs hold JSON records to add up
   std::optional<int> occurrences;     // --occurrences V, 0..255
   bool regions = false;               // --regions
+  bool allowDuplicates = false;       // --allow-duplicates: --merge adds a path met twice, and totals
   bool noType = false;                // --no-type: no libmagic type in json or --stats
   std::vector<std::string> files;  // as given, "-" for standard input
 };

@@ -75,17 +75,30 @@ void PrintLine(std::string_view bytes) {
 
 void Print(const QString& text) { PrintLine(text.toLocal8Bit().toStdString()); }
 
+// Flushes standard output and returns status, or 1 after saying why when a
+// write to it failed, now or before (reason: the errno of an earlier failed
+// write the caller saw, 0 for none).
+int FinishOutput(int status, int reason = 0) {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int why = g_outputError ? g_outputError : errno ? errno : reason ? reason : EIO;
+    std::fprintf(stderr, "vistrel-stat: cannot write the output: %s\n", std::strerror(why));
+    return 1;
+  }
+  return status;
+}
+
 // Prints what the command line asks for other than a count, and exits.
 void ExitUnlessRun(const StatCommand& command) {
   switch (command.action) {
     case StatCommand::Action::Run:
       return;
     case StatCommand::Action::Help:
-      std::fputs(StatUsage(), stdout);
-      std::exit(0);
+      Out(StatUsage());
+      std::exit(FinishOutput(0));
     case StatCommand::Action::Version:
-      std::printf("vistrel-stat %s\n", FormatBuildStamp(BuildStamp, true).toLatin1().constData());
-      std::exit(0);
+      PrintLine("vistrel-stat " + FormatBuildStamp(BuildStamp, true).toStdString());
+      std::exit(FinishOutput(0));
     case StatCommand::Action::UsageError:
       std::fprintf(stderr, "vistrel-stat: %s\nTry 'vistrel-stat --help'.\n", command.error.c_str());
       std::exit(2);
@@ -263,7 +276,12 @@ int main(int argc, char** argv) {
   }
   WaitForPipeReaders(true);  // --png FIFO waits for its reader, as a shell redirection does
   CatchInterrupt();
-  if (options.find) return RunFind(options, &g_interrupted);
+  if (options.find) {
+    errno = 0;
+    const int found = RunFind(options, &g_interrupted);
+    const int reason = errno;
+    return found == 130 ? found : FinishOutput(found, reason);
+  }
 #if VISTREL_STAT_PICTURES
   // Pictures are drawn with fonts, which need a GUI application; the
   // offscreen platform needs no display.
@@ -318,7 +336,7 @@ int main(int argc, char** argv) {
   // --merge adds up the records in its FILEs and prints only their total.
   ByteHistogram sum;
   if (options.merge) {
-    status = MergeRecords(inputs, sum, &g_interrupted);
+    status = MergeRecords(inputs, sum, &g_interrupted, options.allowDuplicates);
     if (g_interrupted) return 130;
     inputs.clear();
   }
@@ -422,6 +440,7 @@ int main(int argc, char** argv) {
     }
     const ByteHistogram& histogram = counted.Histogram;
     RecordComparison comparison;
+    if (isTotal) comparison.Kind = RecordKind::Total;
     if (options.compare) {
       comparison.Reference = *options.compare;
       comparison.ReferenceDivergence = ComparedDivergence(histogram.Counts, reference.Counts);
@@ -451,6 +470,9 @@ int main(int argc, char** argv) {
       case Format::Json: {
         if (options.mapBlocks != 0) comparison.EntropyMap = counted.EntropyMap;
         comparison.Serial = counted.Serial;
+        // A total has no one sequence of bytes to take them of: null, so
+        // that file and total records carry the same members.
+        if (isTotal) comparison.Serial = SerialFigures{};
         if (options.pairs) comparison.Pairs = counted.Pairs;
         if (options.occurrences) comparison.OccurrenceMap = OccurrenceMap(counted, *options.occurrences);
         if (typed) comparison.Type = type;
@@ -516,11 +538,5 @@ int main(int argc, char** argv) {
     }
   }
   // A full disk often shows only here, when the buffer goes out.
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    const int reason = g_outputError ? g_outputError : errno ? errno : EIO;
-    std::fprintf(stderr, "vistrel-stat: cannot write the output: %s\n", std::strerror(reason));
-    return 1;
-  }
-  return status;
+  return FinishOutput(status);
 }
