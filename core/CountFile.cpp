@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "ByteCounter.h"
+#include "ProcessorCount.h"
 #include "Entropy.h"
 #include "PairCounts.h"
 #include "PlacedBuffer.h"
@@ -462,8 +463,7 @@ bool RangeFits(std::uint64_t size, std::uint64_t offset, std::optional<std::uint
 
 int ChooseThreads(std::uint64_t bytes) {
   if (bytes < kMinBytesForThreads) return 1;
-  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(hardware, 1, kMaxChosenThreads);
+  return std::clamp(UsableProcessors(), 1, kMaxChosenThreads);
 }
 
 std::uint32_t MapBlocksFor(std::uint64_t bytes) {
@@ -521,7 +521,7 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   shared.OwnDescriptors = threads > 1;
   // Reading ahead on threads of their own pays where a core would else
   // wait: while the counting threads leave one free.
-  const bool spareCore = static_cast<int>(threads) < static_cast<int>(std::thread::hardware_concurrency());
+  const bool spareCore = static_cast<int>(threads) < UsableProcessors();
   if (!request.ReadAhead) {
     shared.ReadAheadFrom = spareCore ? kMinBytesForReadAhead : UINT64_MAX;
   } else {

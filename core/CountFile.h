@@ -140,7 +140,9 @@ CountStatus CountStream(int fd, const std::atomic<bool>* stop, ByteHistogram& hi
 bool RangeFits(std::uint64_t size, std::uint64_t offset, std::optional<std::uint64_t> length,
                std::string* error = nullptr);
 
-// The threads a request with Threads == 0 uses for a range of bytes.
+// The threads a request with Threads == 0 uses for a range of bytes: 1 for a
+// small range, else the processors the process may use (its CPU affinity and
+// cgroup quota, see ProcessorCount.h), at most kMaxChosenThreads.
 int ChooseThreads(std::uint64_t bytes);
 
 // The number of map blocks for a range of bytes: kMaxMapBlocks, fewer where

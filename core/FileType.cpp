@@ -110,3 +110,8 @@ MagicDatabase& SystemMagic() {
   static MagicDatabase database;
   return database;
 }
+
+MagicDatabase& ThreadMagic() {
+  thread_local MagicDatabase database;
+  return database;
+}

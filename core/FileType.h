@@ -63,3 +63,9 @@ class MagicDatabase {
 
 // The system's database, loaded on first use and shared by the program.
 MagicDatabase& SystemMagic();
+
+// The system's database of the calling thread, loaded on its first use there
+// and kept until the thread ends: threads typing many files each ask their
+// own, without waiting for the others' questions and without loading the
+// database once a file.
+MagicDatabase& ThreadMagic();

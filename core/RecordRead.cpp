@@ -52,12 +52,29 @@ bool CountsWrittenWhole(std::string_view json) {
 }  // namespace
 
 std::optional<ByteHistogram> HistogramFromJsonRecord(std::string_view line, std::string* error) {
+  RecordHeading heading;
+  return ReadJsonRecord(line, heading, error);
+}
+
+std::optional<ByteHistogram> ReadJsonRecord(std::string_view line, RecordHeading& heading, std::string* error) {
   QJsonParseError parse{};
   const QJsonDocument document =
       QJsonDocument::fromJson(QByteArray(line.data(), static_cast<qsizetype>(line.size())), &parse);
   if (parse.error != QJsonParseError::NoError) return Fail(error, "not JSON: " + parse.errorString().toStdString());
   if (!document.isObject()) return Fail(error, "not a JSON object");
-  const QJsonValue counts = document.object().value(QStringLiteral("counts"));
+  const QJsonObject object = document.object();
+  heading.Path = object.value(QStringLiteral("path")).toString();
+  const QJsonValue kind = object.value(QStringLiteral("record"));
+  if (kind.isUndefined()) {
+    heading.Kind = heading.Path == QStringLiteral("total") ? RecordKind::Total : RecordKind::File;
+  } else if (kind == QStringLiteral("file")) {
+    heading.Kind = RecordKind::File;
+  } else if (kind == QStringLiteral("total")) {
+    heading.Kind = RecordKind::Total;
+  } else {
+    return Fail(error, "\"record\" is neither \"file\" nor \"total\"");
+  }
+  const QJsonValue counts = object.value(QStringLiteral("counts"));
   if (!counts.isArray() || counts.toArray().size() != 256) return Fail(error, "no \"counts\" of 256 numbers");
   const QJsonArray array = counts.toArray();
   ByteHistogram histogram;

@@ -6,7 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include <QString>
+
 #include "ByteHistogram.h"
+#include "RecordFormat.h"
+
+// What a record line says of itself besides its counts.
+struct RecordHeading {
+  QString Path;  // as JSON carries it (bytes outside UTF-8 as lone surrogates)
+  // "record"; a record without one (written before records carried it) is
+  // a file, but for the path "total", which only a total had then.
+  RecordKind Kind = RecordKind::File;
+};
+
+// HistogramFromJsonRecord's counts, with the record's path and kind; nullopt
+// as there, and also for a "record" that is neither "file" nor "total".
+std::optional<ByteHistogram> ReadJsonRecord(std::string_view line, RecordHeading& heading, std::string* error = nullptr);
 
 // The histogram of one JSON record line: its "counts", 256 whole numbers
 // from 0 to 2^63 - 1, read exactly. nullopt, with the reason in error, for a

@@ -10,6 +10,7 @@ packages=(
   fonts-dejavu-core
   libboost-dev libmagic-dev
   qt6-svg-dev desktop-file-utils appstream groff-base man-db dpkg-dev lintian
+  python3-jsonschema
 )
 # Packages a caller needs for its own task (fuzz/run.sh: clang).
 packages+=("$@")

@@ -56,6 +56,7 @@ TEST(WindowCommandLine, UsageErrorIsOneLineAndThePointerToTheHelp) {
       {"--frobnicate", "unknown option '--frobnicate'"},
       {"-z some-file", "unknown option '-z'"},
       {"--frob=1 some-file", "unknown option '--frob'"},
+      {"a b", "the window opens one FILE, not 2 (vistrel-stat counts many)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -64,6 +65,26 @@ TEST(WindowCommandLine, UsageErrorIsOneLineAndThePointerToTheHelp) {
     // The lines end the output; Qt may note its own start before them.
     EXPECT_TRUE(r.output.ends_with(std::string("vistrel: ") + c.reason + "\nTry 'vistrel --help'.\n")) << r.output;
   }
+}
+
+// Without any display a wrong command line is still a usage error (2), not
+// Qt's abort for the missing display; a write error on --help is reported.
+TEST(WindowCommandLine, UsageErrorsNeedNoDisplay) {
+  for (const char* args : {"--bogus", "a b", "-z"}) {
+    SCOPED_TRACE(args);
+    const Result r = RunWindowProgram("LC_ALL=C", args);
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_TRUE(r.output.starts_with("vistrel: ")) << r.output;
+    EXPECT_TRUE(r.output.ends_with("\nTry 'vistrel --help'.\n")) << r.output;
+  }
+  // Standard error to the pipe read, standard output to a full disk.
+  FILE* pipe = ::popen("env -i LC_ALL=C '" VISTREL_PATH "' --help 2>&1 >/dev/full </dev/null", "r");
+  ASSERT_NE(pipe, nullptr);
+  std::array<char, 4096> buffer{};
+  const std::string said(buffer.data(), std::fread(buffer.data(), 1, buffer.size(), pipe));
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_EQ(said, "vistrel: cannot write the output: No space left on device\n");
 }
 
 }  // namespace

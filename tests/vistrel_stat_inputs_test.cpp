@@ -382,6 +382,127 @@ TEST(StatTotals, MergeRefusesRecordsThatDisagreeAndInputsWithoutEnd) {
   const ShellResult listed = Shell(dir, "printf 'good\\0good' | $STAT --merge --format json --files0-from -");
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_NE(listed.out.find("\"size\":8"), std::string::npos) << listed.out;
+// --merge counts each file once: a shard merged twice, or a total record
+// among the files, is refused naming both places, unless
+// --allow-duplicates; a file named "total" is a file like any other.
+TEST(StatTotals, MergeRefusesToCountTwice) {
+  TempDir dir;
+  MakeTree(dir);
+  ASSERT_EQ(Shell(dir, "$STAT --format json tree/a > s1 && $STAT --format json tree/b > s2 && "
+                       "$STAT --format json --total tree/a tree/b > with-total && cp tree/sub/y total && "
+                       "$STAT --format json total > named-total").status, 0);
+  const std::string once = Shell(dir, "$STAT --merge --format json s1 s2").out;
+  const struct {
+    const char* Args;
+    int Status;
+    const char* Error;  // a part of what stderr says, empty for nothing
+    const char* Sum;    // the files summed: "ab", "aab", ...
+  } cases[] = {
+      {"s1 s2", 0, "", "ab"},
+      {"s1 s2 s1", 1, "'s1' line 1 counts 'tree/a' again, as 's1' line 1 did", "ab"},
+      {"s1 - < s1", 1, "'-' line 1 counts 'tree/a' again, as 's1' line 1 did", "a"},
+      {"with-total", 1, "'with-total' line 3 is a total record", "ab"},
+      {"--allow-duplicates s1 s2 s1", 0, "", "aab"},
+      {"--allow-duplicates with-total", 0, "", "aabb"},
+      {"s1 named-total", 0, "", "ay"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args);
+    const ShellResult r = Shell(dir, std::string("$STAT --merge --format json ") + c.Args);
+    EXPECT_EQ(r.status, c.Status);
+    if (*c.Error) {
+      EXPECT_NE(r.err.find(c.Error), std::string::npos) << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+    const QJsonObject total = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_EQ(total.value("record").toString(), "total");
+    const std::string sum = c.Sum;
+    EXPECT_EQ(total.value("counts").toArray().at('a').toInteger(), 3 * std::count(sum.begin(), sum.end(), 'a'));
+    EXPECT_EQ(total.value("counts").toArray().at('b').toInteger(), 4 * std::count(sum.begin(), sum.end(), 'b'));
+    EXPECT_EQ(total.value("counts").toArray().at('y').toInteger(), std::count(sum.begin(), sum.end(), 'y'));
+  }
+  // The file named total is a file record, and the sum's record a total.
+  const QJsonObject named =
+      QJsonDocument::fromJson(QByteArray::fromStdString(Shell(dir, "cat named-total").out)).object();
+  EXPECT_EQ(named.value("path").toString(), "total");
+  EXPECT_EQ(named.value("record").toString(), "file");
+  EXPECT_EQ(once, Shell(dir, "$STAT --merge --format json s2 s1").out);
+  EXPECT_EQ(Shell(dir, "$STAT --allow-duplicates tree/a").status, 2);
+}
+
+// Real records of every kind validate against the JSON Schema that is
+// installed with the program (checked by python3-jsonschema), and keep the
+// layout's promises: path first, the same members in file and total
+// records, doubles written as doubles, and non-UTF-8 paths that read back
+// into their bytes, in JSON and in CSV.
+TEST(StatRecords, RealRecordsFollowTheInstalledSchema) {
+  TempDir dir;
+  MakeTree(dir);
+  dir.Write("tree/caf\xE9", std::string(5000, '\0') + "text follows, then a run of 0xFF" + std::string(3000, '\xFF'));
+  dir.Write("tree/zeros", std::string(64, '\0'));
+  const std::string runs[] = {
+      "$STAT --format json -r --total tree",
+      "$STAT --format json --no-type --total tree/a tree/zeros",
+      "$STAT --format json --map 4 --occurrences 0x61 --compare tree/a tree/a tree/zeros",
+      "$STAT --format json --regions --pairs 'tree/caf\xE9'",
+      "$STAT --format json < tree/b",
+      "$STAT --format json --length 0 tree/a",
+      "$STAT --format json -r tree | $STAT --merge --format json",
+      "cp /bin/true elf && $STAT --format json elf",
+  };
+  std::string all;
+  for (const std::string& run : runs) {
+    SCOPED_TRACE(run);
+    const ShellResult r = Shell(dir, run);
+    EXPECT_EQ(r.status, 0) << r.err;
+    all += r.out;
+    std::vector<std::string> keys;
+    for (std::size_t start = 0; start < r.out.size();) {
+      const std::size_t end = r.out.find('\n', start);
+      const std::string line = r.out.substr(start, end - start);
+      start = end + 1;
+      EXPECT_TRUE(line.starts_with("{\"path\":")) << line.substr(0, 80);
+      const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+      keys.push_back(o.keys().join(' ').toStdString());
+      // A double is written as one even when whole.
+      if (o.value("size").toInteger() == 0 || o.value("distinct").toInteger() == 1) {
+        EXPECT_NE(line.find("\"entropy\":0.0,"), std::string::npos) << line.substr(0, 200);
+      }
+    }
+    for (const std::string& k : keys) EXPECT_EQ(k, keys.front());
+  }
+  dir.Write("records", all);
+  const ShellResult valid = Shell(dir, R"(python3 - records ")" VISTREL_RECORD_SCHEMA R"(" <<'EOF'
+import json, sys, jsonschema
+schema = json.load(open(sys.argv[2]))
+jsonschema.Draft202012Validator.check_schema(schema)
+validator = jsonschema.Draft202012Validator(schema)
+count = 0
+for line in open(sys.argv[1], encoding="utf-8", errors="surrogateescape"):
+    record = json.loads(line)
+    for error in validator.iter_errors(record):
+        print(record["path"].encode("utf-8", "surrogateescape"), error.message)
+    count += 1
+print(count, "records")
+paths = [json.loads(l)["path"].encode("utf-8", "surrogateescape") for l in open(sys.argv[1])]
+print(b"tree/caf\xe9" in paths)
+EOF)");
+  EXPECT_EQ(valid.status, 0) << valid.err;
+  EXPECT_EQ(valid.out, std::to_string(std::count(all.begin(), all.end(), '\n')) + " records\nTrue\n");
+
+  // CSV: Python's csv module reads the rows as UTF-8 text; the escaped path
+  // reads back into its bytes.
+  const ShellResult csv = Shell(dir, R"PY($STAT --format csv tree/a $'tree/caf\xE9' | python3 -c '
+import csv, re, sys
+rows = list(csv.DictReader(sys.stdin))
+paths = sorted(set(r["path"] for r in rows))
+def unescape(p):
+    return re.sub(rb"\\(\\|x([0-9a-f]{2}))", lambda m: bytes([int(m[2], 16)]) if m[2] else b"\\", p.encode())
+print(len(rows), [unescape(p) for p in paths])
+')PY");
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out, "512 [b'tree/a', b'tree/caf\\xe9']\n");
 }
 
 }  // namespace

@@ -171,11 +171,16 @@ TEST_F(VistrelStat, ReadoutAddsTheFiveLinesOfOneValue) {
 
   const Result a = RunStat({"--readout", "65", hello});
   EXPECT_EQ(a.out, HelloRecord() + "Count: 0\nNum: 065\nHex: $41\nChr: A\nPercent: 0.00%\n");
-  // A value no bar has is refused, as --find refuses it.
-  const Result outside = RunStat({"--readout", "256", hello});
-  EXPECT_EQ(outside.status, 2);
-  EXPECT_EQ(outside.out, "");
-  EXPECT_NE(outside.err.find("the readout value must be from 0 to 255"), std::string::npos) << outside.err;
+  // A value that is no byte is a usage error that quotes it, in any spelling.
+  EXPECT_EQ(RunStat({"--readout", "0x41", hello}).out, a.out);
+  for (const char* value : {"256", "-5", "0x100"}) {
+    const Result outside = RunStat({"--readout", value, hello});
+    EXPECT_EQ(outside.status, 2);
+    EXPECT_EQ(outside.out, "");
+    EXPECT_TRUE(outside.err.starts_with("vistrel-stat: --readout '" + std::string(value) + "': a byte value is a number "
+                                        "from 0 to 255"))
+        << outside.err;
+  }
 }
 
 TEST_F(VistrelStat, IgnoreZeroAndBarWidthChangeTheFigures) {
@@ -205,9 +210,15 @@ TEST_F(VistrelStat, UnreadableFilesAreReportedAndTheOthersPrinted) {
 // Figures that never reached their reader must not pass for success.
 TEST_F(VistrelStat, FailedOutputIsAnError) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  const Result r = RunStat({hello}, {}, "/dev/full");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "vistrel-stat: cannot write the output: No space left on device\n");
+  // Counts, the help, the version and a search alike.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{hello}, std::vector<std::string>{"--help"},
+                                               std::vector<std::string>{"--version"},
+                                               std::vector<std::string>{"--find", "0x6c", hello}}) {
+    SCOPED_TRACE(args[0]);
+    const Result r = RunStat(args, {}, "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "vistrel-stat: cannot write the output: No space left on device\n");
+  }
 }
 
 // The system's reason survives output that fails while it is being printed,
@@ -252,7 +263,7 @@ TEST_F(VistrelStat, BadUsageExitsWithTwo) {
       {"--bar-width", "0", hello},  {"--bar-width", "65", hello}, {"--bar-width", "abc", hello},
       {"--bar-width=", hello},      {"--bar-width", "4x", hello}, {hello, "--bar-width"},
       {"--readout", "x", hello},    {"--frobnicate", hello},      {"-z", hello},
-      {"--ignore-zero=1", hello},   {},                           {"--ignore-zero"},
+      {"--ignore-zero=1", hello},
       {"--table=", hello},          {"--table", "t.vtb", hello, zeros},
       {"-", "-"},                   {"-", hello, "-"},
   };
@@ -268,8 +279,9 @@ TEST_F(VistrelStat, UsageErrorIsOneLineAndThePointerToTheHelp) {
       {{"-z", "x"}, "unknown option '-z'"},
       {{"x", "--bar-width"}, "missing value after '--bar-width'"},
       {{"--ignore-zero=1", "x"}, "unexpected value after '--ignore-zero'"},
-      {{"--jobs=0", "x"}, "the number of jobs must be from 1 to 64"},
-      {{"--stats"}, "no FILE given"},
+      {{"--jobs=0", "x"}, "--jobs '0': the number of jobs is a number from 1 to 64 (decimal or 0x hex)"},
+      {{"--offset", "4 KiB", "x"},
+       "--offset '4 KiB': the offset is a number from 0 up (decimal or 0x hex; K, M, G or KiB, MiB, GiB)"},
       // An option that is not text comes back byte for byte.
       {{"--\xE9t\xE9", "x"}, "unknown option '--\xE9t\xE9'"},
   };
@@ -474,6 +486,11 @@ TEST_F(VistrelStat, DashCountsStandardInput) {
   const Result fromInput = RunStat({"-", hello}, {}, nullptr, zeros.c_str());
   EXPECT_EQ(fromInput.status, 0) << fromInput.err;
   EXPECT_EQ(fromInput.out, "-\n" + WithoutPath(fromFile.out) + "\n" + HelloRecord());
+  // No FILE at all reads standard input, as wc and ent do.
+  const Result none = RunStat({"--stats"}, {}, nullptr, zeros.c_str());
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out, RunStat({"--stats", "-"}, {}, nullptr, zeros.c_str()).out);
+  EXPECT_TRUE(none.out.starts_with("-\n")) << none.out;
 }
 
 // A range gives the record of a file holding just those bytes.

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 FileBatchCounter::FileBatchCounter(const std::vector<std::string>& paths,
                                    const Wanted& wanted, const CountRequest& request,
-                                   int workers, std::size_t ahead)
-    : paths_(paths), request_(request), ahead_(std::max<std::size_t>(ahead, 1)) {
+                                   int workers, std::size_t ahead, Typer typer)
+    : paths_(paths), request_(request), typer_(std::move(typer)), ahead_(std::max<std::size_t>(ahead, 1)) {
   request_.Threads = 1;
   request_.ReadAhead = false;
   request_.Progress = nullptr;
@@ -50,6 +51,7 @@ void FileBatchCounter::Work() {
     CountRequest request = request_;
     request.Path = paths_[chosen_[position]];
     outcome.Status = CountFile(request, outcome.Result, &outcome.Error);
+    if (typer_ && outcome.Status == CountStatus::Done) outcome.Type = typer_(request.Path, outcome.Result);
     {
       const std::lock_guard lock(mutex_);
       done_[position] = std::move(outcome);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "CountFile.h"
+#include "FileType.h"
 
 class FileBatchCounter {
  public:
@@ -21,15 +22,21 @@ class FileBatchCounter {
     CountStatus Status = CountStatus::Failed;
     CountResult Result;
     std::string Error;
+    // The file's type, when a Typer was given and the count succeeded.
+    std::optional<std::optional<FileType>> Type;
   };
 
   using Wanted = std::function<bool(const std::string&)>;
+  // The type of a file counted: called on the worker that counted it, after
+  // the count, so that the type's cost is spread over the workers too.
+  using Typer = std::function<std::optional<FileType>(const std::string& path, const CountResult& counted)>;
 
   // Counts the files at the indexes where wanted(path) holds, each with
   // request (its Path replaced, one thread, no progress), on workers
-  // threads, at most `ahead` results waiting to be taken.
+  // threads, at most `ahead` results waiting to be taken; with typer, each
+  // file counted is also typed on its worker.
   FileBatchCounter(const std::vector<std::string>& paths, const Wanted& wanted,
-                   const CountRequest& request, int workers, std::size_t ahead);
+                   const CountRequest& request, int workers, std::size_t ahead, Typer typer = {});
   ~FileBatchCounter();
   FileBatchCounter(const FileBatchCounter&) = delete;
   FileBatchCounter& operator=(const FileBatchCounter&) = delete;
@@ -44,6 +51,7 @@ class FileBatchCounter {
 
   const std::vector<std::string>& paths_;
   CountRequest request_;
+  Typer typer_;
   std::vector<std::size_t> chosen_;  // indexes counted here, rising
   std::size_t ahead_;
 

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iostream>
 
+#include <QHash>
+
 #include "InputKind.h"
 #include "RecordRead.h"
 
@@ -29,8 +31,10 @@ LineRead NextLine(std::istream& in, std::string& line) {
 }  // namespace
 
 int MergeRecords(const std::vector<std::string>& sources, ByteHistogram& sum, const std::atomic<bool>* stop,
-                 bool namesOnStandardInput) {
+                 bool namesOnStandardInput, bool allowDuplicates) {
   int status = 0;
+  // Where each file's record was first met: "'source' line N".
+  QHash<QString, std::string> seen;
   for (const std::string& source : sources) {
     auto refuse = [&](const std::string& reason) {
       std::fprintf(stderr, "vistrel-stat: cannot read '%s': %s\n", source.c_str(), reason.c_str());
@@ -68,7 +72,28 @@ int MergeRecords(const std::vector<std::string>& sources, ByteHistogram& sum, co
       }
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
       std::string error;
-      const std::optional<ByteHistogram> record = HistogramFromJsonRecord(line, &error);
+      RecordHeading heading;
+      const std::optional<ByteHistogram> record = ReadJsonRecord(line, heading, &error);
+      const std::string here = "'" + source + "' line " + std::to_string(number);
+      if (record && !allowDuplicates && heading.Kind == RecordKind::Total) {
+        std::fprintf(stderr,
+                     "vistrel-stat: %s is a total record, which would count its files a second time; left out "
+                     "(--allow-duplicates adds it)\n",
+                     here.c_str());
+        status = 1;
+        continue;
+      }
+      if (record && !allowDuplicates) {
+        const auto first = seen.constFind(heading.Path);
+        if (first != seen.constEnd()) {
+          std::fprintf(stderr,
+                       "vistrel-stat: %s counts '%s' again, as %s did; left out (--allow-duplicates adds it)\n",
+                       here.c_str(), heading.Path.toLocal8Bit().constData(), first->c_str());
+          status = 1;
+          continue;
+        }
+        seen.insert(heading.Path, here);
+      }
       if (!record) {
         std::fprintf(stderr, "vistrel-stat: '%s' line %ld is no record of --format json: %s\n", source.c_str(), number,
                      error.c_str());

@@ -22,5 +22,10 @@ inline constexpr std::size_t kMaxRecordLine = std::size_t{16} << 20;
 // stderr (source, line number, reason) and left out. Returns the exit status
 // so far: 0, or 1 after any report. Stops between lines once stop reads
 // true.
+//
+// Unless allowDuplicates, nothing is counted twice: a file record whose path
+// was met before (a shard merged twice, a retried batch) and a total record
+// (the sum of files that may be among the others) are reported naming both
+// sources, left out, and make the status 1.
 int MergeRecords(const std::vector<std::string>& sources, ByteHistogram& sum, const std::atomic<bool>* stop,
-                 bool namesOnStandardInput = false);
+                 bool namesOnStandardInput = false, bool allowDuplicates = false);

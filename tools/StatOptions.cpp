@@ -11,7 +11,7 @@
 #include "ArgumentText.h"
 #include "InputKind.h"
 #include "BlockCounts.h"
-#include "SizeText.h"
+#include "NumberGrammar.h"
 
 namespace {
 
@@ -38,6 +38,8 @@ constexpr const char* kUsage =
     "                   its share in the reference, with --compare)\n"
     "  --stats          add the statistics figures, one a line, with ent's\n"
     "                   serial correlation and Monte Carlo value of pi\n"
+    "  --no-type        leave out the file's type (libmagic's, as file(1)\n"
+    "                   names it) of --stats and --format json\n"
     "  --format F       text (the default), json (one JSON object per file and\n"
     "                   line) or csv (path,value,count,share; 256 rows a file)\n"
     "  --compare REF    add the Jensen-Shannon divergence (0 same, 1 disjoint)\n"
@@ -57,11 +59,12 @@ constexpr const char* kUsage =
     "  --scale S        bar heights: linear (the default), sqrt or log\n"
     "  --ruler          add the ruler strip under the bars\n"
     "  --jobs N         count each file on N threads, 1 to 64 (default: the\n"
-    "                   processor's threads, at most 8)\n"
+    "                   processors the CPU affinity and the cgroup's CPU quota\n"
+    "                   allow, as nproc counts them; at most 8)\n"
     "  --offset A       count from byte A of each file on (default 0)\n"
     "  --length N       count only N bytes (default: to the end of the file)\n"
-    "                   A and N are decimal or 0x hex, with K, M or G for\n"
-    "                   units of 1024, 1024^2 or 1024^3 bytes\n"
+    "                   A and N are decimal or 0x hex, with K, M or G (or\n"
+    "                   KiB, MiB, GiB) for units of 1024, 1024^2 or 1024^3\n"
     "  --map N          add the entropy (bits per byte) of exactly N blocks of\n"
     "                   the counted bytes, their sizes at most one byte apart\n"
     "                   (one block a byte when fewer than N bytes are counted)\n"
@@ -80,26 +83,40 @@ constexpr const char* kUsage =
     "                   byte (find -print0); F may be - for standard input\n"
     "  --total          add a last record, total, of all the files counted\n"
     "  --merge          read the JSON records --format json wrote (files, or -)\n"
-    "                   and print one record, total, of their summed counts\n"
-    "A FILE of - reads standard input (no --offset, --length or --map).\n"
+    "                   and print one record, total, of their summed counts;\n"
+    "                   a path met twice and a total record are refused\n"
+    "  --allow-duplicates  with --merge, add them all the same\n"
+    "A FILE of -, or no FILE, reads standard input (no --offset, --length or\n"
+    "--map).\n"
+    "Every number (N, V, A) is decimal or 0x hex; a value outside its range is\n"
+    "a usage error (exit status 2).\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n";
 
-// A whole decimal number, nothing before or after it.
-std::optional<int> ParseInt(std::string_view text) {
-  int value = 0;
-  const char* const last = text.data() + text.size();
-  const auto [end, ec] = std::from_chars(text.data(), last, value);
-  if (text.empty() || ec != std::errc() || end != last) return std::nullopt;
-  return value;
+// A numeric option's value in the grammar of every number on the command
+// line, in [min, max]; the usage error quotes what was given.
+template <typename T>
+std::string SetNumber(T& field, const std::string& value, std::string_view name, NumberUnits units, std::uint64_t min,
+                      std::uint64_t max, std::string_view what) {
+  std::string error;
+  const std::optional<std::uint64_t> number = ParseNumberOption({name, units, min, max, what}, value, &error);
+  if (number) field = static_cast<T>(*number);
+  return error;
+}
+
+// A picture's side: a whole number, nothing before or after it.
+std::optional<int> ParseSide(std::string_view text) {
+  const std::optional<std::uint64_t> side = ParseNumber(text, NumberUnits::None);
+  if (!side || *side > 1'000'000) return std::nullopt;
+  return static_cast<int>(*side);
 }
 
 // "WxH", each side 1 to 16384 pixels.
 std::optional<QSize> ParsePictureSize(std::string_view text) {
   const auto x = text.find_first_of("xX");
   if (x == std::string_view::npos) return std::nullopt;
-  const auto w = ParseInt(text.substr(0, x));
-  const auto h = ParseInt(text.substr(x + 1));
+  const auto w = ParseSide(text.substr(0, x));
+  const auto h = ParseSide(text.substr(x + 1));
   constexpr int kLargest = 16384;
   if (!w || !h || *w < 1 || *h < 1 || *w > kLargest || *h > kLargest) return std::nullopt;
   return QSize(*w, *h);
@@ -130,11 +147,13 @@ Rule FileName(const char* name, const char* valueName, std::optional<std::string
           }};
 }
 
-// An option whose value is a byte value, 0 to 255.
-Rule ByteValue(const char* name, std::optional<int> Options::*field, const char* whenBad) {
-  return {{name}, "V", [field, whenBad](Options& o, const std::string& value) -> std::string {
-            o.*field = ParseInt(value);
-            return o.*field && *(o.*field) >= 0 && *(o.*field) <= 255 ? std::string() : whenBad;
+// An option whose value is a byte value, 0 to 255, decimal or hex.
+Rule ByteValue(const char* name, std::optional<int> Options::*field) {
+  return {{name}, "V", [field, name](Options& o, const std::string& value) -> std::string {
+            int byte = 0;
+            std::string error = SetNumber(byte, value, "--" + std::string(name), NumberUnits::None, 0, 255, "a byte value");
+            if (error.empty()) o.*field = byte;
+            return error;
           }};
 }
 
@@ -142,11 +161,9 @@ const std::vector<Rule>& Rules() {
   static const std::vector<Rule> rules = {
       Switch({"ignore-zero"}, &Options::ignoreZero),
       {{"bar-width"}, "N", [](Options& o, const std::string& value) -> std::string {
-         const auto width = ParseInt(value);
-         if (!width || *width < 1 || *width > 64) return "the bar width must be a number from 1 to 64";
-         o.barWidth = *width;
-         o.barWidthGiven = true;
-         return {};
+         std::string error = SetNumber(o.barWidth, value, "--bar-width", NumberUnits::None, 1, 64, "the bar width");
+         o.barWidthGiven = error.empty();
+         return error;
        }},
       Switch({"stats"}, &Options::stats),
       {{"format"}, "F", [](Options& o, const std::string& value) -> std::string {
@@ -161,28 +178,21 @@ const std::vector<Rule>& Rules() {
          }
          return {};
        }},
-      ByteValue("readout", &Options::readout, "the readout value must be from 0 to 255, as for --find"),
+      ByteValue("readout", &Options::readout),
       {{"jobs"}, "N", [](Options& o, const std::string& value) -> std::string {
-         const auto jobs = ParseInt(value);
-         if (!jobs || *jobs < 1 || *jobs > 64) return "the number of jobs must be from 1 to 64";
-         o.jobs = *jobs;
-         return {};
+         return SetNumber(o.jobs, value, "--jobs", NumberUnits::None, 1, 64, "the number of jobs");
        }},
       {{"offset"}, "A", [](Options& o, const std::string& value) -> std::string {
-         const auto offset = ParseSize(value);
-         if (!offset) return "the offset must be a number of bytes (decimal, or 0x hex; K, M, G)";
-         o.offset = *offset;
-         return {};
+         return SetNumber(o.offset, value, "--offset", NumberUnits::Bytes, 0, UINT64_MAX, "the offset");
        }},
       {{"length"}, "N", [](Options& o, const std::string& value) -> std::string {
-         o.length = ParseSize(value);
-         return o.length ? std::string() : "the length must be a number of bytes (decimal, or 0x hex; K, M, G)";
+         std::uint64_t length = 0;
+         std::string error = SetNumber(length, value, "--length", NumberUnits::Bytes, 0, UINT64_MAX, "the length");
+         if (error.empty()) o.length = length;
+         return error;
        }},
       {{"map"}, "N", [](Options& o, const std::string& value) -> std::string {
-         const auto blocks = ParseInt(value);
-         if (!blocks || *blocks < 1 || *blocks > 1'000'000) return "the map needs 1 to 1000000 blocks";
-         o.mapBlocks = static_cast<std::uint32_t>(*blocks);
-         return {};
+         return SetNumber(o.mapBlocks, value, "--map", NumberUnits::None, 1, 1'000'000, "the number of map blocks");
        }},
       FileName("compare", "REF", &Options::compare, "--compare needs a table or a file"),
       Switch({"closest"}, &Options::closest),
@@ -207,12 +217,14 @@ const std::vector<Rule>& Rules() {
       Switch({"ruler"}, &Options::ruler),
       Switch({"pairs"}, &Options::pairs),
       FileName("digram", "OUT.png", &Options::digram, "the byte-pair map needs a file name"),
-      ByteValue("find", &Options::find, "the value to find must be from 0 to 255"),
+      ByteValue("find", &Options::find),
       Switch({"r", "recursive"}, &Options::recursive),
       FileName("files0-from", "F", &Options::files0From, "--files0-from needs a file of names, or -"),
       Switch({"total"}, &Options::total),
       Switch({"merge"}, &Options::merge),
-      ByteValue("occurrences", &Options::occurrences, "the value of --occurrences must be from 0 to 255"),
+      Switch({"no-type"}, &Options::noType),
+      Switch({"allow-duplicates"}, &Options::allowDuplicates),
+      ByteValue("occurrences", &Options::occurrences),
       FileName("table", "OUT.vtb", &Options::table, "the table needs a file name"),
   };
   return rules;
@@ -221,12 +233,12 @@ const std::vector<Rule>& Rules() {
 // The checks between options, once each has its value.
 std::string CheckTogether(const Options& o) {
   if (o.files0From && !o.files.empty()) return "--files0-from takes no FILE on the command line";
-  if (o.files.empty() && !o.files0From) return "no FILE given";
   if (o.merge && (o.recursive || o.total || o.table || o.png || o.digram || o.find || o.pairs || o.offset != 0 ||
                   o.length || o.mapBlocks != 0 || o.regions)) {
     return "--merge adds up records: it goes only with --format, --stats, --readout, --compare, --closest, "
            "--ignore-zero, --bar-width and --files0-from";
   }
+  if (o.allowDuplicates && !o.merge) return "--allow-duplicates belongs to --merge";
   if (o.total && (o.table || o.png || o.digram || o.find)) return "--total goes not with --table, --png, --digram or --find";
   // A second "-" would find standard input already read to its end.
   if (std::count(o.files.begin(), o.files.end(), "-") > 1) return "standard input (-) can be read only once";
@@ -305,6 +317,8 @@ StatCommand ParseStatArguments(const std::vector<std::string>& arguments) {
   }
   if (command.error.empty()) {
     for (const QString& file : parser.positionalArguments()) command.options.files.push_back(ArgumentBytes(file));
+    // No FILE reads standard input, as wc and ent do.
+    if (command.options.files.empty() && !command.options.files0From) command.options.files.push_back("-");
     command.error = CheckTogether(command.options);
   }
   if (!command.error.empty()) command.action = StatCommand::Action::UsageError;

@@ -20,7 +20,7 @@ struct Options {
   bool ignoreZero = false;
   int barWidth = 4;
   bool barWidthGiven = false;
-  std::optional<int> readout;  // any whole number; outside 0..255 the readout says "n/a"
+  std::optional<int> readout;  // --readout V, 0..255
   std::optional<std::string> table;
   std::optional<std::string> compare;
   bool closest = false;
@@ -41,6 +41,8 @@ struct Options {
   bool merge = false;                      // --merge: FILEs hold JSON records to add up
   std::optional<int> occurrences;     // --occurrences V, 0..255
   bool regions = false;               // --regions
+  bool allowDuplicates = false;       // --allow-duplicates: --merge adds a path met twice, and totals
+  bool noType = false;                // --no-type: no libmagic type in json or --stats
   std::vector<std::string> files;  // as given, "-" for standard input
 };
 

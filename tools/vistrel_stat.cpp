@@ -75,17 +75,30 @@ void PrintLine(std::string_view bytes) {
 
 void Print(const QString& text) { PrintLine(text.toLocal8Bit().toStdString()); }
 
+// Flushes standard output and returns status, or 1 after saying why when a
+// write to it failed, now or before (reason: the errno of an earlier failed
+// write the caller saw, 0 for none).
+int FinishOutput(int status, int reason = 0) {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    const int why = g_outputError ? g_outputError : errno ? errno : reason ? reason : EIO;
+    std::fprintf(stderr, "vistrel-stat: cannot write the output: %s\n", std::strerror(why));
+    return 1;
+  }
+  return status;
+}
+
 // Prints what the command line asks for other than a count, and exits.
 void ExitUnlessRun(const StatCommand& command) {
   switch (command.action) {
     case StatCommand::Action::Run:
       return;
     case StatCommand::Action::Help:
-      std::fputs(StatUsage(), stdout);
-      std::exit(0);
+      Out(StatUsage());
+      std::exit(FinishOutput(0));
     case StatCommand::Action::Version:
-      std::printf("vistrel-stat %s\n", FormatBuildStamp(BuildStamp, true).toLatin1().constData());
-      std::exit(0);
+      PrintLine("vistrel-stat " + FormatBuildStamp(BuildStamp, true).toStdString());
+      std::exit(FinishOutput(0));
     case StatCommand::Action::UsageError:
       std::fprintf(stderr, "vistrel-stat: %s\nTry 'vistrel-stat --help'.\n", command.error.c_str());
       std::exit(2);
@@ -263,7 +276,12 @@ int main(int argc, char** argv) {
   }
   WaitForPipeReaders(true);  // --png FIFO waits for its reader, as a shell redirection does
   CatchInterrupt();
-  if (options.find) return RunFind(options, &g_interrupted);
+  if (options.find) {
+    errno = 0;
+    const int found = RunFind(options, &g_interrupted);
+    const int reason = errno;
+    return found == 130 ? found : FinishOutput(found, reason);
+  }
 #if VISTREL_STAT_PICTURES
   // Pictures are drawn with fonts, which need a GUI application; the
   // offscreen platform needs no display.
@@ -324,7 +342,8 @@ int main(int argc, char** argv) {
   // --merge adds up the records in its FILEs and prints only their total.
   ByteHistogram sum;
   if (options.merge) {
-    status = std::max(status, MergeRecords(inputs, sum, &g_interrupted, options.files0From && *options.files0From == "-"));
+    status = std::max(status, MergeRecords(inputs, sum, &g_interrupted,
+                                           options.files0From && *options.files0From == "-", options.allowDuplicates));
     if (g_interrupted) return 130;
     inputs.clear();
   }
@@ -333,6 +352,13 @@ int main(int argc, char** argv) {
 
   // ent's figures and the type cost time, so a plain count goes without them.
   const bool figures = options.stats || options.format == Format::Json;
+  const bool typed = figures && !options.noType;
+  // The type of a file or range counted, asked of the calling thread's own
+  // database: the workers type the files they counted while this thread
+  // prints.
+  const auto typeOf = [&options](const std::string& path, const CountResult& counted) {
+    return ThreadMagic().OfRange(path, options.offset, counted.Length);
+  };
   // Small files are counted several at a time ahead of the printing; a large
   // one is counted on all threads when its turn comes.
   CountRequest batchRequest;
@@ -349,7 +375,10 @@ int main(int argc, char** argv) {
   };
   std::optional<FileBatchCounter> batch;
   // Regions take a map of each file's own size, asked for file by file.
-  if (inputs.size() > 1 && workers > 1 && !options.regions) batch.emplace(inputs, small, batchRequest, workers, options.pairs ? 4 : 256);
+  if (inputs.size() > 1 && workers > 1 && !options.regions) {
+    batch.emplace(inputs, small, batchRequest, workers, options.pairs ? 4 : 256,
+                  typed ? FileBatchCounter::Typer(typeOf) : FileBatchCounter::Typer());
+  }
 
   bool first = true;
   for (std::size_t index = 0; index < records; ++index) {
@@ -387,7 +416,7 @@ int main(int argc, char** argv) {
         outcome = CountStatus::Failed;
       } else {
         SerialAccumulator serial;
-        if (figures) head.emplace(SystemMagic().BytesToType());
+        if (typed) head.emplace(ThreadMagic().BytesToType());
         outcome = CountStream(fd, &g_interrupted, counted.Histogram, &error, &serial, head ? &*head : nullptr);
         counted.Serial = serial.Figures();
       }
@@ -422,6 +451,7 @@ int main(int argc, char** argv) {
     }
     const ByteHistogram& histogram = counted.Histogram;
     RecordComparison comparison;
+    if (isTotal) comparison.Kind = RecordKind::Total;
     if (options.compare) {
       comparison.Reference = *options.compare;
       comparison.ReferenceDivergence = ComparedDivergence(histogram.Counts, reference.Counts);
@@ -434,10 +464,12 @@ int main(int argc, char** argv) {
     // The type of what was counted: the file, its range, or a stream's
     // first bytes.
     std::optional<FileType> type;
-    if (head) {
-      type = SystemMagic().OfStream(head->Bytes());
-    } else if (figures && !isTotal && !stream) {
-      type = SystemMagic().OfRange(path, options.offset, counted.Length);
+    if (batched && batched->Type) {
+      type = *batched->Type;
+    } else if (head) {
+      type = ThreadMagic().OfStream(head->Bytes());
+    } else if (typed && !isTotal && !stream) {
+      type = typeOf(path, counted);
     }
     const std::optional<ClosestTable> closest =
         options.closest ? FindClosestTable(histogram, tables) : std::optional<ClosestTable>();
@@ -449,15 +481,14 @@ int main(int argc, char** argv) {
       case Format::Json: {
         if (options.mapBlocks != 0) comparison.EntropyMap = counted.EntropyMap;
         comparison.Serial = counted.Serial;
-        // The total's serial figures would need the bytes around each seam
-        // between the files: not taken, so null, as for any figure that is
-        // not defined.
+        // A total has no one sequence of bytes to take them of: null, so
+        // that file and total records carry the same members. Its serial
+        // figures would need the bytes around each seam between the files.
         if (isTotal && figures) comparison.Serial = SerialFigures{};
         if (options.pairs) comparison.Pairs = counted.Pairs;
         if (options.occurrences) comparison.OccurrenceMap = OccurrenceMap(counted, *options.occurrences);
-        comparison.Type = type;
-        // A total is no run of bytes to split: its record has no regions.
-        if (options.regions && !isTotal) comparison.Regions = regions;
+        if (typed) comparison.Type = type;
+        if (options.regions) comparison.Regions = regions;
         const QByteArray record = JsonRecord(path, histogram, comparison);
         Out({record.constData(), static_cast<std::size_t>(record.size())});
         break;
@@ -519,11 +550,5 @@ int main(int argc, char** argv) {
     }
   }
   // A full disk often shows only here, when the buffer goes out.
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    const int reason = g_outputError ? g_outputError : errno ? errno : EIO;
-    std::fprintf(stderr, "vistrel-stat: cannot write the output: %s\n", std::strerror(reason));
-    return 1;
-  }
-  return status;
+  return FinishOutput(status);
 }

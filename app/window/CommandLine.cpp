@@ -21,6 +21,10 @@ WindowCommand ParseWindowArguments(const std::vector<std::string>& arguments) {
   } else if (!parsed) {
     command.action = WindowCommand::Action::UsageError;
     command.error = ParserErrorText(parser);
+  } else if (parser.positionalArguments().size() > 1) {
+    command.action = WindowCommand::Action::UsageError;
+    command.error = "the window opens one FILE, not " + std::to_string(parser.positionalArguments().size()) +
+                    " (vistrel-stat counts many)";
   } else if (!parser.positionalArguments().isEmpty()) {
     command.file = ArgumentBytes(parser.positionalArguments().front());
   }

@@ -15,8 +15,8 @@ struct WindowCommand {
 };
 
 // Reads the arguments that follow the program's name (bytes as the system
-// gave them). Only the first FILE counts; after "--" every argument is a
-// FILE. Qt's own options (-platform, -style, ...) must be taken out first:
+// gave them). More than one FILE is a usage error; after "--" every argument
+// is a FILE. Qt's own options (-platform, -style, ...) must be taken out first:
 // QApplication does so.
 WindowCommand ParseWindowArguments(const std::vector<std::string>& arguments);
 

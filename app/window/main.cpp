@@ -1,6 +1,10 @@
 // The program's entry: one window, shown until it is closed.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QApplication>
@@ -10,6 +14,24 @@
 #include "CountKernel.h"
 #include "Main.h"
 
+namespace {
+
+// Whether Qt can have a display to open: a platform chosen (-platform,
+// QT_QPA_PLATFORM) or an X or Wayland display in the environment.
+bool DisplayNamed(int argc, char** argv) {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "-platform" || arg == "--platform" || arg.starts_with("-platform=")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // --help and --version are answered before the application needs a display.
   WindowCommand command = ParseWindowArguments(std::vector<std::string>(argv + 1, argv + argc));
@@ -17,7 +39,18 @@ int main(int argc, char** argv) {
     const std::string text =
         command.action == WindowCommand::Action::Help ? WindowHelpText() : WindowVersionText();
     std::fputs(text.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "vistrel: cannot write the output: %s\n", std::strerror(errno ? errno : EIO));
+      return 1;
+    }
+    return 0;
+  }
+  // Without a display QApplication would abort; a command line that is
+  // wrong even before Qt takes its own options out is told as such first.
+  if (command.action == WindowCommand::Action::UsageError && !DisplayNamed(argc, argv)) {
+    std::fprintf(stderr, "vistrel: %s\nTry 'vistrel --help'.\n", command.error.c_str());
+    return 2;
   }
   QApplication application(argc, argv);
   // QApplication has taken its own options out of argv; what is left is ours.
