@@ -10,6 +10,7 @@ packages=(
   fonts-dejavu-core
   libboost-dev libmagic-dev
   qt6-svg-dev desktop-file-utils appstream groff-base man-db dpkg-dev lintian
+  pybind11-dev python3-dev python3-numpy python3-dask python3-distributed
 )
 # Packages a caller needs for its own task (fuzz/run.sh: clang).
 packages+=("$@")
