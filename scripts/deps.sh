@@ -11,6 +11,7 @@ packages=(
   libboost-dev libmagic-dev
   qt6-svg-dev desktop-file-utils appstream groff-base man-db dpkg-dev lintian
   python3-jsonschema
+  pybind11-dev python3-dev python3-numpy python3-dask python3-distributed
 )
 # Packages a caller needs for its own task (fuzz/run.sh: clang).
 packages+=("$@")
