@@ -10,6 +10,7 @@ packages=(
   fonts-dejavu-core
   libboost-dev libmagic-dev
   qt6-svg-dev desktop-file-utils appstream groff-base man-db dpkg-dev lintian
+  e2fsprogs gettext adwaita-icon-theme binutils xz-utils zstd bzip2 imagemagick
 )
 # Packages a caller needs for its own task (fuzz/run.sh: clang).
 packages+=("$@")
