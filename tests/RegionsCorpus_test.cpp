@@ -297,6 +297,14 @@ std::vector<Sample> Corpus(const TempDir& dir) {
         i = j;
       }
     }
+    // The filesystem's own structures, where dumpe2fs puts them.
+    const std::string groups = Shell("dumpe2fs ext4.img 2>/dev/null", work);
+    const std::regex structure(R"((superblock|Group descriptors|Reserved GDT blocks|Block bitmap|Inode bitmap|Inode table) at (\d+)(?:-(\d+))?)");
+    for (std::sregex_iterator it(groups.begin(), groups.end(), structure), end; it != end; ++it) {
+      const std::uint64_t first = std::stoull((*it)[2]);
+      const std::uint64_t last = (*it)[3].matched ? std::stoull((*it)[3]) : first;
+      image.Parts.push_back({first * 4096, (last - first + 1) * 4096, "", (*it)[1]});
+    }
     std::sort(image.Parts.begin(), image.Parts.end(),
               [](const TruthPart& a, const TruthPart& b) { return a.Offset < b.Offset; });
     samples.push_back(image);
@@ -472,11 +480,14 @@ TEST(RegionsOfRealFiles, KindsAndSeamsMatchWhatOtherToolsSay) {
     Tally own;
     Score(sample, parts, regions, tally, own);
     Print(own, "    ");
-    if (std::getenv("VISTREL_CORPUS_REGIONS")) {
+    // VISTREL_CORPUS_REGIONS=NAME lists the regions of the samples whose name holds NAME.
+    const char* list = std::getenv("VISTREL_CORPUS_REGIONS");
+    if (list && sample.Name.find(list) != std::string::npos) {
       for (const Region& region : regions) {
-        std::printf("      0x%08llx %9llu %-13s %.2f %s\n", static_cast<unsigned long long>(region.Offset),
+        std::printf("      0x%08llx %9llu %-13s %.2f %-13s %.2f %s %s\n", static_cast<unsigned long long>(region.Offset),
                     static_cast<unsigned long long>(region.Length), std::string(RegionKindName(region.Kind)).c_str(),
-                    region.Figures.Entropy, region.Closest.c_str());
+                    region.Confidence, std::string(RegionKindName(region.Second)).c_str(), region.Figures.Entropy,
+                    region.Closest.c_str(), region.Type.c_str());
       }
     }
   }
