@@ -36,6 +36,7 @@ class ClosestTableFinder {
  public:
   explicit ClosestTableFinder(const std::vector<ReferenceTable>& tables);
   std::optional<ClosestTable> Find(const ByteHistogram& histogram) const;
+  const std::vector<ReferenceTable>& Tables() const { return tables_; }
 
  private:
   struct Prepared {

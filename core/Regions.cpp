@@ -11,7 +11,9 @@
 #include "ByteCounter.h"
 #include "Divergence.h"
 #include "PlacedBuffer.h"
+#include "FileType.h"
 #include "SeamScore.h"
+#include "Signatures.h"
 #include "SizedInput.h"
 #include "VectorLog.h"
 
@@ -26,6 +28,8 @@ constexpr std::uint64_t kFinalSpan = 8 * 1024;
 // A region shorter than this after its seams moved is what was left of a
 // block that held both of its neighbours: it joins the one on its right.
 constexpr std::uint64_t kMinRegionLength = 256;
+// A region this short whose kind is unsure joins its more alike neighbour.
+constexpr std::uint64_t kSlightRegion = 16 * 1024;
 
 std::uint64_t Total(const Counts& c) {
   std::uint64_t total = 0;
@@ -459,6 +463,271 @@ bool CountsBetween(const BlockCounts& blocks, std::uint64_t begin, std::uint64_t
   return Subtract(counts, beforeBegin);
 }
 
+// Runs of one value at least this long are regions of their own.
+constexpr std::uint64_t kFillRun = 4096;
+// A region is read for its runs only when its bytes of other values lie in
+// blocks of at most this many bytes in all.
+constexpr std::uint64_t kRunReadLimit = std::uint64_t{4} << 20;
+
+// A piece of a region split at the edges of its runs of one value.
+struct Piece {
+  std::uint64_t Offset = 0;
+  std::uint64_t Length = 0;
+  Counts Histogram{};
+  bool Run = false;   // all one value
+  bool Edge = false;  // other bytes at the region's start or end
+  std::string Type;   // the region's, on its first piece
+};
+
+// The pieces of region, which holds mostly one value, fill: its runs of
+// fill (kFillRun bytes or longer) and what lies between them, with exact
+// counts. Only the blocks that hold other values are read. None when the
+// region holds no such run, its other bytes are too spread to read, or the
+// bytes no longer match the counts.
+std::vector<Piece> RunPieces(const Region& region, int fill, const BlockCounts& blocks, const RangeReader& reader,
+                             ReadBuffer& buffer) {
+  const BlockGrid& grid = blocks.Grid;
+  const std::uint64_t begin = region.Offset;
+  const std::uint64_t end = region.Offset + region.Length;
+  const Counts& counts = region.Histogram.Counts;
+  const std::uint64_t others = Total(counts) - counts[static_cast<std::size_t>(fill)];
+  // The spans to read: the region's part of each block that is not all fill.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+  std::uint64_t toRead = 0;
+  for (std::uint64_t k = grid.IndexOf(begin); k < grid.Blocks && grid.Begin(k) < end; ++k) {
+    const std::uint64_t from = std::max(begin, grid.Begin(k));
+    const std::uint64_t to = std::min(end, grid.End(k));
+    if (blocks.Counts[k][static_cast<std::size_t>(fill)] == grid.Size(k)) continue;
+    if (!spans.empty() && spans.back().second == from) {
+      spans.back().second = to;
+    } else {
+      spans.emplace_back(from, to);
+    }
+    toRead += to - from;
+    if (toRead > kRunReadLimit) return {};
+  }
+  // Other bytes closer than kFillRun to each other are one piece.
+  struct Other {
+    std::uint64_t First, Last;
+    Counts Values;
+  };
+  std::vector<Other> found;
+  std::uint64_t seen = 0;
+  for (const auto& [from, to] : spans) {
+    for (std::uint64_t at = from; at < to; at += kReadPiece) {
+      const std::uint64_t upto = std::min(to, at + kReadPiece);
+      if (!reader.Read(at, upto, buffer.Bytes.get())) return {};
+      for (std::uint64_t i = at; i < upto; ++i) {
+        const std::uint8_t c = buffer.Bytes[i - at];
+        if (c == fill) continue;
+        ++seen;
+        if (found.empty() || i - found.back().Last > kFillRun) found.push_back({i, i, {}});
+        found.back().Last = i;
+        ++found.back().Values[c];
+      }
+    }
+  }
+  if (seen != others || found.empty()) return {};
+  std::vector<Piece> pieces;
+  std::uint64_t at = begin;
+  for (Other& other : found) {
+    // A short run of fill before another value belongs with it.
+    const std::uint64_t first = other.First - at < kFillRun ? at : other.First;
+    if (first > at) {
+      Piece run{at, first - at, {}, true, false, {}};
+      run.Histogram[static_cast<std::size_t>(fill)] = first - at;
+      pieces.push_back(run);
+    }
+    Piece piece{first, other.Last + 1 - first, other.Values, false, first == begin, {}};
+    piece.Histogram[static_cast<std::size_t>(fill)] += piece.Length - Total(other.Values);
+    pieces.push_back(piece);
+    at = other.Last + 1;
+  }
+  if (end - at < kFillRun) {
+    pieces.back().Histogram[static_cast<std::size_t>(fill)] += end - at;
+    pieces.back().Length += end - at;
+    pieces.back().Edge = true;
+  } else {
+    Piece run{at, end - at, {}, true, false, {}};
+    run.Histogram[static_cast<std::size_t>(fill)] = end - at;
+    pieces.push_back(run);
+  }
+  bool anyRun = false;
+  for (const Piece& piece : pieces) anyRun = anyRun || piece.Run;
+  if (!anyRun) return {};
+  return pieces;
+}
+
+// Gives each run of one value byte-exact edges: a region that is mostly one
+// value is split into its runs and what lies between them, a piece of other
+// bytes at its edge going to the neighbour there (the seam was put a little
+// into the run), and a region of one value takes in the bytes of that value
+// that its seams left to a neighbour. A few KiB are read per run, beside the
+// blocks that hold other values.
+void SetRunEdges(std::vector<Region>& regions, const BlockCounts& blocks, const RangeReader& reader,
+                 ReadBuffer& buffer) {
+  auto one = [](const Counts& c) {
+    int values = 0;
+    for (const std::uint64_t n : c) values += n != 0;
+    return values == 1;
+  };
+  std::vector<Piece> pieces;
+  for (const Region& region : regions) {
+    const Counts& c = region.Histogram.Counts;
+    const auto peak = std::max_element(c.begin(), c.end());
+    const std::uint64_t total = Total(c);
+    std::vector<Piece> split;
+    if (!one(c) && region.Length >= 2 * kFillRun && *peak >= total - total / 10) {
+      split = RunPieces(region, static_cast<int>(peak - c.begin()), blocks, reader, buffer);
+    }
+    if (split.empty()) split.push_back({region.Offset, region.Length, c, one(c), false, {}});
+    split.front().Type = region.Type;
+    for (Piece& piece : split) pieces.push_back(std::move(piece));
+  }
+  // Pieces of other bytes at a split region's edge join the neighbour
+  // there when it is not a run.
+  for (std::size_t j = 0; j < pieces.size(); ++j) {
+    if (!pieces[j].Edge) continue;
+    const bool atStart = j + 1 < pieces.size() && pieces[j + 1].Run;
+    const std::size_t into = atStart ? j - 1 : j + 1;
+    if ((atStart && j == 0) || into >= pieces.size() || pieces[into].Run || (!atStart && !pieces[into].Type.empty()) ||
+        (atStart && !pieces[j].Type.empty())) {
+      continue;
+    }
+    Add(pieces[into].Histogram, pieces[j].Histogram);
+    pieces[into].Length += pieces[j].Length;
+    pieces[into].Offset = std::min(pieces[into].Offset, pieces[j].Offset);
+    pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(j));
+    if (j > 0) --j;
+  }
+  // A run takes in the bytes of its value at its neighbours' near ends.
+  std::uint8_t* const bytes = buffer.Bytes.get();
+  for (std::size_t j = 0; j < pieces.size(); ++j) {
+    if (!pieces[j].Run) continue;
+    const std::size_t fill = static_cast<std::size_t>(
+        std::max_element(pieces[j].Histogram.begin(), pieces[j].Histogram.end()) - pieces[j].Histogram.begin());
+    for (const bool after : {false, true}) {
+      if ((after ? j + 1 >= pieces.size() : j == 0)) continue;
+      Piece& next = pieces[after ? j + 1 : j - 1];
+      if (next.Run || (after && !next.Type.empty()) || (!after && !pieces[j].Type.empty())) continue;
+      const std::uint64_t look = std::min<std::uint64_t>(next.Length - 1, kProbeBytes);
+      if (look == 0) continue;
+      const std::uint64_t from = after ? next.Offset : next.Offset + next.Length - look;
+      if (!reader.Read(from, from + look, bytes)) continue;
+      std::uint64_t same = 0;
+      while (same < look && bytes[after ? same : look - 1 - same] == fill) ++same;
+      if (same == 0 || next.Histogram[fill] < same) continue;
+      next.Histogram[fill] -= same;
+      next.Length -= same;
+      if (after) next.Offset += same;
+      pieces[j].Histogram[fill] += same;
+      pieces[j].Length += same;
+      if (!after) pieces[j].Offset -= same;
+    }
+  }
+  std::vector<Region> out;
+  out.reserve(pieces.size());
+  for (Piece& piece : pieces) {
+    Region region;
+    region.Offset = piece.Offset;
+    region.Length = piece.Length;
+    region.Histogram.Counts = piece.Histogram;
+    region.Type = std::move(piece.Type);
+    out.push_back(std::move(region));
+  }
+  regions = std::move(out);
+}
+
+// A range this short is searched for signatures at every offset; a longer
+// one at its block boundaries and seams only, so that a huge file's
+// regions stay a small part of its count's cost.
+constexpr std::uint64_t kSignatureScanLimit = std::uint64_t{4} << 20;
+// What libmagic is given of the bytes from a signature.
+constexpr std::uint64_t kTypeBytes = 64 * 1024;
+// Signatures closer than this to the one before start no region: the
+// members of one archive, a header's own fields.
+constexpr std::uint64_t kSignatureGap = 4096;
+// A signature starts a region only when what it starts is at least this
+// long, and as far from the signature before.
+constexpr std::uint64_t kSignatureRegion = 16 * 1024;
+// At most this many candidates are put to libmagic.
+constexpr std::size_t kMaxSignatureChecks = 1024;
+
+struct TypedStart {
+  std::uint64_t Offset = 0;
+  std::string Type;
+};
+
+// The offsets in the range's first length bytes where a known signature
+// starts and libmagic confirms it, with what libmagic says of the bytes
+// from there; at every offset in a range of up to kSignatureScanLimit
+// bytes, else at each of starts (block boundaries and seams).
+std::vector<TypedStart> FindTypedStarts(const RangeReader& reader, std::uint64_t length,
+                                        const std::vector<std::uint64_t>& starts) {
+  std::vector<SignatureHit> candidates;
+  std::vector<std::uint8_t> bytes(kReadPiece + kSignatureReach);
+  auto search = [&](std::uint64_t at, std::uint64_t count) {
+    const std::uint64_t end = std::min(length, at + count + kSignatureReach);
+    if (!reader.Read(at, end, bytes.data())) return;
+    for (const SignatureHit& hit : FindSignatureCandidates({bytes.data(), end - at}, count, at)) {
+      candidates.push_back(hit);
+    }
+  };
+  if (length <= kSignatureScanLimit) {
+    for (std::uint64_t at = 0; at < length; at += kReadPiece) search(at, std::min(kReadPiece, length - at));
+  } else {
+    for (const std::uint64_t at : starts) {
+      if (at < length) search(at, 1);
+    }
+  }
+  std::vector<TypedStart> typed;
+  std::uint64_t lastConfirmed = 0;
+  int lastSignature = -1;
+  std::size_t checks = 0;
+  for (const SignatureHit& hit : candidates) {
+    if (!typed.empty() && (hit.Offset < typed.back().Offset + kSignatureGap ||
+                           (hit.Signature == lastSignature && hit.Offset == lastConfirmed))) {
+      continue;
+    }
+    if (++checks > kMaxSignatureChecks || reader.Stopped()) break;
+    const std::uint64_t end = std::min(length, hit.Offset + kTypeBytes);
+    std::vector<std::uint8_t> head(end - hit.Offset);
+    if (!reader.Read(hit.Offset, end, head.data())) continue;
+    const std::optional<FileType> type = SystemMagic().OfBytes(head);
+    if (!type || !ConfirmsSignature(hit.Signature, type->Description)) continue;
+    // A tar archive's members each start with a header: one region.
+    if (hit.Signature == lastSignature && std::string_view(kSignatureNames[hit.Signature]) == "tar") continue;
+    typed.push_back({hit.Offset, type->Description});
+    lastConfirmed = hit.Offset;
+    lastSignature = hit.Signature;
+  }
+  // Small things packed close together (the icons of a program's
+  // resources) are parts of what holds them, not regions of their own.
+  std::vector<TypedStart> kept;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    const std::uint64_t next = i + 1 < typed.size() ? typed[i + 1].Offset : length;
+    const bool packed = i > 0 && typed[i].Offset - typed[i - 1].Offset < kSignatureRegion;
+    if (next - typed[i].Offset >= kSignatureRegion && !packed) kept.push_back(std::move(typed[i]));
+  }
+  return kept;
+}
+
+// The evidence of bounded samples of the range's bytes [begin, begin +
+// length); none when they cannot be read.
+std::optional<ByteEvidence> SampleBytes(const RangeReader& reader, std::uint64_t begin, std::uint64_t length,
+                                        ReadBuffer& buffer) {
+  std::size_t count = 0;
+  const auto starts = EvidenceWindows(length, count);
+  ByteEvidence evidence;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t from = begin + starts[i];
+    const std::uint64_t to = std::min(begin + length, from + kEvidenceWindow);
+    if (!reader.Read(from, to, buffer.Bytes.get())) return std::nullopt;
+    evidence.Add(std::span<const std::uint8_t>(buffer.Bytes.get(), to - from));
+  }
+  return evidence;
+}
+
 // Where the range's bytes that were counted end: its length, or, for a file
 // that shrank while it was counted, the end of what was read of the first
 // block that holds less than its size when no later block holds anything.
@@ -513,10 +782,13 @@ void NameRegion(Region& region, const std::vector<ReferenceTable>& tables) {
   NameRegion(region, ClosestTableFinder(tables));
 }
 
-void NameRegion(Region& region, const ClosestTableFinder& tables) {
+void NameRegion(Region& region, const ClosestTableFinder& tables, const ByteEvidence* evidence) {
   region.Figures = ComputeByteFigures(region.Histogram);
   const std::optional<ClosestTable> closest = tables.Find(region.Histogram);
-  region.Kind = KindOf(region.Figures, closest);
+  const KindVerdict verdict = JudgeKind(region.Figures, region.Histogram, closest, tables, evidence);
+  region.Kind = verdict.Kind;
+  region.Second = verdict.Second;
+  region.Confidence = verdict.Confidence;
   region.Fill = region.Kind == RegionKind::Constant ? region.Figures.PeakValue : -1;
   region.Closest = closest ? closest->Table->Title : std::string();
   region.ClosestDivergence = closest ? closest->Divergence : 0;
@@ -570,6 +842,27 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   };
   seams = tidy(std::move(seams), length);
 
+  // Known signatures start regions: a seam near one moves onto it, and one
+  // far from any seam is a seam of its own.
+  std::vector<std::uint64_t> probes(seams);
+  for (std::uint64_t k = 0; k < grid.Blocks; ++k) probes.push_back(grid.Begin(k));
+  std::sort(probes.begin(), probes.end());
+  const std::vector<TypedStart> typed = FindTypedStarts(reader, length, probes);
+  if (reader.Stopped()) return {};
+  for (const TypedStart& start : typed) {
+    if (start.Offset == 0) continue;
+    auto near = std::min_element(seams.begin(), seams.end(), [&](std::uint64_t a, std::uint64_t b) {
+      return (a > start.Offset ? a - start.Offset : start.Offset - a) < (b > start.Offset ? b - start.Offset : start.Offset - b);
+    });
+    if (near != seams.end() && (*near > start.Offset ? *near - start.Offset : start.Offset - *near) < kSignatureGap) {
+      *near = start.Offset;
+    } else {
+      seams.push_back(start.Offset);
+    }
+    std::sort(seams.begin(), seams.end());
+    seams.erase(std::unique(seams.begin(), seams.end()), seams.end());
+  }
+
   // Each cut is counted once, for the regions on both of its sides.
   auto build = [&](const std::vector<std::uint64_t>& cuts, std::vector<Region>& regions) {
     std::vector<Counts> before(cuts.size());
@@ -606,12 +899,20 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
 
   // Stopped: what was found is not wanted, and naming it would take a while.
   if (reader.Stopped()) return {};
+  // A region a signature starts keeps its start through every merge below.
+  for (Region& region : regions) {
+    const auto it = std::lower_bound(typed.begin(), typed.end(), region.Offset,
+                                     [](const TypedStart& t, std::uint64_t at) { return t.Offset < at; });
+    if (it != typed.end() && it->Offset == region.Offset) region.Type = it->Type;
+  }
 
   // Moved seams can leave two alike neighbours (a block that held both sides
   // of a seam was a region of its own): they merge, most alike first. Only
   // the keys of the pairs a merge touched change.
   std::vector<double> keys(regions.size() - 1);
-  auto keyAt = [&](std::size_t j) { return MergeKey(regions[j].Histogram.Counts, regions[j + 1].Histogram.Counts); };
+  auto keyAt = [&](std::size_t j) {
+    return regions[j + 1].Type.empty() ? MergeKey(regions[j].Histogram.Counts, regions[j + 1].Histogram.Counts) : 2.0;
+  };
   for (std::size_t j = 0; j < keys.size(); ++j) keys[j] = keyAt(j);
   for (;;) {
     double best = 1;
@@ -639,12 +940,15 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   while (regions.size() > 1) {
     std::size_t at = regions.size();
     for (std::size_t j = 0; j < regions.size(); ++j) {
-      if (regions[j].Length < shortest && (at == regions.size() || regions[j].Length < regions[at].Length)) at = j;
+      if (regions[j].Length < shortest && regions[j].Type.empty() && (j > 0 || regions[1].Type.empty()) &&
+          (at == regions.size() || regions[j].Length < regions[at].Length)) {
+        at = j;
+      }
     }
     if (at == regions.size()) break;
     const Counts& own = regions[at].Histogram.Counts;
     const bool toLeft =
-        at + 1 == regions.size() ||
+        at + 1 == regions.size() || !regions[at + 1].Type.empty() ||
         (at > 0 && JensenShannonDivergence(own, regions[at - 1].Histogram.Counts) <=
                        JensenShannonDivergence(own, regions[at + 1].Histogram.Counts));
     const std::size_t into = toLeft ? at - 1 : at + 1;
@@ -654,29 +958,82 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(at));
   }
 
+  {
+    ReadBuffer buffer;
+    SetRunEdges(regions, blocks, reader, buffer);
+  }
+  if (reader.Stopped()) return {};
+
   const ClosestTableFinder finder(tables);
-  ForEachIndex(regions.size(), threads, [&](std::size_t j) {
+  std::vector<std::optional<ByteEvidence>> evidence(regions.size());
+  ForEachIndexWith<ReadBuffer>(regions.size(), threads, [&](std::size_t j, ReadBuffer& buffer) {
     Region& region = regions[j];
+    evidence[j] = SampleBytes(reader, region.Offset, region.Length, buffer);
     region.Offset += offset;
     region.Histogram.Total = static_cast<std::int64_t>(Total(region.Histogram.Counts));
-    NameRegion(region, finder);
+    NameRegion(region, finder, evidence[j] ? &*evidence[j] : nullptr);
   });
+  if (reader.Stopped()) return {};
   // Neighbours of one kind are one region to the reader (the sections of a
   // program differ more among themselves than from any other kind), except
   // where the kind says nothing (other) or the fills differ.
   for (std::size_t j = 0; j + 1 < regions.size();) {
     Region& left = regions[j];
     const Region& right = regions[j + 1];
-    if (left.Kind != right.Kind || left.Kind == RegionKind::Other || left.Fill != right.Fill) {
+    if (left.Kind != right.Kind || left.Kind == RegionKind::Other || left.Fill != right.Fill || !right.Type.empty()) {
       ++j;
       continue;
     }
     Add(left.Histogram.Counts, right.Histogram.Counts);
     left.Histogram.Total += right.Histogram.Total;
     left.Length += right.Length;
+    if (evidence[j] && evidence[j + 1]) {
+      evidence[j]->Add(*evidence[j + 1]);
+    } else {
+      evidence[j].reset();
+    }
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(j) + 1);
-    NameRegion(left, finder);
+    evidence.erase(evidence.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+    NameRegion(left, finder, evidence[j] ? &*evidence[j] : nullptr);
     if (j > 0) --j;  // its new kind may match the one before
+  }
+  // A seam stands for a real change: neighbours that differ little (below
+  // kRealChange) merge, most alike first, unless each is surely a kind of
+  // its own. The sections of a program and the parts of one table differ
+  // that little among themselves, and are one part to the reader.
+  for (;;) {
+    double best = kRealChange;
+    std::size_t at = regions.size();
+    for (std::size_t j = 0; j + 1 < regions.size(); ++j) {
+      const Region& a = regions[j];
+      const Region& b = regions[j + 1];
+      const bool distinct = a.Kind != b.Kind && a.Kind != RegionKind::Other && b.Kind != RegionKind::Other &&
+                            std::min(a.Confidence, b.Confidence) >= kSureConfidence;
+      if (a.Kind == RegionKind::Constant || b.Kind == RegionKind::Constant || !b.Type.empty()) continue;
+      // A small region of an unsure kind is no part of its own either.
+      auto slight = [](const Region& r) { return r.Length < kSlightRegion && r.Confidence < kSureConfidence; };
+      const bool small = (slight(a) && a.Type.empty()) || slight(b);
+      if (distinct && !small) continue;
+      const double d = JensenShannonDivergence(a.Histogram.Counts, b.Histogram.Counts);
+      if (d < best || (small && best == kRealChange)) {
+        best = d;
+        at = j;
+      }
+    }
+    if (at == regions.size()) break;
+    Region& left = regions[at];
+    const Region& right = regions[at + 1];
+    Add(left.Histogram.Counts, right.Histogram.Counts);
+    left.Histogram.Total += right.Histogram.Total;
+    left.Length += right.Length;
+    if (evidence[at] && evidence[at + 1]) {
+      evidence[at]->Add(*evidence[at + 1]);
+    } else {
+      evidence[at].reset();
+    }
+    regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+    evidence.erase(evidence.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+    NameRegion(left, finder, evidence[at] ? &*evidence[at] : nullptr);
   }
   return regions;
 }

@@ -54,12 +54,19 @@
 #include "ByteHistogram.h"
 #include "CountFile.h"
 #include "ReferenceTables.h"
+#include "RegionEvidence.h"
 
 // The most regions a split gives; past it the most alike neighbours merge.
 inline constexpr std::size_t kMaxRegions = 256;
 
 // Two neighbours whose Jensen-Shannon divergence (bits) is below this merge.
 inline constexpr double kAlikeDivergence = 0.1;
+
+// Neighbours whose divergence (bits) is below this merge once named, unless
+// each is surely (kSureConfidence) a kind of its own: a seam stands for a
+// real change.
+inline constexpr double kRealChange = 0.3;
+inline constexpr double kSureConfidence = 0.3;
 
 // The kind of a region, by the first rule that holds:
 //  - Constant: one value only.
@@ -89,6 +96,13 @@ struct Region {
   int Fill = -1;             // the one value of a Constant region, else -1
   std::string Closest;       // the closest table's title; empty without tables
   double ClosestDivergence = 0;
+  // How sure Kind is: its evidence less that of Second, the runner-up
+  // (RegionEvidence.h), 0 to 1.
+  double Confidence = 0;
+  RegionKind Second = RegionKind::Other;
+  // What libmagic says of the bytes from the region's start, when a known
+  // signature starts it; empty otherwise.
+  std::string Type;
 };
 
 // The kind of counts whose closest table (if any) is closest.
@@ -112,6 +126,8 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
                                 const std::vector<ReferenceTable>& tables, ReadAtFunction readAt = ::pread,
                                 const std::atomic<bool>* stop = nullptr);
 
-// The figures, kind and closest table of a region whose Histogram is set.
+// The figures, kind and closest table of a region whose Histogram is set,
+// judged on its counts alone (KindOf's kind, with the confidence counts
+// alone give) or, with evidence sampled of its bytes, on both.
 void NameRegion(Region& region, const std::vector<ReferenceTable>& tables);
-void NameRegion(Region& region, const ClosestTableFinder& tables);
+void NameRegion(Region& region, const ClosestTableFinder& tables, const ByteEvidence* evidence = nullptr);

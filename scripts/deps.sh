@@ -12,6 +12,7 @@ packages=(
   qt6-svg-dev desktop-file-utils appstream groff-base man-db dpkg-dev lintian
   python3-jsonschema
   pybind11-dev python3-dev python3-numpy python3-dask python3-distributed
+  e2fsprogs gettext adwaita-icon-theme binutils xz-utils zstd bzip2 imagemagick
 )
 # Packages a caller needs for its own task (fuzz/run.sh: clang).
 packages+=("$@")
