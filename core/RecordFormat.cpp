@@ -63,6 +63,17 @@ std::string CsvField(const std::string& text) {
   return quoted + '"';
 }
 
+// {"name", "endian", "bits", "confidence", "second"} of a guess; null for none.
+QJsonValue IsaValue(const std::optional<InstructionSetGuess>& guess) {
+  if (!guess) return QJsonValue();
+  return QJsonObject{{QStringLiteral("name"), QString::fromStdString(guess->Name)},
+                     {QStringLiteral("endian"), QString::fromStdString(guess->Endian)},
+                     {QStringLiteral("bits"), guess->Bits},
+                     {QStringLiteral("confidence"), guess->Confidence},
+                     {QStringLiteral("second"), guess->Second.empty() ? QJsonValue()
+                                                                       : QJsonValue(QString::fromStdString(guess->Second))}};
+}
+
 }  // namespace
 
 QString PathForJson(const std::string& path) {
@@ -132,6 +143,7 @@ QByteArray JsonRecord(const std::string& path, const ByteHistogram& histogram, c
     record.insert(QStringLiteral("type"), type ? QJsonValue(QString::fromStdString(type->Description)) : QJsonValue());
     record.insert(QStringLiteral("mime"), type ? QJsonValue(QString::fromStdString(type->Mime)) : QJsonValue());
   }
+  if (comparison.Isa) record.insert(QStringLiteral("isa"), IsaValue(*comparison.Isa));
   if (comparison.Regions) {
     QJsonArray regions;
     for (const Region& r : *comparison.Regions) {
@@ -150,6 +162,7 @@ QByteArray JsonRecord(const std::string& path, const ByteHistogram& histogram, c
                                                       {QStringLiteral("divergence"), r.ClosestDivergence}})},
       };
       if (r.Kind == RegionKind::Constant) region.insert(QStringLiteral("fill"), r.Fill);
+      if (r.Kind == RegionKind::MachineCode && r.Isa) region.insert(QStringLiteral("isa"), IsaValue(r.Isa));
       regions.append(region);
     }
     record.insert(QStringLiteral("regions"), regions);

@@ -523,7 +523,8 @@ void NameRegion(Region& region, const ClosestTableFinder& tables) {
 
 std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, const BlockCounts& blocks,
                                 const std::vector<ReferenceTable>& tables, ReadAtFunction readAt,
-                                const std::atomic<bool>* stop) {
+                                const std::atomic<bool>* stop,
+                                const std::vector<InstructionSetTable>* sets) {
   const BlockGrid& grid = blocks.Grid;
   if (!blocks.Kept() || grid.Length == 0 || blocks.Counts.size() != grid.Blocks) return {};
   // The work is shared out on the threads the count of the range used.
@@ -660,13 +661,27 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     region.Histogram.Total = static_cast<std::int64_t>(Total(region.Histogram.Counts));
     NameRegion(region, finder);
   });
+  // Which processor each piece of machine code is for: from a sample of
+  // its bytes, since the count keeps no pairs of its blocks.
+  auto nameSet = [&](Region& region) {
+    region.Isa.reset();
+    if (sets && region.Kind == RegionKind::MachineCode && !reader.Stopped()) {
+      region.Isa = NameRangeInstructionSet(path, region.Offset, region.Length, *sets, readAt);
+    }
+  };
+  if (sets) ForEachIndex(regions.size(), threads, [&](std::size_t j) { nameSet(regions[j]); });
+  auto sameSet = [](const Region& left, const Region& right) {
+    if (!left.Isa || !right.Isa) return !left.Isa && !right.Isa;
+    return left.Isa->Name == right.Isa->Name && left.Isa->Endian == right.Isa->Endian;
+  };
   // Neighbours of one kind are one region to the reader (the sections of a
   // program differ more among themselves than from any other kind), except
   // where the kind says nothing (other) or the fills differ.
   for (std::size_t j = 0; j + 1 < regions.size();) {
     Region& left = regions[j];
     const Region& right = regions[j + 1];
-    if (left.Kind != right.Kind || left.Kind == RegionKind::Other || left.Fill != right.Fill) {
+    if (left.Kind != right.Kind || left.Kind == RegionKind::Other || left.Fill != right.Fill ||
+        !sameSet(left, right)) {
       ++j;
       continue;
     }
@@ -675,6 +690,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     left.Length += right.Length;
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(j) + 1);
     NameRegion(left, finder);
+    if (sets) nameSet(left);
     if (j > 0) --j;  // its new kind may match the one before
   }
   return regions;

@@ -53,6 +53,7 @@
 #include "ByteFigures.h"
 #include "ByteHistogram.h"
 #include "CountFile.h"
+#include "InstructionSet.h"
 #include "ReferenceTables.h"
 
 // The most regions a split gives; past it the most alike neighbours merge.
@@ -89,6 +90,9 @@ struct Region {
   int Fill = -1;             // the one value of a Constant region, else -1
   std::string Closest;       // the closest table's title; empty without tables
   double ClosestDivergence = 0;
+  // The instruction set of a MachineCode region, when FindRegions was given
+  // sets and the region's bytes are code of one of them; else none.
+  std::optional<InstructionSetGuess> Isa;
 };
 
 // The kind of counts whose closest table (if any) is closest.
@@ -108,9 +112,15 @@ RegionKind KindOf(const ByteFigures& figures, const std::optional<ClosestTable>&
 // Once stop is set (by any thread), no thread reads again and the split
 // ends within milliseconds with no regions: a huge file's seams can take
 // gigabytes of reading.
+//
+// With sets, each MachineCode region's instruction set is named from at
+// most kInstructionSetSample of its bytes (NameRangeInstructionSet), and
+// neighbours of machine code merge only when they are of one set: a
+// bootloader for one processor before code for another stays two regions.
 std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, const BlockCounts& blocks,
                                 const std::vector<ReferenceTable>& tables, ReadAtFunction readAt = ::pread,
-                                const std::atomic<bool>* stop = nullptr);
+                                const std::atomic<bool>* stop = nullptr,
+                                const std::vector<InstructionSetTable>* sets = nullptr);
 
 // The figures, kind and closest table of a region whose Histogram is set.
 void NameRegion(Region& region, const std::vector<ReferenceTable>& tables);

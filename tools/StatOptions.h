@@ -41,6 +41,7 @@ struct Options {
   bool merge = false;                      // --merge: FILEs hold JSON records to add up
   std::optional<int> occurrences;     // --occurrences V, 0..255
   bool regions = false;               // --regions
+  bool isa = false;                   // --isa: the instruction set of machine code
   std::vector<std::string> files;  // as given, "-" for standard input
 };
 
