@@ -25,16 +25,21 @@ constexpr std::string_view kMagic = "vistrel instruction set 1";
 // they win on short ranges; yet code's pairs depend on each other (an
 // opcode picks its operands) and its best table comes within a bit or two
 // of them or beats them, while text, UTF-16, compressed and random data,
-// fills and read-only tables are unlike every set's code and cost 2.1 bits
-// a pair more at least (the .rodata of libraries comes closest).
-constexpr double kCodeSlackBits = 2.0;
+// fills and the read-only data of libraries are unlike every set's code and
+// cost more (the .rodata of glibc comes closest). 1.8 lets through no
+// non-code chunk of 1 or 4 KiB held out, 0.2% of those of 16 KiB, and
+// refuses about 1% of the held-out code chunks of 4 KiB (padding and data
+// inside .text, mostly).
+constexpr double kCodeSlackBits = 1.8;
 
-// The margin in bits over the runner-up that makes a guess right 2 times in
-// 3 (log2(2) = 1 bit of odds): the cost of the pairs counts their evidence
-// as if independent, which they are not, so the raw margin overstates the
-// odds by this factor. Fitted by the least log-loss on held-out chunks of 1
-// to 64 KiB (bench/isa_bench).
-constexpr double kMarginScaleBits = 6.0;
+// The confidence is 1 / (1 + 2^(-margin / kMarginScaleBits)), margin being
+// the runner-up's cost less the best's in bits. The costs count the pairs
+// as independent evidence, which they are not (each byte is in two pairs,
+// and code repeats its idioms), so the raw margin overstates the odds. The
+// scale was fitted on held-out chunks of 1 to 64 KiB: of the guesses given
+// 0.5-0.6 61% were right, 0.6-0.7 69%, 0.7-0.8 84%, 0.8-0.9 91%, above 0.9
+// 99.5% (the least log-loss lies between 24 and 48).
+constexpr double kMarginScaleBits = 24.0;
 
 }  // namespace
 

@@ -662,11 +662,17 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     NameRegion(region, finder);
   });
   // Which processor each piece of machine code is for: from a sample of
-  // its bytes, since the count keeps no pairs of its blocks.
+  // its bytes, since the count keeps no pairs of its blocks. Dense code
+  // (RISC-V's compressed instructions, Thumb) has single bytes as even as
+  // compressed data's, yet its pairs are plainly code: it is machine code
+  // when a set's pairs say so, which no compressed or random bytes passed.
   auto nameSet = [&](Region& region) {
     region.Isa.reset();
-    if (sets && region.Kind == RegionKind::MachineCode && !reader.Stopped()) {
+    const bool mayBeCode = region.Kind == RegionKind::MachineCode || region.Kind == RegionKind::Compressed ||
+                           region.Kind == RegionKind::RandomLike || region.Kind == RegionKind::Other;
+    if (sets && mayBeCode && !reader.Stopped()) {
       region.Isa = NameRangeInstructionSet(path, region.Offset, region.Length, *sets, readAt);
+      if (region.Isa) region.Kind = RegionKind::MachineCode;
     }
   };
   if (sets) ForEachIndex(regions.size(), threads, [&](std::size_t j) { nameSet(regions[j]); });

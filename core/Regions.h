@@ -114,7 +114,9 @@ RegionKind KindOf(const ByteFigures& figures, const std::optional<ClosestTable>&
 // gigabytes of reading.
 //
 // With sets, each MachineCode region's instruction set is named from at
-// most kInstructionSetSample of its bytes (NameRangeInstructionSet), and
+// most kInstructionSetSample of its bytes (NameRangeInstructionSet), and so
+// is each Compressed, RandomLike or Other one, which becomes MachineCode
+// when its pairs are those of code (dense code's bytes look compressed);
 // neighbours of machine code merge only when they are of one set: a
 // bootloader for one processor before code for another stays two regions.
 std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, const BlockCounts& blocks,

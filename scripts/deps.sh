@@ -10,6 +10,9 @@ packages=(
   fonts-dejavu-core
   libboost-dev libmagic-dev
   qt6-svg-dev desktop-file-utils appstream groff-base man-db dpkg-dev lintian
+  # Instruction sets: the tables' maker reads ELF files with pyelftools; the
+  # tests take code of other processors from these small libraries.
+  python3-pyelftools binutils libgcc-s1-arm64-cross libgcc-s1-riscv64-cross libgcc-s1-s390x-cross
 )
 # Packages a caller needs for its own task (fuzz/run.sh: clang).
 packages+=("$@")

@@ -321,6 +321,15 @@ def write_heldout(cache, out_dir):
             rodata += b"".join(data)
     with open(os.path.join(none_dir, "rodata.bin"), "wb") as f:
         f.write(rodata)
+    # The read-only data of the training packages: the tables learnt only
+    # their code, so their data is as new to them as any other.
+    rodata = bytearray()
+    for file_name, name, endian, bits, sources in TRAINING:
+        if sources[0][0].startswith("libc6"):
+            data, _ = gather(cache, sources, False, None, 512 << 10)
+            rodata += b"".join(data)
+    with open(os.path.join(none_dir, "rodata-libc.bin"), "wb") as f:
+        f.write(rodata)
     # Text, UTF-16, compressed, random and zeros, made the same way every time.
     text = bytearray()
     for folder in ("/usr/share/common-licenses",):
