@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CountFile.h"
+#include "ElfSection.h"
 #include "InstructionSet.h"
 #include "Regions.h"
 #include "ReferenceTables.h"
@@ -36,32 +37,9 @@ std::string ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// What a command prints on its standard output.
-std::string Output(const std::string& command) {
-  std::string out;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  ::pclose(pipe);
-  return out;
-}
+std::string Output(const std::string& command) { return CommandOutput(command); }
 
-// The bytes of an ELF file's section, where readelf says it lies.
-std::string Section(const std::string& path, const std::string& name) {
-  std::istringstream table(Output("readelf -S --wide '" + path + "' 2>/dev/null"));
-  std::string line;
-  while (std::getline(table, line)) {
-    std::istringstream fields(line.substr(line.find(']') == std::string::npos ? 0 : line.find(']') + 1));
-    std::string section, type, address, offset, size;
-    if (!(fields >> section >> type >> address >> offset >> size) || section != name) continue;
-    const std::string all = ReadAll(path);
-    const std::size_t at = std::stoul(offset, nullptr, 16), length = std::stoul(size, nullptr, 16);
-    return at + length <= all.size() ? all.substr(at, length) : std::string();
-  }
-  return {};
-}
+std::string Section(const std::string& path, const std::string& name) { return ElfSection(path, name); }
 
 std::span<const std::uint8_t> Bytes(const std::string& data) {
   return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
@@ -164,12 +142,8 @@ TEST(InstructionSetOfNonCode, IsNone) {
 // code, each named after its processor, although their kinds are alike.
 TEST(InstructionSetOfRegions, ThreeProcessorsGiveThreeRegions) {
   TempDir dir;
-  std::string data;
   std::vector<std::uint64_t> starts;
-  for (int i = 0; i < 3; ++i) {
-    starts.push_back(data.size());
-    data += Section(kCode[i].Library, ".text");
-  }
+  const std::string data = ThreeProcessorsCode(&starts);
   const std::string path = dir.Write("firmware", data);
   CountRequest request;
   request.Path = path;
