@@ -189,6 +189,22 @@ std::string WholeArray(const std::vector<std::uint64_t>& counts) {
   return JsonArray(counts, [](std::uint64_t c) { return std::to_string(c); });
 }
 
+// {"name", "endian", "bits", "confidence", "second"} of a guess; null for none.
+std::string IsaText(const std::optional<InstructionSetGuess>& guess) {
+  if (!guess) return "null";
+  JsonObjectText isa;
+  isa.Key("name").String(guess->Name);
+  isa.Key("endian").String(guess->Endian);
+  isa.Key("bits").Whole(guess->Bits);
+  isa.Key("confidence").Double(guess->Confidence);
+  if (guess->Second.empty()) {
+    isa.Key("second").Null();
+  } else {
+    isa.Key("second").String(guess->Second);
+  }
+  return isa.Close();
+}
+
 }  // namespace
 
 QString PathForJson(const std::string& path) {
@@ -239,6 +255,7 @@ QByteArray JsonRecord(const std::string& path, const ByteHistogram& histogram, c
       record.Key("mime").Null();
     }
   }
+  if (comparison.Isa) record.Key("isa").Raw(IsaText(*comparison.Isa));
   if (comparison.Reference) {
     JsonObjectText compare;
     compare.Key("reference").String(*comparison.Reference);
@@ -279,6 +296,7 @@ QByteArray JsonRecord(const std::string& path, const ByteHistogram& histogram, c
         closest.Key("divergence").Double(r.ClosestDivergence);
         region.Key("closest").Raw(closest.Close());
       }
+      if (r.Kind == RegionKind::MachineCode && r.Isa) region.Key("isa").Raw(IsaText(r.Isa));
       return region.Close();
     }));
   }

@@ -47,6 +47,10 @@ struct RecordComparison {
   // "chi_square_p", "mean", "kind", "closest": {"name", "divergence"} or
   // null, and "fill" for a constant region}], in file order
   std::optional<std::vector<Region>> Regions;
+  // "isa": {"name", "endian", "bits", "confidence", "second"} or null for
+  // bytes that are no code; left out without Isa. Each machine-code region
+  // with an instruction set has one too.
+  std::optional<std::optional<InstructionSetGuess>> Isa;
 };
 
 // One JSON object on one line, ending in a line feed, its members in this

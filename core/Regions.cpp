@@ -796,7 +796,8 @@ void NameRegion(Region& region, const ClosestTableFinder& tables, const ByteEvid
 
 std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, const BlockCounts& blocks,
                                 const std::vector<ReferenceTable>& tables, ReadAtFunction readAt,
-                                const std::atomic<bool>* stop) {
+                                const std::atomic<bool>* stop,
+                                const std::vector<InstructionSetTable>* sets) {
   const BlockGrid& grid = blocks.Grid;
   if (!blocks.Kept() || grid.Length == 0 || blocks.Counts.size() != grid.Blocks) return {};
   // The work is shared out on the threads the count of the range used.
@@ -974,13 +975,33 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     NameRegion(region, finder, evidence[j] ? &*evidence[j] : nullptr);
   });
   if (reader.Stopped()) return {};
+  // Which processor each piece of machine code is for: from a sample of
+  // its bytes, since the count keeps no pairs of its blocks. Dense code
+  // (RISC-V's compressed instructions, Thumb) has single bytes as even as
+  // compressed data's, yet its pairs are plainly code: it is machine code
+  // when a set's pairs say so, which no compressed or random bytes passed.
+  auto nameSet = [&](Region& region) {
+    region.Isa.reset();
+    const bool mayBeCode = region.Kind == RegionKind::MachineCode || region.Kind == RegionKind::Compressed ||
+                           region.Kind == RegionKind::RandomLike || region.Kind == RegionKind::Other;
+    if (sets && mayBeCode && !reader.Stopped()) {
+      region.Isa = NameRangeInstructionSet(path, region.Offset, region.Length, *sets, readAt);
+      if (region.Isa) region.Kind = RegionKind::MachineCode;
+    }
+  };
+  if (sets) ForEachIndex(regions.size(), threads, [&](std::size_t j) { nameSet(regions[j]); });
+  auto sameSet = [](const Region& left, const Region& right) {
+    if (!left.Isa || !right.Isa) return !left.Isa && !right.Isa;
+    return left.Isa->Name == right.Isa->Name && left.Isa->Endian == right.Isa->Endian;
+  };
   // Neighbours of one kind are one region to the reader (the sections of a
   // program differ more among themselves than from any other kind), except
   // where the kind says nothing (other) or the fills differ.
   for (std::size_t j = 0; j + 1 < regions.size();) {
     Region& left = regions[j];
     const Region& right = regions[j + 1];
-    if (left.Kind != right.Kind || left.Kind == RegionKind::Other || left.Fill != right.Fill || !right.Type.empty()) {
+    if (left.Kind != right.Kind || left.Kind == RegionKind::Other || left.Fill != right.Fill || !right.Type.empty() ||
+        !sameSet(left, right)) {
       ++j;
       continue;
     }
@@ -995,6 +1016,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(j) + 1);
     evidence.erase(evidence.begin() + static_cast<std::ptrdiff_t>(j) + 1);
     NameRegion(left, finder, evidence[j] ? &*evidence[j] : nullptr);
+    if (sets) nameSet(left);
     if (j > 0) --j;  // its new kind may match the one before
   }
   // A seam stands for a real change: neighbours that differ little (below
@@ -1010,6 +1032,8 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
       const bool distinct = a.Kind != b.Kind && a.Kind != RegionKind::Other && b.Kind != RegionKind::Other &&
                             std::min(a.Confidence, b.Confidence) >= kSureConfidence;
       if (a.Kind == RegionKind::Constant || b.Kind == RegionKind::Constant || !b.Type.empty()) continue;
+      // Code for two processors is two parts, however alike its bytes.
+      if (a.Isa && b.Isa && !sameSet(a, b)) continue;
       // A small region of an unsure kind is no part of its own either.
       auto slight = [](const Region& r) { return r.Length < kSlightRegion && r.Confidence < kSureConfidence; };
       const bool small = (slight(a) && a.Type.empty()) || slight(b);
@@ -1034,6 +1058,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(at) + 1);
     evidence.erase(evidence.begin() + static_cast<std::ptrdiff_t>(at) + 1);
     NameRegion(left, finder, evidence[at] ? &*evidence[at] : nullptr);
+    if (sets) nameSet(left);
   }
   return regions;
 }

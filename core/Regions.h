@@ -53,6 +53,7 @@
 #include "ByteFigures.h"
 #include "ByteHistogram.h"
 #include "CountFile.h"
+#include "InstructionSet.h"
 #include "ReferenceTables.h"
 #include "RegionEvidence.h"
 
@@ -103,6 +104,9 @@ struct Region {
   // What libmagic says of the bytes from the region's start, when a known
   // signature starts it; empty otherwise.
   std::string Type;
+  // The instruction set of a MachineCode region, when FindRegions was given
+  // sets and the region's bytes are code of one of them; else none.
+  std::optional<InstructionSetGuess> Isa;
 };
 
 // The kind of counts whose closest table (if any) is closest.
@@ -122,9 +126,17 @@ RegionKind KindOf(const ByteFigures& figures, const std::optional<ClosestTable>&
 // Once stop is set (by any thread), no thread reads again and the split
 // ends within milliseconds with no regions: a huge file's seams can take
 // gigabytes of reading.
+//
+// With sets, each MachineCode region's instruction set is named from at
+// most kInstructionSetSample of its bytes (NameRangeInstructionSet), and so
+// is each Compressed, RandomLike or Other one, which becomes MachineCode
+// when its pairs are those of code (dense code's bytes look compressed);
+// neighbours of machine code merge only when they are of one set: a
+// bootloader for one processor before code for another stays two regions.
 std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, const BlockCounts& blocks,
                                 const std::vector<ReferenceTable>& tables, ReadAtFunction readAt = ::pread,
-                                const std::atomic<bool>* stop = nullptr);
+                                const std::atomic<bool>* stop = nullptr,
+                                const std::vector<InstructionSetTable>* sets = nullptr);
 
 // The figures, kind and closest table of a region whose Histogram is set,
 // judged on its counts alone (KindOf's kind, with the confidence counts

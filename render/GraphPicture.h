@@ -36,6 +36,7 @@ struct BandRegion {
   double ChiSquareP = 1;
   std::string Closest;  // the closest table's title; empty without tables
   double ClosestDivergence = 0;
+  std::string Isa;  // a code region's instruction set (InstructionSetText); empty for others
 
   friend bool operator==(const BandRegion&, const BandRegion&) = default;
 };

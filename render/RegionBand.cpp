@@ -116,6 +116,7 @@ BandRegion BandRegionOf(const Region& region) {
   band.ChiSquareP = region.Figures.ChiSquareP;
   band.Closest = region.Closest;
   band.ClosestDivergence = region.ClosestDivergence;
+  if (region.Kind == RegionKind::MachineCode && region.Isa) band.Isa = InstructionSetText(region.Isa);
   return band;
 }
 
@@ -141,6 +142,7 @@ QString RegionHoverText(const BandRegion& region) {
   text += region.Closest.empty() ? QStringLiteral("n/a")
                                  : QString::fromLocal8Bit(region.Closest) + QStringLiteral(" (divergence ") +
                                        FormatDivergence(region.ClosestDivergence, 3) + u')';
+  if (!region.Isa.empty()) text += QStringLiteral("\nISA: ") + QString::fromStdString(region.Isa);
   return text;
 }
 

@@ -48,6 +48,8 @@ constexpr const char* kUsage =
     "  --regions        add the file's regions of alike bytes, one a line (text)\n"
     "                   or as \"regions\" (json): offsets, length, kind, entropy\n"
     "                   and the closest shipped table; see the read-me for kinds\n"
+    "  --isa            add the instruction set the bytes are machine code of,\n"
+    "                   or none (and, with --regions, each code region's)\n"
     "  --table OUT.vtb  also write the counts of FILE as a 1024-byte table\n"
     "  --png OUT.png    also draw the graph of FILE as the window does, into a\n"
     "                   PNG picture (no display needed); with --compare the\n"
@@ -197,6 +199,7 @@ const std::vector<Rule>& Rules() {
       FileName("compare", "REF", &Options::compare, "--compare needs a table or a file"),
       Switch({"closest"}, &Options::closest),
       Switch({"regions"}, &Options::regions),
+      Switch({"isa"}, &Options::isa),
       FileName("png", "OUT.png", &Options::png, "the picture needs a file name"),
       {{"size"}, "WxH", [](Options& o, const std::string& value) -> std::string {
          o.pngSize = ParsePictureSize(value);
@@ -261,6 +264,15 @@ std::string CheckTogether(const Options& o) {
     }
   }
   if (o.regions && o.format == Format::Csv) return "--regions belongs to the text and json formats";
+  if (o.isa && o.format == Format::Csv) return "--isa belongs to the text and json formats";
+  if (o.isa && o.merge) return "--isa needs the bytes of a FILE, not records";
+  // The whole file's set comes from the pairs its count makes, which a
+  // stream's count does not make.
+  for (const std::string& file : o.files) {
+    if (o.isa && (file == "-" || InspectInput(file).Kind == InputKind::Stream)) {
+      return "--isa needs a FILE, not a stream: '" + file + "'";
+    }
+  }
   if (o.regions && o.mapBlocks > kMaxCountedBlocks) return "--regions takes a --map of at most 4096 blocks";
   if (o.find && o.files.size() != 1) return "--find takes exactly one FILE";
   if (o.find && (o.format != Format::Text || o.stats || o.readout || o.mapBlocks != 0 || o.table || o.png ||

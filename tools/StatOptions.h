@@ -43,6 +43,7 @@ struct Options {
   bool regions = false;               // --regions
   bool allowDuplicates = false;       // --allow-duplicates: --merge adds a path met twice, and totals
   bool noType = false;                // --no-type: no libmagic type in json or --stats
+  bool isa = false;                   // --isa: the instruction set of machine code
   std::vector<std::string> files;  // as given, "-" for standard input
 };
 

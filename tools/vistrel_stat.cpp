@@ -25,6 +25,7 @@
 #include "FileType.h"
 #include "RegionBand.h"
 #include "Regions.h"
+#include "InstructionSet.h"
 #include "CountKernel.h"
 #include "FileBatchCounter.h"
 #include "InputKind.h"
@@ -173,7 +174,9 @@ std::string RegionLine(const Region& region) {
                 static_cast<unsigned long long>(region.Offset),
                 static_cast<unsigned long long>(region.Offset + region.Length - 1),
                 static_cast<unsigned long long>(region.Length), kind.c_str(), fill, region.Figures.Entropy);
-  return text + (region.Closest.empty() ? std::string("-") : region.Closest);
+  std::string line = text + (region.Closest.empty() ? std::string("-") : region.Closest);
+  if (region.Kind == RegionKind::MachineCode && region.Isa) line += " ISA " + InstructionSetText(region.Isa);
+  return line;
 }
 
 // The entropies with two decimals: "Map: 0.00 4.21 7.99".
@@ -317,6 +320,16 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
+  // Instruction sets: of the file with --isa, of code regions with both.
+  std::vector<InstructionSetTable> sets;
+  if (options.isa) {
+    const std::string folder = InstructionSetFolder(TableFolder());
+    sets = LoadInstructionSets(folder);
+    if (sets.empty()) {
+      std::fprintf(stderr, "vistrel-stat: no instruction-set tables in '%s'\n", folder.c_str());
+      return 1;
+    }
+  }
   // The files: FILEs or the names of --files0-from, folders walked with -r.
   std::vector<std::string> inputs = options.files;
   if (options.files0From) {
@@ -366,7 +379,7 @@ int main(int argc, char** argv) {
   batchRequest.Length = options.length;
   batchRequest.MapBlocks = options.mapBlocks;
   batchRequest.Serial = figures;
-  batchRequest.Pairs = options.pairs || options.digram;
+  batchRequest.Pairs = options.pairs || options.digram || options.isa;
   batchRequest.Stop = &g_interrupted;
   const int workers = options.jobs > 0 ? options.jobs : ChooseThreads(std::uint64_t{1} << 40);
   const FileBatchCounter::Wanted small = [](const std::string& path) {
@@ -430,7 +443,7 @@ int main(int argc, char** argv) {
       request.MapBlocks = options.mapBlocks;
       if (options.regions && request.MapBlocks == 0) request.MapBlocks = MapBlocksFor(RangeLength(path, options));
       request.Serial = figures;
-      request.Pairs = options.pairs || options.digram;
+      request.Pairs = options.pairs || options.digram || options.isa;
       request.Stop = &g_interrupted;
       request.Progress = [&progress](std::uint64_t done, std::uint64_t length) { progress.Update(done, length); };
       outcome = CountFile(request, counted, &error);
@@ -458,7 +471,8 @@ int main(int argc, char** argv) {
     }
     std::vector<Region> regions;
     if (options.regions && !isTotal) {
-      regions = FindRegions(path, options.offset, counted.Blocks, tables, ::pread, &g_interrupted);
+      regions = FindRegions(path, options.offset, counted.Blocks, tables, ::pread, &g_interrupted,
+                            options.isa ? &sets : nullptr);
       if (g_interrupted) return 130;
     }
     // The type of what was counted: the file, its range, or a stream's
@@ -477,8 +491,11 @@ int main(int argc, char** argv) {
       comparison.Closest = QString::fromLocal8Bit(closest->Table->Title);
       comparison.ClosestDivergence = closest->Divergence;
     }
+    std::optional<InstructionSetGuess> isa;
+    if (options.isa && !isTotal) isa = NameInstructionSet(counted.Pairs, sets);
     switch (options.format) {
       case Format::Json: {
+        if (options.isa && !isTotal) comparison.Isa = isa;
         if (options.mapBlocks != 0) comparison.EntropyMap = counted.EntropyMap;
         comparison.Serial = counted.Serial;
         // A total has no one sequence of bytes to take them of: null, so
@@ -520,6 +537,9 @@ int main(int argc, char** argv) {
         }
         if (options.mapBlocks != 0) PrintLine(MapLine(counted.EntropyMap));
         if (options.occurrences) PrintLine(OccurrencesLine(*options.occurrences, OccurrenceMap(counted, *options.occurrences)));
+        if (options.isa && !isTotal) {
+          PrintLine("ISA: " + InstructionSetText(isa) + (isa && !isa->Second.empty() ? ", second " + isa->Second : ""));
+        }
         for (const Region& region : regions) PrintLine(RegionLine(region));
         break;
     }

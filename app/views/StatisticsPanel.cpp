@@ -40,6 +40,11 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QDockWidget(QStringLiteral("
   type_->setTextFormat(Qt::PlainText);
   type_->setWordWrap(true);
   form->addRow(QStringLiteral("Type:"), type_);
+  code_ = new QLabel(body);
+  code_->setObjectName(QStringLiteral("Code"));
+  code_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  code_->setTextFormat(Qt::PlainText);
+  form->addRow(QStringLiteral("Code:"), code_);
   looksLikeLabel_ = new QLabel(QStringLiteral("Looks like:"), body);
   looksLike_ = new QLabel(body);
   looksLike_->setObjectName(QStringLiteral("LooksLike"));
@@ -116,6 +121,8 @@ void StatisticsPanel::SetSerialFigures(const std::optional<SerialFigures>& figur
 
 void StatisticsPanel::SetFileType(const QString& type) { type_->setText(type); }
 
+void StatisticsPanel::SetCode(const QString& code) { code_->setText(code); }
+
 void StatisticsPanel::SetReference(const QString& name, const ByteHistogram& reference) {
   reference_ = Reference{name, reference};
   ShowComparison();
@@ -168,6 +175,7 @@ QString StatisticsPanel::ShownFigure(const QString& label) const {
   }
   if (label == QStringLiteral("Looks like")) return looksLike_->text();
   if (label == QStringLiteral("Type")) return type_->text();
+  if (label == QStringLiteral("Code")) return code_->text();
   for (const FigureRow& row : comparison_) {
     if (row.Label == label) return row.Text->text();
   }

@@ -32,6 +32,11 @@ class StatisticsPanel : public QDockWidget {
   // description, "n/a" when there is none, empty while it is being found.
   void SetFileType(const QString& type);
 
+  // Shows which processor's machine code the bytes shown are ("Code"), as
+  // InstructionSetText names it: "none" for no code, "n/a" for a table,
+  // empty while it is being found.
+  void SetCode(const QString& code);
+
   // The tables "Looks like" chooses from, for this and every later
   // histogram; with none the line is hidden.
   void SetReferenceTables(std::vector<ReferenceTable> tables);
@@ -78,6 +83,7 @@ class StatisticsPanel : public QDockWidget {
   // "Compared with", "Divergence", "Differs most", shown while comparing.
   std::vector<FigureRow> comparison_;
   QLabel* type_ = nullptr;
+  QLabel* code_ = nullptr;
   QLabel* looksLikeLabel_ = nullptr;
   QLabel* looksLike_ = nullptr;
   ByteTableModel* model_ = nullptr;

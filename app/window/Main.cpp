@@ -113,6 +113,10 @@ void TFormMain::FormCreate() {
   statistics_->SetReferenceTables(tables);
   regions_->SetTables(tables);
   typeJob_ = new TTypeJob(this);
+  const std::vector<InstructionSetTable> sets = LoadInstructionSets(InstructionSetFolder(startup_.TableFolder));
+  regions_->SetInstructionSets(sets);
+  typeJob_->SetInstructionSets(sets);
+  connect(typeJob_, &TTypeJob::CodeFound, statistics_, &StatisticsPanel::SetCode);
   connect(typeJob_, &TTypeJob::Finished, this, [this](const std::optional<FileType>& type) {
     shownType_ = type;
     statistics_->SetFileType(type ? QString::fromLocal8Bit(type->Description) : QStringLiteral("n/a"));
@@ -300,6 +304,7 @@ void TFormMain::ShowLoaded(const ByteHistogram& histogram, const std::string& fi
 
 void TFormMain::TypeShownSoon() {
   statistics_->SetFileType({});
+  statistics_->SetCode(shownTable_.empty() ? QString() : QStringLiteral("n/a"));
   shownType_.reset();
   if (std::exchange(typePending_, true)) return;
   QTimer::singleShot(0, this, [this] {

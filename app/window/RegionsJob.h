@@ -23,7 +23,9 @@ class TRegionsJob : public QObject {
   // Splits the file at path, whose whole count gave blocks, into regions
   // named with tables, on a worker. A running job is stopped first, and its
   // Finished never comes.
-  void Start(std::string path, BlockCounts blocks, std::shared_ptr<const std::vector<ReferenceTable>> tables);
+  // Code regions get their instruction set from sets when given.
+  void Start(std::string path, BlockCounts blocks, std::shared_ptr<const std::vector<ReferenceTable>> tables,
+             std::shared_ptr<const std::vector<InstructionSetTable>> sets = nullptr);
   // Stops a running job; no Finished follows.
   void Cancel();
   bool Running() const { return run_.Running(); }

@@ -34,6 +34,10 @@ TRegionsView::TRegionsView(QMainWindow* window, const TMainMenus& menus, TSettin
   });
 }
 
+void TRegionsView::SetInstructionSets(std::vector<InstructionSetTable> sets) {
+  sets_ = std::make_shared<const std::vector<InstructionSetTable>>(std::move(sets));
+}
+
 void TRegionsView::SetTables(std::vector<ReferenceTable> tables) {
   tables_ = std::make_shared<const std::vector<ReferenceTable>>(std::move(tables));
 }
@@ -71,7 +75,7 @@ void TRegionsView::Refresh() {
     panel_->Show({}, QStringLiteral("An empty file has no regions."));
     return;
   }
-  if (!regions_ && settings_.Regions && !job_->Running()) job_->Start(path_, blocks_, tables_);
+  if (!regions_ && settings_.Regions && !job_->Running()) job_->Start(path_, blocks_, tables_, sets_);
   if (!regions_) {
     panel_->Show({}, settings_.Regions ? QStringLiteral("Finding the regions...") : QString());
     return;

@@ -35,6 +35,8 @@ class TRegionsView : public QObject {
 
   // The tables that name the regions' closest table, for every later file.
   void SetTables(std::vector<ReferenceTable> tables);
+  // The instruction sets code regions are named with (an ISA column).
+  void SetInstructionSets(std::vector<InstructionSetTable> sets);
 
   // The window shows the whole file at path, whose count gave blocks;
   // changed: the file changed while it was counted. An empty path: a table
@@ -67,6 +69,7 @@ class TRegionsView : public QObject {
   RegionsPanel* panel_;
   TRegionsJob* job_;
   std::shared_ptr<const std::vector<ReferenceTable>> tables_;
+  std::shared_ptr<const std::vector<InstructionSetTable>> sets_;
   std::string path_;  // the file shown; empty for a table or none
   BlockCounts blocks_;
   bool changed_ = false;

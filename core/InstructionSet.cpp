@@ -1,0 +1,220 @@
+#include "InstructionSet.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "PairCounts.h"
+#include "SizedInput.h"
+#include "ZvDescriptor.h"
+
+namespace {
+
+constexpr std::string_view kMagic = "vistrel instruction set 1";
+
+// Measured on held-out code and non-code (bench/isa_bench): bytes are code
+// when their best table costs less than their own single-byte shares plus
+// this many bits a pair. The shares are fitted to the bytes themselves, so
+// they win on short ranges; yet code's pairs depend on each other (an
+// opcode picks its operands) and its best table comes within a bit or two
+// of them or beats them, while text, UTF-16, compressed and random data,
+// fills and the read-only data of libraries are unlike every set's code and
+// cost more (the .rodata of glibc comes closest). 1.8 lets through no
+// non-code chunk of 1 or 4 KiB held out, 0.2% of those of 16 KiB, and
+// refuses about 1% of the held-out code chunks of 4 KiB (padding and data
+// inside .text, mostly).
+constexpr double kCodeSlackBits = 1.8;
+
+// The confidence is 1 / (1 + 2^(-margin / kMarginScaleBits)), margin being
+// the runner-up's cost less the best's in bits. The costs count the pairs
+// as independent evidence, which they are not (each byte is in two pairs,
+// and code repeats its idioms), so the raw margin overstates the odds. The
+// scale was fitted on held-out chunks of 1 to 64 KiB: of the guesses given
+// 0.5-0.6 61% were right, 0.6-0.7 69%, 0.7-0.8 84%, 0.8-0.9 91%, above 0.9
+// 99.5% (the least log-loss lies between 24 and 48).
+constexpr double kMarginScaleBits = 24.0;
+
+}  // namespace
+
+bool ParseInstructionSet(std::string_view bytes, InstructionSetTable& table, std::string& error) {
+  const std::size_t end = bytes.find("\n\n");
+  if (end == std::string_view::npos || !bytes.starts_with(kMagic)) {
+    error = "not an instruction-set table";
+    return false;
+  }
+  if (bytes.size() - (end + 2) != kInstructionSetTableSize) {
+    error = "the table holds " + std::to_string(bytes.size() - (end + 2)) + " bytes, not 65536";
+    return false;
+  }
+  InstructionSetTable read;
+  std::istringstream header{std::string(bytes.substr(0, end))};
+  std::string line;
+  while (std::getline(header, line)) {
+    const std::size_t space = line.find(' ');
+    const std::string key = line.substr(0, space);
+    const std::string value = space == std::string::npos ? std::string() : line.substr(space + 1);
+    if (key == "name") read.Name = value;
+    if (key == "endian") read.Endian = value;
+    if (key == "from") read.From = value;
+    if (key == "bits") read.Bits = std::atoi(value.c_str());
+  }
+  if (read.Name.empty() || (read.Endian != "little" && read.Endian != "big") || read.Bits <= 0) {
+    error = "the table's name, byte order or word size is missing";
+    return false;
+  }
+  const std::string_view costs = bytes.substr(end + 2);
+  read.Cost.assign(costs.begin(), costs.end());
+  table = std::move(read);
+  return true;
+}
+
+std::vector<InstructionSetTable> LoadInstructionSets(const std::string& folder) {
+  std::vector<std::string> paths;
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, failed)) {
+    if (entry.path().extension() == ".isa" && entry.is_regular_file(failed)) paths.push_back(entry.path().string());
+  }
+  std::sort(paths.begin(), paths.end());
+  std::vector<InstructionSetTable> sets;
+  for (const std::string& path : paths) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    InstructionSetTable table;
+    std::string error;
+    if (in.good() || in.eof()) {
+      if (ParseInstructionSet(bytes, table, error)) sets.push_back(std::move(table));
+    }
+  }
+  return sets;
+}
+
+std::string InstructionSetFolder(const std::string& tableFolder) {
+  std::filesystem::path folder(tableFolder);
+  if (!folder.has_filename()) folder = folder.parent_path();
+  return (folder.parent_path() / "InstructionSets").string() + "/";
+}
+
+InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
+                                          const std::vector<InstructionSetTable>& sets) {
+  InstructionSetScores scores;
+  if (pairs.size() != kPairCount) return scores;
+  // Few pairs of the 65536 occur in a short range: cost only those.
+  std::vector<std::uint32_t> seen;
+  std::array<std::uint64_t, 256> firsts{};
+  std::array<std::uint64_t, 256> seconds{};
+  for (std::size_t i = 0; i < kPairCount; ++i) {
+    if (pairs[i] == 0) continue;
+    seen.push_back(static_cast<std::uint32_t>(i));
+    scores.Pairs += pairs[i];
+    firsts[i >> 8] += pairs[i];
+    seconds[i & 255] += pairs[i];
+  }
+  if (scores.Pairs == 0 || sets.empty()) return scores;
+  const double n = static_cast<double>(scores.Pairs);
+  for (int v = 0; v < 256; ++v) {
+    for (const std::uint64_t c : {firsts[v], seconds[v]}) {
+      if (c != 0) scores.SingleBits -= static_cast<double>(c) / n * std::log2(static_cast<double>(c) / n);
+    }
+  }
+  std::vector<double> cost(sets.size());
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    const std::uint8_t* table = sets[s].Cost.data();
+    std::uint64_t eighths = 0;
+    for (const std::uint32_t i : seen) eighths += pairs[i] * table[i];
+    cost[s] = static_cast<double>(eighths) / 8.0;
+  }
+  const auto best = static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+  scores.Best = best;
+  scores.BestBits = cost[static_cast<std::size_t>(best)] / n;
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    const bool other = sets[s].Name != sets[static_cast<std::size_t>(best)].Name ||
+                       sets[s].Endian != sets[static_cast<std::size_t>(best)].Endian;
+    if (other && (scores.Second < 0 || cost[s] < cost[static_cast<std::size_t>(scores.Second)])) {
+      scores.Second = static_cast<int>(s);
+    }
+  }
+  if (scores.Second >= 0) scores.Margin = cost[static_cast<std::size_t>(scores.Second)] - cost[static_cast<std::size_t>(best)];
+  return scores;
+}
+
+bool LooksLikeCode(const InstructionSetScores& scores) {
+  return scores.Pairs >= kMinInstructionSetPairs && scores.Best >= 0 &&
+         scores.BestBits < scores.SingleBits + kCodeSlackBits;
+}
+
+double InstructionSetConfidence(double margin) { return 1.0 / (1.0 + std::exp2(-margin / kMarginScaleBits)); }
+
+std::optional<InstructionSetGuess> NameInstructionSet(std::span<const std::uint64_t> pairs,
+                                                      const std::vector<InstructionSetTable>& sets) {
+  const InstructionSetScores scores = ScoreInstructionSets(pairs, sets);
+  if (!LooksLikeCode(scores)) return std::nullopt;
+  const InstructionSetTable& best = sets[static_cast<std::size_t>(scores.Best)];
+  InstructionSetGuess guess;
+  guess.Name = best.Name;
+  guess.Endian = best.Endian;
+  guess.Bits = best.Bits;
+  guess.Margin = scores.Margin;
+  guess.Confidence = scores.Second >= 0 ? InstructionSetConfidence(scores.Margin) : 1.0;
+  if (scores.Second >= 0) {
+    const InstructionSetTable& second = sets[static_cast<std::size_t>(scores.Second)];
+    guess.Second = second.Name + " " + second.Endian;
+  }
+  return guess;
+}
+
+std::optional<InstructionSetGuess> NameInstructionSetOf(std::span<const std::uint8_t> bytes,
+                                                        const std::vector<InstructionSetTable>& sets) {
+  PairCounter counter;
+  counter.Add(bytes);
+  const std::vector<std::uint64_t> pairs = counter.Counts();
+  return NameInstructionSet(pairs, sets);
+}
+
+std::optional<InstructionSetGuess> NameRangeInstructionSet(const std::string& path, std::uint64_t offset,
+                                                           std::uint64_t length,
+                                                           const std::vector<InstructionSetTable>& sets,
+                                                           ReadAtFunction readAt) {
+  if (sets.empty() || length < 2) return std::nullopt;
+  const ZvDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd.IsOpen()) return std::nullopt;
+  // Four pieces spread evenly: a region's code is not alike from end to end
+  // (library code, then the program's), and the pieces see more of it than
+  // one piece of the same size would.
+  constexpr int kPieces = 4;
+  const std::uint64_t piece = std::min<std::uint64_t>(length, kInstructionSetSample) / kPieces;
+  const bool whole = length <= kInstructionSetSample;
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(whole ? length : piece));
+  std::vector<std::uint64_t> pairs(kPairCount, 0);
+  for (int p = 0; p < (whole ? 1 : kPieces); ++p) {
+    const std::uint64_t start = whole ? offset : offset + (length - piece) / (kPieces - 1) * static_cast<std::uint64_t>(p);
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+      const ssize_t got = readAt(fd.Get(), buffer.data() + done, buffer.size() - done,
+                                 static_cast<off_t>(start + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return std::nullopt;
+      done += static_cast<std::size_t>(got);
+    }
+    // Pairs within each piece only: the bytes between them were not read.
+    PairCounter counter;
+    counter.Add(buffer);
+    const std::vector<std::uint64_t> counts = counter.Counts();
+    for (std::size_t i = 0; i < kPairCount; ++i) pairs[i] += counts[i];
+  }
+  return NameInstructionSet(pairs, sets);
+}
+
+std::string InstructionSetText(const std::optional<InstructionSetGuess>& guess) {
+  if (!guess) return "none";
+  char text[160];
+  std::snprintf(text, sizeof text, "%s (%s, %d-bit) %.2f", guess->Name.c_str(), guess->Endian.c_str(), guess->Bits,
+                guess->Confidence);
+  return text;
+}

@@ -1,0 +1,208 @@
+// The instruction set of machine code from its byte pairs, on real code the
+// tables were not made from: the .text of libgcc_s of four processors (the
+// libgcc-s1-*-cross packages and the system's own, whose truth readelf
+// tells), and on real non-code, which must be named "none".
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CountFile.h"
+#include "ElfSection.h"
+#include "InstructionSet.h"
+#include "Regions.h"
+#include "ReferenceTables.h"
+#include "TempDir.h"
+
+#ifndef VISTREL_ISA_FOLDER
+#error "VISTREL_ISA_FOLDER must name the build's InstructionSets folder"
+#endif
+
+namespace {
+
+const std::vector<InstructionSetTable>& Sets() {
+  static const std::vector<InstructionSetTable> sets = LoadInstructionSets(VISTREL_ISA_FOLDER);
+  return sets;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Output(const std::string& command) { return CommandOutput(command); }
+
+std::string Section(const std::string& path, const std::string& name) { return ElfSection(path, name); }
+
+std::span<const std::uint8_t> Bytes(const std::string& data) {
+  return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
+}
+
+struct CodeCase {
+  const char* Library;  // libgcc_s of one processor
+  const char* Name;
+  const char* Endian;
+  int Bits;
+};
+
+const CodeCase kCode[] = {
+    {"/usr/lib/x86_64-linux-gnu/libgcc_s.so.1", "x86-64", "little", 64},
+    {"/usr/aarch64-linux-gnu/lib/libgcc_s.so.1", "arm64", "little", 64},
+    {"/usr/riscv64-linux-gnu/lib/libgcc_s.so.1", "riscv64", "little", 64},
+    {"/usr/s390x-linux-gnu/lib/libgcc_s.so.1", "s390x", "big", 64},
+};
+
+class HeldOutCode : public ::testing::TestWithParam<CodeCase> {};
+
+// The whole .text, and each of its 16 KiB pieces (code of one or two
+// functions, or a stretch of hand-written assembly), get the right set.
+TEST_P(HeldOutCode, WholeTextAndItsPiecesAreNamedRight) {
+  ASSERT_GT(Sets().size(), 20u);
+  const std::string text = Section(GetParam().Library, ".text");
+  ASSERT_GT(text.size(), 32'768u) << GetParam().Library;
+  const std::optional<InstructionSetGuess> whole = NameInstructionSetOf(Bytes(text), Sets());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->Name, GetParam().Name);
+  EXPECT_EQ(whole->Endian, GetParam().Endian);
+  EXPECT_EQ(whole->Bits, GetParam().Bits);
+  EXPECT_GT(whole->Confidence, 0.99);
+  EXPECT_FALSE(whole->Second.empty());
+  int right = 0, pieces = 0;
+  for (std::size_t at = 0; at + 16384 <= text.size(); at += 16384, ++pieces) {
+    const std::optional<InstructionSetGuess> piece = NameInstructionSetOf(Bytes(text.substr(at, 16384)), Sets());
+    right += piece && piece->Name == GetParam().Name && piece->Endian == GetParam().Endian;
+  }
+  EXPECT_EQ(right, pieces);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libgcc, HeldOutCode, ::testing::ValuesIn(kCode), [](const auto& info) {
+  std::string name = info.param.Name;
+  for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+});
+
+std::string Licences() {
+  std::string all;
+  for (const char* name : {"GPL-3", "Apache-2.0", "LGPL-2.1", "Artistic", "MPL-2.0"}) {
+    all += ReadAll(std::string("/usr/share/common-licenses/") + name);
+  }
+  return all;
+}
+
+// Real non-code of the kinds a firmware image holds besides code: none of
+// it may get an instruction set, at 4 KiB and whole.
+TEST(InstructionSetOfNonCode, IsNone) {
+  TempDir dir;
+  const std::string text = Licences();
+  ASSERT_GT(text.size(), 65'536u);
+  const std::string textPath = dir.Write("text", text);
+  std::mt19937_64 rng(32);
+  std::string random(262'144, '\0');
+  for (char& c : random) c = static_cast<char>(rng());
+  const struct {
+    const char* What;
+    std::string Bytes;
+  } cases[] = {
+      {"English text", text},
+      {"UTF-16 text (iconv)", Output("iconv -f UTF-8 -t UTF-16LE '" + textPath + "'")},
+      {"gzip of text", Output("gzip -9c '" + textPath + "'")},
+      {"random", random},
+      {"zeros", std::string(65'536, '\0')},
+      {"0xFF padding", std::string(65'536, '\xFF')},
+      // The tables learnt only code: the data of the same libraries is new.
+      {".rodata of arm64 libc", Section("/usr/aarch64-linux-gnu/lib/libc.so.6", ".rodata")},
+      {".rodata of x86-64 libc", Section("/usr/lib/x86_64-linux-gnu/libc.so.6", ".rodata")},
+      {".rodata of s390x libm", Section("/usr/s390x-linux-gnu/lib/libm.so.6", ".rodata")},
+  };
+  // Whole, none is named; of the 4 KiB pieces of all of them at most 1%.
+  int named = 0, pieces = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    ASSERT_GT(c.Bytes.size(), 1024u);
+    EXPECT_FALSE(NameInstructionSetOf(Bytes(c.Bytes), Sets()));
+    for (std::size_t at = 0; at + 4096 <= c.Bytes.size() && at < 256 * 4096; at += 4096, ++pieces) {
+      named += NameInstructionSetOf(Bytes(c.Bytes.substr(at, 4096)), Sets()).has_value();
+    }
+  }
+  EXPECT_GT(pieces, 200);
+  EXPECT_LE(named * 100, pieces) << named << " of " << pieces;
+  // Too few pairs to tell: none, whatever they are.
+  EXPECT_FALSE(NameInstructionSetOf(Bytes(Section(kCode[0].Library, ".text").substr(0, 200)), Sets()));
+  EXPECT_FALSE(NameInstructionSetOf(Bytes(Section(kCode[0].Library, ".text")), {}));
+}
+
+// A firmware image of three processors' code: three regions of machine
+// code, each named after its processor, although their kinds are alike.
+TEST(InstructionSetOfRegions, ThreeProcessorsGiveThreeRegions) {
+  TempDir dir;
+  std::vector<std::uint64_t> starts;
+  const std::string data = ThreeProcessorsCode(&starts);
+  const std::string path = dir.Write("firmware", data);
+  CountRequest request;
+  request.Path = path;
+  request.MapBlocks = MapBlocksFor(data.size());
+  CountResult counted;
+  std::string error;
+  ASSERT_EQ(CountFile(request, counted, &error), CountStatus::Done) << error;
+  const std::vector<ReferenceTable> tables = LoadReferenceTables(VISTREL_TABLE_FOLDER);
+  ASSERT_FALSE(tables.empty());
+  const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, tables, ::pread, nullptr, &Sets());
+  ASSERT_EQ(regions.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kCode[i].Name);
+    const Region& region = regions[static_cast<std::size_t>(i)];
+    EXPECT_EQ(region.Kind, RegionKind::MachineCode);
+    ASSERT_TRUE(region.Isa);
+    EXPECT_EQ(region.Isa->Name, kCode[i].Name);
+    // The seams fall within a few KiB of the true ones.
+    EXPECT_NEAR(static_cast<double>(region.Offset), static_cast<double>(starts[static_cast<std::size_t>(i)]), 4096.0);
+  }
+  // Without sets the regions carry none.
+  for (const Region& region : FindRegions(path, 0, counted.Blocks, tables)) EXPECT_FALSE(region.Isa);
+}
+
+// A table file that is not whole or not one is refused with a reason, and
+// left out of a folder's tables; the shipped ones all read.
+TEST(InstructionSetTables, BadFilesAreRefusedAndLeftOut) {
+  const std::string good = ReadAll(std::string(VISTREL_ISA_FOLDER) + "/x86-64.isa");
+  InstructionSetTable table;
+  std::string error;
+  ASSERT_TRUE(ParseInstructionSet(good, table, error)) << error;
+  EXPECT_EQ(table.Name, "x86-64");
+  EXPECT_EQ(table.Cost.size(), kInstructionSetTableSize);
+  const std::size_t header = good.find("\n\n") + 2;
+  const struct {
+    const char* What;
+    std::string Bytes;
+  } bad[] = {
+      {"empty", ""},
+      {"a reference table", std::string(1024, '\1')},
+      {"short", good.substr(0, good.size() - 1)},
+      {"long", good + "x"},
+      {"no byte order", "vistrel instruction set 1\nname x\nbits 8\n\n" + good.substr(header)},
+      {"no name", "vistrel instruction set 1\nendian big\nbits 8\n\n" + good.substr(header)},
+  };
+  TempDir dir;
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.What);
+    error.clear();
+    EXPECT_FALSE(ParseInstructionSet(b.Bytes, table, error));
+    EXPECT_FALSE(error.empty());
+    dir.Write(std::string(b.What) + ".isa", b.Bytes);
+  }
+  dir.Write("good.isa", good);
+  const std::vector<InstructionSetTable> loaded = LoadInstructionSets(dir.Path());
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0].Name, "x86-64");
+  EXPECT_TRUE(LoadInstructionSets(dir / "missing").empty());
+  EXPECT_EQ(InstructionSetFolder("/opt/share/vistrel/Generated/"), "/opt/share/vistrel/InstructionSets/");
+}
+
+}  // namespace
