@@ -8,17 +8,27 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QHeaderView>
 #include <QScrollBar>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QWindow>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
+#include "BytesPane.h"
+#include "ByteViews.h"
 #include "GraphPicture.h"
 #include "GraphView.h"
 #include "Main.h"
 #include "OpenWindow.h"
+#include "PairMapView.h"
+#include "RegionsPanel.h"
+#include "RegionsView.h"
 #include "StatisticsPanel.h"
 #include "StatusPanels.h"
 #include "TempDir.h"
@@ -67,6 +77,13 @@ class WorkbenchWindowTest : public ::testing::Test {
   std::vector<QString> errors_;
 };
 
+constexpr const char* kEveryPane = "Statistics=1\nBytes=1\nBytePairs=1\nEntropyMap=1\nRegions=1\nRuler=1\n";
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // 0, 1, 2, ... 255 repeated.
 std::string Ramp(std::size_t size) {
   std::string bytes(size, '\0');
@@ -101,6 +118,59 @@ TEST_F(WorkbenchWindowTest, EveryPaneRepaintsAfterShrinkAndGrow) {
       EXPECT_LT(BlackShare(shot, dock), 0.5) << dock->windowTitle().toStdString();
     }
   }
+}
+
+// With every pane on at 1280 x 720 the bars keep at least half of the
+// height under the menu; the bytes pane shows a whole row, and the regions
+// table of a file of few regions is no taller than its rows.
+TEST_F(WorkbenchWindowTest, TheHistogramKeepsMostOfTheHeightWithEveryPaneOn) {
+  Open(Ramp(1 << 16), kEveryPane, 1280, 720);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Regions()->Found().has_value(); }, 10000));
+  Settle();
+  GraphView& graph = *form_->Graph();
+  const int underMenu = form_->height() - form_->menuBar()->height();
+  const int bars = BarsHeight(graph.Picture(), graph.viewport()->height());
+  EXPECT_GE(2 * bars, underMenu) << bars << " of " << underMenu;
+  const BytesPane& bytes = *form_->ByteViews()->Bytes();
+  EXPECT_GE(bytes.widget()->width(), bytes.RowWidth()) << bytes.width() << " " << form_->ByteViews()->Pairs()->width() << " " << form_->ByteViews()->Pairs()->minimumSizeHint().width() << " " << form_->Statistics()->width();
+  const RegionsPanel& regions = *form_->Regions()->Panel();
+  ASSERT_LE(regions.Table()->rowCount(), 3);
+  EXPECT_LE(regions.height(), regions.PreferredHeight() + 2) << regions.minimumSizeHint().height();
+  // The value table keeps the rest of the side: many rows, not a handful.
+  const QTableView& table = *form_->Statistics()->Table();
+  EXPECT_GE(table.viewport()->height() / table.verticalHeader()->defaultSectionSize(), 12);
+}
+
+// Sizes the user dragged come back at the next start; which panes show is
+// still the settings' choice.
+TEST_F(WorkbenchWindowTest, PaneSizesComeBackAtTheNextStart) {
+  Open(Ramp(1 << 16), kEveryPane, 1280, 720);
+  BytesPane* bytes = form_->ByteViews()->Bytes();
+  form_->resizeDocks({bytes}, {260}, Qt::Vertical);
+  Settle();
+  const int height = bytes->height();
+  ASSERT_NE(height, 0);
+  form_->close();
+  form_.reset();
+  const std::string saved = ReadText(dir_ / "config.ini");
+  EXPECT_NE(saved.find("Panes="), std::string::npos);
+  EXPECT_NE(saved.find("Bytes=1"), std::string::npos);
+  form_ = OpenWindow(dir_, file_, &errors_);
+  Settle();
+  EXPECT_EQ(form_->ByteViews()->Bytes()->height(), height);
+  EXPECT_TRUE(form_->ByteViews()->Pairs()->isVisible());
+  EXPECT_TRUE(form_->Statistics()->isVisible());
+  EXPECT_TRUE(errors_.empty());
+}
+
+// A hand-edited or foreign layout is refused as a whole: the panes are
+// shared as at a first start and the settings still say which show.
+TEST_F(WorkbenchWindowTest, AMangledLayoutIsIgnored) {
+  Open(Ramp(1 << 10), std::string(kEveryPane) + "Panes=not*base64!\n\n\n\n\n\nAAAA\n", 1280, 720);
+  EXPECT_TRUE(form_->ByteViews()->Bytes()->isVisible());
+  EXPECT_TRUE(form_->Regions()->Panel()->isVisible());
+  EXPECT_GT(form_->Graph()->height(), 300);
+  EXPECT_TRUE(errors_.empty());
 }
 
 }  // namespace
