@@ -229,7 +229,7 @@ TEST_F(PinnedValueWindowTest, AClickPinsTheValueAndTheStripShowsWhereItIs) {
   EXPECT_LT(lit, pinned.width() / 10);
   // The readout over the strip counts the value in the block there.
   std::uint64_t blocks = 0;
-  const int column = static_cast<int>(70000 * static_cast<std::uint64_t>(GraphWidth(picture)) / picture.Map.Length);
+  const int column = static_cast<int>(70000 * static_cast<std::uint64_t>(StripWidthOf(picture)) / picture.Map.Length);
   EXPECT_EQ(OccurrencesAt(picture, column, blocks), 1u);
   EXPECT_EQ(OccurrenceHoverText('A', 1234, 1), QStringLiteral("$41: 1,234 in this block"));
 

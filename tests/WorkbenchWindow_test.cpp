@@ -22,7 +22,9 @@
 
 #include "BytesPane.h"
 #include "ByteViews.h"
+#include "EntropyStrip.h"
 #include "GraphPicture.h"
+#include "RegionBand.h"
 #include "GraphView.h"
 #include "Main.h"
 #include "OpenWindow.h"
@@ -34,6 +36,8 @@
 #include "TempDir.h"
 
 namespace {
+
+const QRgb kBack = qRgb(127, 191, 223);
 
 class WorkbenchWindowTest : public ::testing::Test {
  protected:
@@ -171,6 +175,37 @@ TEST_F(WorkbenchWindowTest, AMangledLayoutIsIgnored) {
   EXPECT_TRUE(form_->Regions()->Panel()->isVisible());
   EXPECT_GT(form_->Graph()->height(), 300);
   EXPECT_TRUE(errors_.empty());
+}
+
+// At bar width 8 the bars are twice as wide as the window, yet the entropy
+// strip and the regions band show the whole file across the window, and
+// stay put while the bars scroll.
+TEST_F(WorkbenchWindowTest, TheFileStripSpansTheWindowAtBarWidthEight) {
+  Open(Ramp(1 << 18), "BarWidth=8\nEntropyMap=1\nRegions=1\n", 1280, 720);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Regions()->Found().has_value(); }, 10000));
+  Settle();
+  GraphView& graph = *form_->Graph();
+  const int width = graph.viewport()->width();
+  ASSERT_GT(GraphWidth(graph.Picture()), width);
+  const GraphPicture& picture = graph.Picture();
+  EXPECT_EQ(StripWidthOf(picture), width);
+  EXPECT_EQ(MapSpanAt(picture, 0).Begin, 0u);
+  EXPECT_EQ(MapSpanAt(picture, width - 1).End, std::uint64_t{1} << 18);
+  const int height = graph.viewport()->height();
+  const QRect strip = MapStripRect(picture, height);
+  const QRect band = RegionBandRect(picture, height);
+  const QColor random = EntropyColor(8);
+  const auto shown = [&graph] { return graph.viewport()->grab().toImage(); };
+  for (const int scroll : {0, graph.horizontalScrollBar()->maximum()}) {
+    SCOPED_TRACE(scroll);
+    graph.horizontalScrollBar()->setValue(scroll);
+    Settle();
+    const QImage image = shown();
+    for (const int x : {1, width / 2, width - 2}) {
+      EXPECT_EQ(image.pixelColor(x, strip.bottom()), random) << x;
+      EXPECT_NE(image.pixelColor(x, band.top() + band.height() / 2).rgb(), kBack) << x;
+    }
+  }
 }
 
 }  // namespace
