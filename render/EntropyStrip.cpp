@@ -27,7 +27,7 @@ double MeanEntropy(const EntropyMapData& map, std::uint64_t begin, std::uint64_t
 }  // namespace
 
 MapSpan MapSpanAt(const GraphPicture& picture, int x) {
-  const int width = GraphWidth(picture);
+  const int width = StripWidthOf(picture);
   const std::uint64_t length = picture.Map.Length;
   if (x < 0 || x >= width || length == 0) return {};
   MapSpan span;
@@ -39,7 +39,7 @@ MapSpan MapSpanAt(const GraphPicture& picture, int x) {
 }
 
 MapSpan MapSpanBetween(const GraphPicture& picture, int a, int b) {
-  const int last = GraphWidth(picture) - 1;
+  const int last = StripWidthOf(picture) - 1;
   if (last < 0 || picture.Map.Length == 0) return {};
   const int from = std::clamp(std::min(a, b), 0, last);
   const int to = std::clamp(std::max(a, b), 0, last);
@@ -84,7 +84,7 @@ QColor EntropyColor(double e) {
 
 std::array<MapOffsetLabel, 5> MapOffsetLabels(const GraphPicture& picture) {
   std::array<MapOffsetLabel, 5> labels;
-  const int width = GraphWidth(picture);
+  const int width = StripWidthOf(picture);
   const std::uint64_t length = picture.Map.Length;
   for (int q = 0; q <= 4; ++q) {
     MapOffsetLabel& label = labels[static_cast<std::size_t>(q)];

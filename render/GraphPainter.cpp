@@ -203,6 +203,18 @@ void PaintGraph(QPainter& painter, const GraphPicture& picture, int height, cons
   if (area.right() >= graph.width()) {
     painter.fillRect(QRect(QPoint(graph.width(), area.top()), area.bottomRight()), picture.Outside);
   }
+  // The file strips have a width of their own (StripWidth).
+  const int stripsTop = FileStripsTop(picture, height);
+  const QRect strips = area & QRect(0, stripsTop, StripWidthOf(picture), height - stripsTop);
+  if (!strips.isEmpty()) painter.fillRect(strips, picture.Back);
+  if (!strips.isEmpty()) {
+    const QRect stripsArea = area & QRect(0, 0, StripWidthOf(picture), height);
+    if (picture.MapStrip) {
+      PaintMapStrip(painter, picture, height, stripsArea);
+      PaintOccurrences(painter, picture, height, stripsArea);
+    }
+    PaintRegionBand(painter, picture, height, stripsArea);
+  }
   if (!inside.isEmpty()) {
     const int barsHeight = BarsHeight(picture, height);
     const std::vector<CountGridLine> grid = CountGridLines(picture, barsHeight);
@@ -210,11 +222,6 @@ void PaintGraph(QPainter& painter, const GraphPicture& picture, int height, cons
     PaintBars(painter, picture, barsHeight, inside);
     if (HasReference(picture) && inside.top() < barsHeight) PaintReference(painter, picture, barsHeight, inside);
     PaintGridLabels(painter, picture, grid, barsHeight);
-    if (picture.MapStrip) {
-      PaintMapStrip(painter, picture, height, inside);
-      PaintOccurrences(painter, picture, height, inside);
-    }
-    PaintRegionBand(painter, picture, height, inside);
     const QRect ruler = RulerRect(picture, height);
     if (!ruler.isEmpty() && inside.bottom() >= ruler.top()) PaintRuler(painter, picture, ruler.top(), inside);
   }

@@ -7,6 +7,14 @@
 
 int GraphWidth(const GraphPicture& picture) { return picture.BarWidth * 256; }
 
+int StripWidthOf(const GraphPicture& picture) {
+  return picture.StripWidth > 0 ? picture.StripWidth : GraphWidth(picture);
+}
+
+int FileStripsTop(const GraphPicture& picture, int height) {
+  return BarsHeight(picture, height) + (picture.Ruler ? kRulerHeight : 0);
+}
+
 int BarsHeight(const GraphPicture& picture, int height) {
   return std::max(0, height - (picture.Ruler ? kRulerHeight : 0) -
                          (picture.MapStrip ? kMapStripHeight + kMapOffsetsHeight : 0) -
@@ -21,22 +29,22 @@ QRect RulerRect(const GraphPicture& picture, int height) {
 QRect RegionBandRect(const GraphPicture& picture, int height) {
   if (!picture.RegionBand) return {};
   const int below = picture.MapStrip ? kMapStripHeight + kMapOffsetsHeight : 0;
-  return {0, height - below - kRegionBandHeight, GraphWidth(picture), kRegionBandHeight};
+  return {0, height - below - kRegionBandHeight, StripWidthOf(picture), kRegionBandHeight};
 }
 
 QRect RegionLegendRect(const GraphPicture& picture, int height) {
   if (!picture.RegionBand) return {};
-  return {0, RegionBandRect(picture, height).top() - kRegionLegendHeight, GraphWidth(picture), kRegionLegendHeight};
+  return {0, RegionBandRect(picture, height).top() - kRegionLegendHeight, StripWidthOf(picture), kRegionLegendHeight};
 }
 
 QRect MapStripRect(const GraphPicture& picture, int height) {
   if (!picture.MapStrip) return {};
-  return {0, height - kMapOffsetsHeight - kMapStripHeight, GraphWidth(picture), kMapStripHeight};
+  return {0, height - kMapOffsetsHeight - kMapStripHeight, StripWidthOf(picture), kMapStripHeight};
 }
 
 QRect MapOffsetsRect(const GraphPicture& picture, int height) {
   if (!picture.MapStrip) return {};
-  return {0, height - kMapOffsetsHeight, GraphWidth(picture), kMapOffsetsHeight};
+  return {0, height - kMapOffsetsHeight, StripWidthOf(picture), kMapOffsetsHeight};
 }
 
 namespace {

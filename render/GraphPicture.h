@@ -105,6 +105,12 @@ struct GraphPicture {
   bool RegionBand = false;
   std::vector<BandRegion> Regions;
 
+  // The width in pixels of the file strips (the regions' legend and band, the
+  // entropy map and its offsets), whose x axis is the file, not the values;
+  // 0 for the bars' width (GraphWidth). The window gives them its own width,
+  // whatever the bar width, and keeps them in place while the bars scroll.
+  int StripWidth = 0;
+
   // Later layers add their data here; a default-constructed member must
   // draw nothing.
 
@@ -126,6 +132,13 @@ inline constexpr int kRegionLegendHeight = 14;
 
 // 256 bars of the picture's width.
 int GraphWidth(const GraphPicture& picture);
+
+// The width of the file strips: StripWidth, else GraphWidth.
+int StripWidthOf(const GraphPicture& picture);
+
+// The top of the file strips (the first row under the ruler, or under the
+// bars without it): the rows from there down show the file.
+int FileStripsTop(const GraphPicture& picture, int height);
 
 // The height left for the bars in a picture of the given total height.
 int BarsHeight(const GraphPicture& picture, int height);

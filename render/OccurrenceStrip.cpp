@@ -43,7 +43,7 @@ QString OccurrenceHoverText(int value, std::uint64_t count, std::uint64_t blocks
 void PaintOccurrences(QPainter& painter, const GraphPicture& picture, int height, const QRect& area) {
   const QRect strip = MapStripRect(picture, height) & area;
   if (strip.isEmpty() || picture.PinnedValue < 0) return;
-  const int width = GraphWidth(picture);
+  const int width = StripWidthOf(picture);
   if (Shown(picture)) {
     // Bars against the column with the most, so that a value that is rare
     // everywhere still shows where it lies.

@@ -93,7 +93,7 @@ QColor RegionKindColor(RegionKind kind) {
 }
 
 int RegionAtColumn(const GraphPicture& picture, int x) {
-  const int width = GraphWidth(picture);
+  const int width = StripWidthOf(picture);
   const std::uint64_t length = BandLength(picture);
   if (x < 0 || x >= width || length == 0) return -1;
   const std::uint64_t relative = ColumnStart(length, width, x);
@@ -167,7 +167,7 @@ void PaintRegionBand(QPainter& painter, const GraphPicture& picture, int height,
   // Three columns either side of the part painted decide its seams (below);
   // PaintGraph clips to the part.
   std::vector<Run> runs;
-  const int last = std::min(inside.right() + 3, GraphWidth(picture) - 1);
+  const int last = std::min(inside.right() + 3, StripWidthOf(picture) - 1);
   for (int x = std::max(inside.left() - 3, 0); x <= last; ++x) {
     const int region = RegionAtColumn(picture, x);
     if (!runs.empty() && runs.back().Region == region) {
@@ -193,7 +193,7 @@ void PaintRegionBand(QPainter& painter, const GraphPicture& picture, int height,
   if (picture.SelectionBegin < picture.SelectionEnd) {
     QColor tint = picture.Mark;
     tint.setAlpha(80);
-    const int width = GraphWidth(picture);
+    const int width = StripWidthOf(picture);
     const std::uint64_t start = BandStart(picture);
     const std::uint64_t length = BandLength(picture);
     for (int x = inside.left(); x <= inside.right() && length > 0; ++x) {

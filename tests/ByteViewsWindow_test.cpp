@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenuBar>
 #include <QTest>
 #include <QToolTip>
 
@@ -21,8 +22,10 @@
 #include "OpenWindow.h"
 #include "OccurrenceStrip.h"
 #include "PairMapView.h"
+#include "PaneLayout.h"
 #include "PinnedValue.h"
 #include "StatisticsPanel.h"
+#include "StatusPanels.h"
 #include "TempDir.h"
 
 namespace {
@@ -55,7 +58,7 @@ std::string Ramp(std::size_t size) {
 }
 
 // The panes under the graph leave the statistics panel the window's height
-// and take no more height than they need: the rest is the graph's.
+// and take no more than their share of it: the rest is the graph's.
 TEST_F(ByteViewsWindowTest, PanesUnderTheGraphKeepTheStatisticsPanelsHeight) {
   Open(Ramp(1 << 16), "Statistics=1\n");
   const int panelHeight = form_->Statistics()->height();
@@ -65,8 +68,11 @@ TEST_F(ByteViewsWindowTest, PanesUnderTheGraphKeepTheStatisticsPanelsHeight) {
   ASSERT_TRUE(QTest::qWaitFor([this] { return Views().Bytes()->height() > 0 && Views().Pairs()->isVisible(); }));
   QApplication::processEvents();
   EXPECT_EQ(form_->Statistics()->height(), panelHeight);
-  EXPECT_EQ(Views().Bytes()->height(),
-            std::max(Views().Bytes()->minimumSizeHint().height(), Views().Pairs()->minimumSizeHint().height()));
+  const int least = std::max(Views().Bytes()->minimumSizeHint().height(), Views().Pairs()->minimumSizeHint().height());
+  const int underMenu = form_->height() - form_->menuBar()->height() - form_->Status()->height();
+  EXPECT_GE(Views().Bytes()->height(), least);
+  EXPECT_LE(Views().Bytes()->height(), std::max(least, static_cast<int>(kUnderGraphShare * underMenu)));
+  EXPECT_EQ(Views().Pairs()->height(), Views().Bytes()->height());
 }
 
 TEST_F(ByteViewsWindowTest, BShowsTheFilesBytesWhereThePointerIsOnTheStrip) {
@@ -125,15 +131,21 @@ TEST_F(ByteViewsWindowTest, DDrawsTheMapOfThePairsPresent) {
   // The most frequent pair is the brightest; the pointer names pairs.
   EXPECT_EQ(qGray(image.pixel('z', 'z')), 255);
   PairMapCanvas* canvas = Views().Pairs()->Canvas();
+  // Tall enough that every pair has pixels of its own.
+  form_->resizeDocks({Views().Pairs()}, {400}, Qt::Vertical);
   QTest::qWait(50);  // the docks' layout settles
+  ASSERT_GE(canvas->MapRect().width(), 256);
   const QRect map = canvas->MapRect();
-  const int cell = map.width() / 256;
-  const QPoint over(map.left() + 'a' * cell + cell / 2, map.top() + 'b' * cell + cell / 2);
+  // The middle of pair (a, b)'s cell on a map scaled to its pane.
+  const auto cell = [&map](int a, int b) {
+    return QPoint(map.left() + (2 * a + 1) * map.width() / 512, map.top() + (2 * b + 1) * map.height() / 512);
+  };
+  const QPoint over = cell('a', 'b');
   EXPECT_EQ(canvas->ReadoutAt(over), QStringLiteral("$61 $62 (ab): 2 times"));
   QTest::mouseMove(canvas, over);
   EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
   EXPECT_EQ(QToolTip::text(), QStringLiteral("$61 $62 (ab): 2 times"));
-  EXPECT_EQ(canvas->ReadoutAt(QPoint(map.left() + 'z' * cell, map.top() + 'z' * cell)),
+  EXPECT_EQ(canvas->ReadoutAt(cell('z', 'z')),
             QStringLiteral("$7A $7A (zz): 999 times"));
 
   // Export Image writes the map beside the graph while it is shown.
@@ -217,7 +229,7 @@ TEST_F(PinnedValueWindowTest, AClickPinsTheValueAndTheStripShowsWhereItIs) {
   EXPECT_LT(lit, pinned.width() / 10);
   // The readout over the strip counts the value in the block there.
   std::uint64_t blocks = 0;
-  const int column = static_cast<int>(70000 * static_cast<std::uint64_t>(GraphWidth(picture)) / picture.Map.Length);
+  const int column = static_cast<int>(70000 * static_cast<std::uint64_t>(StripWidthOf(picture)) / picture.Map.Length);
   EXPECT_EQ(OccurrencesAt(picture, column, blocks), 1u);
   EXPECT_EQ(OccurrenceHoverText('A', 1234, 1), QStringLiteral("$41: 1,234 in this block"));
 

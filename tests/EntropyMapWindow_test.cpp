@@ -28,11 +28,12 @@ namespace {
 
 class EntropyMapWindowTest : public ::testing::Test {
  protected:
-  // The window, 1100 x 400 with bars 4 wide (a graph and strip of 1024
-  // columns), with the options given on the file of ZeroTextRandom().
+  // The window, 1024 x 400 with bars 4 wide (a graph and strip of 1024
+  // columns: the strip spans the window), with the options given on the
+  // file of ZeroTextRandom().
   TFormMain& Open(const std::string& options = {}) {
     dir_.Write("config.ini", "[General]\nBarWidth=4\n" + options +
-                                 "[Window]\nWidth=1100\nHeight=400\nLeft=0\nTop=0\n");
+                                 "[Window]\nWidth=1024\nHeight=400\nLeft=0\nTop=0\n");
     file_ = dir_.Write("parts.bin", ZeroTextRandom());
     form_ = OpenWindow(dir_, file_, &errors_);
     return *form_;

@@ -132,9 +132,11 @@ TEST_F(ExportTest, PictureEqualsTheToolsForTheSameSettings) {
     EXPECT_TRUE(tool.convertToFormat(QImage::Format_RGB32) == exported.convertToFormat(QImage::Format_RGB32));
     // And both are what the window shows where it shows the whole graph.
     const QImage screen = form_->Graph()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The window's file strips span the window rather than the bars; above
+    // them the two are alike.
     const int shown = std::min(screen.width(), width);
-    EXPECT_TRUE(screen.copy(0, 0, shown, screen.height()) ==
-                exported.convertToFormat(QImage::Format_RGB32).copy(0, 0, shown, screen.height()));
+    const int rows = FileStripsTop(form_->Graph()->Picture(), screen.height());
+    EXPECT_TRUE(screen.copy(0, 0, shown, rows) == exported.convertToFormat(QImage::Format_RGB32).copy(0, 0, shown, rows));
   }
 }
 

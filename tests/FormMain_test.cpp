@@ -873,9 +873,11 @@ TEST_F(GraphOptionsTest, OptionsRoundTripThroughConfigIniAndBadValuesGiveTheDefa
   EXPECT_TRUE(Action("Linear1")->isChecked());
   EXPECT_FALSE(Action("Ruler1")->isChecked());
   EXPECT_EQ(Width(), 7);
-  // All but the count's entropy map comes from the settings.
+  // All but the count's entropy map and the strips' width (the view's) comes
+  // from the settings.
   GraphPicture expected = WithSettings(GraphPicture{}, form_->Histogram(), form_->Settings(), form_->palette());
   expected.Map = View().Picture().Map;
+  expected.StripWidth = View().viewport()->width();
   EXPECT_EQ(View().Picture(), expected);
 }
 

@@ -102,6 +102,7 @@ TSettings Load(const std::string& iniPath, int screenWidth, int screenHeight,
   s.Regions = ReadChoice(ini, "Regions", 2, defaults.Regions) != 0;
   s.ExportFolder = ini.ReadString(kGeneral, "ExportFolder", defaults.ExportFolder);
   s.CompareWith = ini.ReadString(kGeneral, "CompareWith", defaults.CompareWith);
+  s.Panes = ini.ReadString(kGeneral, "Panes", defaults.Panes);
   s.RecentFiles = ReadRecentFiles(ini);
 
   s.BackColor = AsColor(ini.ReadInteger(kColors, "Back", AsInteger(defaults.BackColor)));
@@ -176,6 +177,7 @@ bool SaveSettings(const std::string& iniPath, const TSettings& s, std::string* e
   ok &= WriteChoice(ini, "Regions", s.Regions, defaults.Regions);
   ok &= WritePath(ini, "ExportFolder", s.ExportFolder);
   ok &= WritePath(ini, "CompareWith", s.CompareWith);
+  ok &= WritePath(ini, "Panes", s.Panes);
 
   ok &= ini.WriteInteger(kColors, "Back", AsInteger(s.BackColor), true);
   ok &= ini.WriteInteger(kColors, "EvenBar", AsInteger(s.BarColors[0]), true);

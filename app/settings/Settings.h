@@ -35,6 +35,9 @@ struct TSettings {
   std::string CompareWith;
   // Main > Open Recent, newest first (see RecentFiles.h); in [Recent].
   std::vector<std::string> RecentFiles;
+  // Where the user placed and sized the window's panes, as the window saves
+  // it (PaneLayout.h); empty until a first close with panes.
+  std::string Panes;
 
   // The outer window in screen pixels. Left and Top have no fixed default:
   // LoadSettings centres the window on the screen it is given.

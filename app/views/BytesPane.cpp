@@ -36,7 +36,7 @@ BytesPane::BytesPane(QWidget* parent) : QDockWidget(QStringLiteral("Bytes"), par
   text_->setLineWrapMode(QPlainTextEdit::NoWrap);
   text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   const QFontMetrics metrics(text_->font());
-  text_->setMinimumHeight(metrics.lineSpacing() * (kRows + 1) + 2 * text_->frameWidth());
+  text_->setMinimumHeight(metrics.lineSpacing() * (kMinRows + 1) + 2 * text_->frameWidth());
   setWidget(text_);
 }
 

@@ -16,6 +16,8 @@ class BytesPane : public QDockWidget {
  public:
   static constexpr int kRows = 16;
   static constexpr int kRowBytes = 16;
+  // The rows the pane shows at the least; the rest of kRows scroll.
+  static constexpr int kMinRows = 6;
 
   explicit BytesPane(QWidget* parent = nullptr);
 

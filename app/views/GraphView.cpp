@@ -25,7 +25,10 @@ GraphView::GraphView(QWidget* parent) : QAbstractScrollArea(parent) {
   UpdateScrollRange();
 }
 
-void GraphView::SetPicture(const GraphPicture& picture) {
+void GraphView::SetPicture(const GraphPicture& given) {
+  // The file strips span the view, whatever the bar width.
+  GraphPicture picture = given;
+  picture.StripWidth = std::max(1, viewport()->width());
   if (picture == picture_) return;
   const int oldWidth = picture_.BarWidth;
   const int left = ScrollX();
@@ -60,27 +63,42 @@ void GraphView::UpdateScrollRange() {
 
 void GraphView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
-  const int x = ScrollX();
-  painter.translate(-x, 0);
-  PaintGraph(painter, picture_, viewport()->height(), event->rect().translated(x, 0));
+  const int height = viewport()->height();
+  const int stripsTop = FileStripsTop(picture_, height);
+  // The bars and the ruler scroll; the file strips under them stay, as they
+  // show the whole file at the view's width.
+  const QRect values = event->rect() & QRect(0, 0, viewport()->width(), stripsTop);
+  if (!values.isEmpty()) {
+    const int x = ScrollX();
+    painter.save();
+    painter.translate(-x, 0);
+    PaintGraph(painter, picture_, height, values.translated(x, 0));
+    painter.restore();
+  }
+  const QRect strips = event->rect() & QRect(0, stripsTop, viewport()->width(), height - stripsTop);
+  if (!strips.isEmpty()) PaintGraph(painter, picture_, height, strips);
 }
 
 void GraphView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  if (picture_.StripWidth != viewport()->width()) {
+    GraphPicture picture = picture_;
+    SetPicture(picture);  // takes the new width
+  }
   UpdateScrollRange();
   RefreshReadout();
 }
 
 void GraphView::scrollContentsBy(int, int) {
-  viewport()->update();
+  viewport()->update(QRect(0, 0, viewport()->width(), FileStripsTop(picture_, viewport()->height())));
   RefreshReadout();
 }
 
 void GraphView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint local = event->position().toPoint();
-  if (Dragging()) DragTo(Column(local.x()));
+  if (Dragging()) DragTo(local.x());
   if (OverStrip(local)) {
-    const MapSpan span = MapSpanAt(picture_, Column(local.x()));
+    const MapSpan span = MapSpanAt(picture_, local.x());
     if (!span.Empty()) emit OffsetPointed(span.Begin);
   }
   ShowReadout();
@@ -90,7 +108,7 @@ void GraphView::mouseMoveEvent(QMouseEvent* event) {
 void GraphView::mousePressEvent(QMouseEvent* event) {
   const QPoint local = event->position().toPoint();
   if (event->button() == Qt::LeftButton && OverStrip(local) && picture_.Map.Length > 0) {
-    dragFrom_ = Column(local.x());
+    dragFrom_ = local.x();
     selectionBegin_ = picture_.SelectionBegin;
     selectionEnd_ = picture_.SelectionEnd;
     DragTo(dragFrom_);
@@ -100,7 +118,7 @@ void GraphView::mousePressEvent(QMouseEvent* event) {
   // A click on the regions band chooses the region under it, as a drag
   // across its offsets would.
   if (event->button() == Qt::LeftButton && OverBand(local)) {
-    const int region = RegionAtColumn(picture_, Column(local.x()));
+    const int region = RegionAtColumn(picture_, local.x());
     if (region >= 0) {
       const BandRegion& chosen = picture_.Regions[static_cast<std::size_t>(region)];
       emit RangeChosen(chosen.Offset, chosen.Offset + chosen.Length);
@@ -121,10 +139,10 @@ void GraphView::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   const int from = std::exchange(dragFrom_, -1);
-  const int to = Column(event->position().toPoint().x());
+  const int to = event->position().toPoint().x();
   // A click that did not move chooses nothing; the selection is as it was.
   const MapSpan span = MapSpanBetween(picture_, from, to);
-  const bool chosen = from != std::clamp(to, 0, GraphWidth(picture_) - 1) && !span.Empty();
+  const bool chosen = from != std::clamp(to, 0, StripWidthOf(picture_) - 1) && !span.Empty();
   GraphPicture picture = picture_;
   picture.SelectionBegin = chosen ? span.Begin : selectionBegin_;
   picture.SelectionEnd = chosen ? span.End : selectionEnd_;
@@ -164,15 +182,15 @@ bool GraphView::OverBand(const QPoint& local) const {
 QString GraphView::ReadoutText(const QPoint& local, int& value) const {
   if (OverBand(local)) {
     value = -1;
-    const int region = RegionAtColumn(picture_, Column(local.x()));
+    const int region = RegionAtColumn(picture_, local.x());
     return region < 0 ? QStringLiteral("n/a") : RegionHoverText(picture_.Regions[static_cast<std::size_t>(region)]);
   }
   if (OverStrip(local)) {
     value = -1;
-    const MapSpan span = MapSpanAt(picture_, Column(local.x()));
+    const MapSpan span = MapSpanAt(picture_, local.x());
     if (span.Empty()) return QStringLiteral("n/a");
     std::uint64_t blocks = 0;
-    const std::uint64_t count = OccurrencesAt(picture_, Column(local.x()), blocks);
+    const std::uint64_t count = OccurrencesAt(picture_, local.x(), blocks);
     if (blocks > 0) return OccurrenceHoverText(picture_.PinnedValue, count, blocks);
     // The colour scale, as the strip has no room for a legend.
     return MapHoverText(span.Begin, span.End, span.Entropy).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
@@ -218,6 +236,7 @@ void GraphView::SetHovered(int v) {
 GraphPicture GraphView::WholePicture() const {
   GraphPicture picture = picture_;
   picture.MarkedValue = -1;
+  picture.StripWidth = 0;  // a picture of every bar has strips as wide
   return picture;
 }
 

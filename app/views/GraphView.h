@@ -18,7 +18,8 @@ class GraphView : public QAbstractScrollArea {
  public:
   explicit GraphView(QWidget* parent = nullptr);
 
-  // Shows picture. A new bar width keeps the value at the left edge in place.
+  // Shows picture, with its file strips as wide as the view. A new bar width
+  // keeps the value at the left edge in place.
   void SetPicture(const GraphPicture& picture);
   const GraphPicture& Picture() const { return picture_; }
   // The whole graph as shown, for a picture of it: every bar, at the
@@ -79,14 +80,13 @@ class GraphView : public QAbstractScrollArea {
   QString ReadoutText(const QPoint& local, int& value) const;
   bool OverStrip(const QPoint& local) const;
   bool OverBand(const QPoint& local) const;
-  // The picture column under viewport position x.
-  int Column(int x) const { return x + ScrollX(); }
-  // Shows the drag's selection from its first column to column.
+  // Shows the drag's selection from its first strip column to column (the
+  // strips do not scroll: a strip column is a viewport position).
   void DragTo(int column);
 
   GraphPicture picture_;
   int hovered_ = -1;
-  int dragFrom_ = -1;  // the picture column a drag across the strip began at
+  int dragFrom_ = -1;  // the strip column a drag across the strip began at
   // The selection before the drag, back when a drag selects nothing.
   std::uint64_t selectionBegin_ = 0;
   std::uint64_t selectionEnd_ = 0;

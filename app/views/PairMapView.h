@@ -51,11 +51,12 @@ class PairMapCanvas : public QWidget {
   explicit PairMapCanvas(QWidget* parent = nullptr);
   void SetPairs(const std::vector<std::uint64_t>& pairs);
   const QImage& Image() const { return image_; }
-  // The square the map fills, and the pair (a, b) under pos; false outside.
+  // The square the map fills beside its axes and colour bar, and the pair
+  // (a, b) under pos; false outside.
   QRect MapRect() const;
   bool PairAt(const QPoint& pos, int& a, int& b) const;
   QString ReadoutAt(const QPoint& pos) const;
-  QSize sizeHint() const override { return {512, 512}; }
+  QSize sizeHint() const override { return {512, 320}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -63,6 +64,7 @@ class PairMapCanvas : public QWidget {
 
  private:
   std::vector<std::uint64_t> pairs_;
+  std::uint64_t most_ = 0;  // the count of the most frequent pair
   QImage image_;
 };
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "RegionBand.h"
 #include "UserLocale.h"
@@ -37,6 +38,9 @@ RegionsPanel::RegionsPanel(QWidget* parent) : QDockWidget(QStringLiteral("Region
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+  // As short as one row, so that a file of few regions leaves the height to
+  // the statistics beside it.
+  table_->setMinimumHeight(table_->verticalHeader()->defaultSectionSize() * 2 + 2 * table_->frameWidth());
   layout->addWidget(table_, 1);
   setWidget(body);
   connect(table_, &QTableWidget::cellClicked, this, [this](int row, int) { emit RegionChosen(row); });
@@ -67,6 +71,14 @@ void RegionsPanel::Show(const std::vector<BandRegion>& regions, const QString& n
     for (int column = 0; column < 6; ++column) table_->item(row, column)->setToolTip(readout);
   }
   table_->resizeColumnsToContents();
+}
+
+int RegionsPanel::PreferredHeight() const {
+  const int rows = table_->verticalHeader()->defaultSectionSize() * std::max(1, table_->rowCount());
+  const int table = rows + table_->horizontalHeader()->height() + 2 * table_->frameWidth() + 2;
+  const QMargins margins = widget()->layout()->contentsMargins();
+  const int title = height() - widget()->height();
+  return title + margins.top() + margins.bottom() + widget()->layout()->spacing() + note_->sizeHint().height() + table;
 }
 
 QString RegionsPanel::Note() const { return note_->text(); }

@@ -21,6 +21,9 @@ class RegionsPanel : public QDockWidget {
   // note for a message alone ("Finding the regions...").
   void Show(const std::vector<BandRegion>& regions, const QString& note);
 
+  // The height that shows the note and every row without scrolling.
+  int PreferredHeight() const;
+
   QTableWidget* Table() const { return table_; }
   QString Note() const;
 

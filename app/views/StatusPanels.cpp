@@ -21,7 +21,11 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QStatusBar(parent) {
 
 void TStatusPanels::SetText(int index, const QString& text) {
   panels_.at(index)->setText(text);
-  panels_[index]->repaint();
+  // Painted with the next frame, not at once: a repaint here, while a resize
+  // of the window is still laying out its docks, flushes the whole backing
+  // store with the docks where they were, and the panes that move after it
+  // stay black or keep the graph's old pixels.
+  panels_[index]->update();
 }
 
 QString TStatusPanels::Text(int index) const { return panels_.at(index)->text(); }

@@ -15,7 +15,7 @@ class TStatusPanels : public QStatusBar {
 
   explicit TStatusPanels(QWidget* parent = nullptr);
 
-  // Sets panel index (0..4) to text and repaints at once.
+  // Sets panel index (0..4) to text; it is painted with the next frame.
   void SetText(int index, const QString& text);
   QString Text(int index) const;
 

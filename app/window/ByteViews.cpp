@@ -7,6 +7,7 @@
 #include "ExtraFigures.h"
 #include "GraphView.h"
 #include "MainMenus.h"
+#include "PaneLayout.h"
 #include "PairMapView.h"
 #include "StatisticsPanel.h"
 
@@ -71,10 +72,11 @@ void TByteViews::BytePairs_Click() {
 }
 
 void TByteViews::FitUnderGraph() {
-  // No larger than they need: the rest of the height is the graph's, and
-  // the bytes get whole rows before the map grows.
-  window_->resizeDocks({bytes_, pairs_}, {1, 1}, Qt::Vertical);  // as small as they allow
-  window_->resizeDocks({bytes_}, {bytes_->RowWidth()}, Qt::Horizontal);
+  TPaneLayout panes;
+  panes.Window = window_;
+  panes.Bytes = bytes_;
+  panes.Pairs = pairs_;
+  ShareUnderGraph(panes);
 }
 
 void TByteViews::Refresh() {

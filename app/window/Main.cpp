@@ -15,6 +15,7 @@
 
 #include "AboutBox.h"
 #include "BuildStamp.h"
+#include "BytesPane.h"
 #include "ByteViews.h"
 #include "ExtraFigures.h"
 #include "PinnedValue.h"
@@ -26,11 +27,14 @@
 #include "GraphView.h"
 #include "LocalPath.h"
 #include "OpenFileDialog.h"
+#include "PairMapView.h"
+#include "PaneLayout.h"
 #include "ProgramIcon.h"
 #include "ProgramIdentity.h"
 #include "ReadoutTexts.h"
 #include "RecentFiles.h"
 #include "RecentMenu.h"
+#include "RegionsPanel.h"
 #include "RegionsView.h"
 #include "StatisticsPanel.h"
 #include "StatusPanels.h"
@@ -107,6 +111,22 @@ void TFormMain::FormCreate() {
   connect(regions_, &TRegionsView::RangeChosen, this, [this](quint64 begin, quint64 end) { LoadRange(begin, end); });
   connect(regions_, &TRegionsView::Changed, this, &TFormMain::DrawGraph);
   loader_->TakeSerial = [this] { return settings_.Statistics; };
+  // The user's own places and sizes of the panes, else a share that keeps
+  // most of the height for the graph; which panes show is the settings'.
+  if (RestorePanes(*this, settings_.Panes)) {
+    statistics_->setVisible(settings_.Statistics);
+    byteViews_->Bytes()->setVisible(settings_.Bytes);
+    byteViews_->Pairs()->setVisible(settings_.BytePairs);
+    regions_->Panel()->setVisible(settings_.Regions);
+  } else {
+    // Once the window has its size on screen: the shares are of that.
+    QTimer::singleShot(0, this, [this] {
+      const TPaneLayout panes{this, imgGraph_, statistics_, regions_->Panel(), byteViews_->Bytes(),
+                              byteViews_->Pairs()};
+      ShareUnderGraph(panes);
+      ShareBeside(panes);
+    });
+  }
   // 6.
   menus_.Generated->Fill(startup_.TableFolder);
   const std::vector<ReferenceTable> tables = LoadReferenceTables(startup_.TableFolder);
@@ -446,6 +466,7 @@ void TFormMain::GeneratedTable_Click(const std::string& path) {
 void TFormMain::SaveSettingsNow() {
   settings_.ExportFolder = menus_.Exporter->Folder();
   settings_.CompareWith = menus_.Compare->ReferencePath();
+  settings_.Panes = SavedPanes(*this);
   StorePlacement(*this, settings_);
   // A failed save is told once: a session ends with a close, and the
   // desktop's logout request may save once more before it.

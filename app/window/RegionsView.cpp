@@ -5,6 +5,7 @@
 
 #include "LocalPath.h"
 #include "MainMenus.h"
+#include "PaneLayout.h"
 #include "RegionBand.h"
 #include "RegionsJob.h"
 #include "RegionsPanel.h"
@@ -14,6 +15,8 @@
 TRegionsView::TRegionsView(QMainWindow* window, const TMainMenus& menus, TSettings& settings,
                            StatisticsPanel* statistics)
     : QObject(window),
+      window_(window),
+      statistics_(statistics),
       settings_(settings),
       action_(menus.Regions),
       panel_(new RegionsPanel(window)),
@@ -62,7 +65,16 @@ void TRegionsView::Regions_Click() {
   action_->setChecked(settings_.Regions);
   panel_->setVisible(settings_.Regions);
   Refresh();
+  Fit();
   emit Changed();
+}
+
+void TRegionsView::Fit() {
+  TPaneLayout panes;
+  panes.Window = window_;
+  panes.Statistics = statistics_;
+  panes.Regions = panel_;
+  ShareBeside(panes);
 }
 
 void TRegionsView::Refresh() {
@@ -89,5 +101,6 @@ void TRegionsView::Refresh() {
 void TRegionsView::JobFinished() {
   regions_ = job_->Regions();
   Refresh();
+  Fit();
   emit Changed();
 }

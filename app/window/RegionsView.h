@@ -63,7 +63,11 @@ class TRegionsView : public QObject {
   // shows what is at hand.
   void Refresh();
   void JobFinished();
+  // Gives the table the height of its rows, as far as the side allows.
+  void Fit();
 
+  QMainWindow* window_;
+  StatisticsPanel* statistics_;
   TSettings& settings_;
   QAction* action_;
   RegionsPanel* panel_;

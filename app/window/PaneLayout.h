@@ -1,0 +1,47 @@
+// How the window's panes share its space. The histogram is what the window
+// is for: it keeps most of the height, and the panes take what their
+// contents need of the rest, each no more. The user's own dragged sizes and
+// places are kept in config.ini and come back at the next start.
+#pragma once
+
+#include <string>
+
+class BytesPane;
+class GraphView;
+class PairMapView;
+class QDockWidget;
+class QMainWindow;
+class RegionsPanel;
+
+struct TPaneLayout {
+  QMainWindow* Window = nullptr;
+  GraphView* Graph = nullptr;
+  QDockWidget* Statistics = nullptr;
+  RegionsPanel* Regions = nullptr;
+  BytesPane* Bytes = nullptr;
+  PairMapView* Pairs = nullptr;
+};
+
+// The share of the height under the menu that the panes under the graph take
+// at most, and the least height the graph keeps when the panes want more.
+inline constexpr double kUnderGraphShare = 0.3;
+inline constexpr int kGraphMinimumHeight = 200;
+
+// Sizes the panes under the graph: the bytes pane as wide as a whole row
+// (offset, 16 bytes and their text), the byte-pair map the rest; both as tall
+// as kUnderGraphShare of the height allows, never leaving the graph less
+// than kGraphMinimumHeight while their own minimum allows it.
+void ShareUnderGraph(const TPaneLayout& panes);
+
+// Sizes the regions table beside the statistics panel: as tall as its rows
+// when they are few, at most a third of the side, so that the value table
+// keeps the rest.
+void ShareBeside(const TPaneLayout& panes);
+
+// The window's docks as they are placed and sized now, as text for
+// config.ini (one line, no blanks); RestorePanes takes it back. False when
+// the text does not hold a layout of these docks, which then keep theirs.
+// Which docks are shown is the settings' business, not this text's: the
+// caller shows or hides them after a restore.
+std::string SavedPanes(const QMainWindow& window);
+bool RestorePanes(QMainWindow& window, const std::string& saved);

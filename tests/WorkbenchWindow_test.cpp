@@ -1,0 +1,211 @@
+// The window as a whole: every pane repaints after a resize, the histogram
+// keeps the most room, the file strip spans the window, and the marks of a
+// pinned value come and go with it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QWindow>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "BytesPane.h"
+#include "ByteViews.h"
+#include "EntropyStrip.h"
+#include "GraphPicture.h"
+#include "RegionBand.h"
+#include "GraphView.h"
+#include "Main.h"
+#include "OpenWindow.h"
+#include "PairMapView.h"
+#include "RegionsPanel.h"
+#include "RegionsView.h"
+#include "StatisticsPanel.h"
+#include "StatusPanels.h"
+#include "TempDir.h"
+
+namespace {
+
+const QRgb kBack = qRgb(127, 191, 223);
+
+class WorkbenchWindowTest : public ::testing::Test {
+ protected:
+  TFormMain& Open(const std::string& bytes, const std::string& options, int width, int height) {
+    dir_.Write("config.ini", "[General]\nBarWidth=4\n" + options + "[Window]\nWidth=" + std::to_string(width) +
+                                 "\nHeight=" + std::to_string(height) + "\nLeft=0\nTop=0\n");
+    file_ = dir_.Write("shown.bin", bytes);
+    form_ = OpenWindow(dir_, file_, &errors_);
+    Settle();
+    return *form_;
+  }
+  // Lets every pending layout and paint run.
+  static void Settle() {
+    for (int i = 0; i < 5; ++i) {
+      QApplication::processEvents();
+      QTest::qWait(20);
+    }
+  }
+  // The window's pixels as the screen has them: its backing store, not a
+  // fresh painting of its widgets.
+  QImage OnScreen() const {
+    return form_->windowHandle()->screen()->grabWindow(form_->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  // The share of the pixels of widget's rectangle in shot that are black.
+  double BlackShare(const QImage& shot, const QWidget* widget) const {
+    const QRect r(widget->mapTo(form_.get(), QPoint(0, 0)), widget->size());
+    int black = 0, all = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      for (int x = r.left(); x <= r.right(); ++x) {
+        if (!shot.rect().contains(x, y)) continue;
+        ++all;
+        if (qGray(shot.pixel(x, y)) < 16) ++black;
+      }
+    }
+    return all == 0 ? 1.0 : static_cast<double>(black) / all;
+  }
+
+  TempDir dir_;
+  std::string file_;
+  std::unique_ptr<TFormMain> form_;
+  std::vector<QString> errors_;
+};
+
+constexpr const char* kEveryPane = "Statistics=1\nBytes=1\nBytePairs=1\nEntropyMap=1\nRegions=1\nRuler=1\n";
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// 0, 1, 2, ... 255 repeated.
+std::string Ramp(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 256);
+  return bytes;
+}
+
+// A window made smaller and larger again paints every pane anew: the
+// statistics' figures and the docks' titles read on the window's own
+// background, never on black or on what the graph left there.
+TEST_F(WorkbenchWindowTest, EveryPaneRepaintsAfterShrinkAndGrow) {
+  Open(Ramp(1 << 16), "Statistics=1\nRegions=1\nEntropyMap=1\n", 1280, 720);
+  const QRgb window = form_->palette().color(QPalette::Window).rgb();
+  for (const QSize size : {QSize(800, 500), QSize(1000, 600), QSize(1280, 720), QSize(820, 520)}) {
+    SCOPED_TRACE(size.width());
+    // As a window manager resizes it: through the platform window.
+    form_->windowHandle()->resize(size);
+    Settle();
+    const QImage shot = OnScreen();
+    ASSERT_FALSE(shot.isNull());
+    for (const QLabel* label : form_->Statistics()->findChildren<QLabel*>()) {
+      if (!label->isVisible() || label->text().isEmpty()) continue;
+      EXPECT_LT(BlackShare(shot, label), 0.5) << label->text().toStdString();
+      // The figure's background is the window's, not a stripe of the graph.
+      const QPoint corner = label->mapTo(form_.get(), QPoint(label->width() - 1, label->height() - 1));
+      if (shot.rect().contains(corner)) {
+        EXPECT_EQ(shot.pixel(corner), window) << label->text().toStdString();
+      }
+    }
+    for (const QDockWidget* dock : form_->findChildren<QDockWidget*>()) {
+      if (!dock->isVisible()) continue;
+      EXPECT_LT(BlackShare(shot, dock), 0.5) << dock->windowTitle().toStdString();
+    }
+  }
+}
+
+// With every pane on at 1280 x 720 the bars keep at least half of the
+// height under the menu; the bytes pane shows a whole row, and the regions
+// table of a file of few regions is no taller than its rows.
+TEST_F(WorkbenchWindowTest, TheHistogramKeepsMostOfTheHeightWithEveryPaneOn) {
+  Open(Ramp(1 << 16), kEveryPane, 1280, 720);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Regions()->Found().has_value(); }, 10000));
+  Settle();
+  GraphView& graph = *form_->Graph();
+  const int underMenu = form_->height() - form_->menuBar()->height();
+  const int bars = BarsHeight(graph.Picture(), graph.viewport()->height());
+  EXPECT_GE(2 * bars, underMenu) << bars << " of " << underMenu;
+  const BytesPane& bytes = *form_->ByteViews()->Bytes();
+  EXPECT_GE(bytes.widget()->width(), bytes.RowWidth()) << bytes.width() << " " << form_->ByteViews()->Pairs()->width() << " " << form_->ByteViews()->Pairs()->minimumSizeHint().width() << " " << form_->Statistics()->width();
+  const RegionsPanel& regions = *form_->Regions()->Panel();
+  ASSERT_LE(regions.Table()->rowCount(), 3);
+  EXPECT_LE(regions.height(), regions.PreferredHeight() + 2) << regions.minimumSizeHint().height();
+  // The value table keeps the rest of the side: many rows, not a handful.
+  const QTableView& table = *form_->Statistics()->Table();
+  EXPECT_GE(table.viewport()->height() / table.verticalHeader()->defaultSectionSize(), 12);
+}
+
+// Sizes the user dragged come back at the next start; which panes show is
+// still the settings' choice.
+TEST_F(WorkbenchWindowTest, PaneSizesComeBackAtTheNextStart) {
+  Open(Ramp(1 << 16), kEveryPane, 1280, 720);
+  BytesPane* bytes = form_->ByteViews()->Bytes();
+  form_->resizeDocks({bytes}, {260}, Qt::Vertical);
+  Settle();
+  const int height = bytes->height();
+  ASSERT_NE(height, 0);
+  form_->close();
+  form_.reset();
+  const std::string saved = ReadText(dir_ / "config.ini");
+  EXPECT_NE(saved.find("Panes="), std::string::npos);
+  EXPECT_NE(saved.find("Bytes=1"), std::string::npos);
+  form_ = OpenWindow(dir_, file_, &errors_);
+  Settle();
+  EXPECT_EQ(form_->ByteViews()->Bytes()->height(), height);
+  EXPECT_TRUE(form_->ByteViews()->Pairs()->isVisible());
+  EXPECT_TRUE(form_->Statistics()->isVisible());
+  EXPECT_TRUE(errors_.empty());
+}
+
+// A hand-edited or foreign layout is refused as a whole: the panes are
+// shared as at a first start and the settings still say which show.
+TEST_F(WorkbenchWindowTest, AMangledLayoutIsIgnored) {
+  Open(Ramp(1 << 10), std::string(kEveryPane) + "Panes=not*base64!\n\n\n\n\n\nAAAA\n", 1280, 720);
+  EXPECT_TRUE(form_->ByteViews()->Bytes()->isVisible());
+  EXPECT_TRUE(form_->Regions()->Panel()->isVisible());
+  EXPECT_GT(form_->Graph()->height(), 300);
+  EXPECT_TRUE(errors_.empty());
+}
+
+// At bar width 8 the bars are twice as wide as the window, yet the entropy
+// strip and the regions band show the whole file across the window, and
+// stay put while the bars scroll.
+TEST_F(WorkbenchWindowTest, TheFileStripSpansTheWindowAtBarWidthEight) {
+  Open(Ramp(1 << 18), "BarWidth=8\nEntropyMap=1\nRegions=1\n", 1280, 720);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Regions()->Found().has_value(); }, 10000));
+  Settle();
+  GraphView& graph = *form_->Graph();
+  const int width = graph.viewport()->width();
+  ASSERT_GT(GraphWidth(graph.Picture()), width);
+  const GraphPicture& picture = graph.Picture();
+  EXPECT_EQ(StripWidthOf(picture), width);
+  EXPECT_EQ(MapSpanAt(picture, 0).Begin, 0u);
+  EXPECT_EQ(MapSpanAt(picture, width - 1).End, std::uint64_t{1} << 18);
+  const int height = graph.viewport()->height();
+  const QRect strip = MapStripRect(picture, height);
+  const QRect band = RegionBandRect(picture, height);
+  const QColor random = EntropyColor(8);
+  const auto shown = [&graph] { return graph.viewport()->grab().toImage(); };
+  for (const int scroll : {0, graph.horizontalScrollBar()->maximum()}) {
+    SCOPED_TRACE(scroll);
+    graph.horizontalScrollBar()->setValue(scroll);
+    Settle();
+    const QImage image = shown();
+    for (const int x : {1, width / 2, width - 2}) {
+      EXPECT_EQ(image.pixelColor(x, strip.bottom()), random) << x;
+      EXPECT_NE(image.pixelColor(x, band.top() + band.height() / 2).rgb(), kBack) << x;
+    }
+  }
+}
+
+}  // namespace
