@@ -243,7 +243,8 @@ TEST_F(OpenRecentTest, AnOversizedSettingsFileIsToldAtStartOnce) {
   big.resize(17u << 20, ';');
   dir_.Write("config.ini", big);
   Open();
-  QTRY_COMPARE(errors_.size(), 1u);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !errors_.empty(); }, 5000));
+  ASSERT_EQ(errors_.size(), 1u);
   EXPECT_TRUE(errors_[0].contains(QStringLiteral("are not read: it is larger than 16 MiB"))) << errors_[0].toStdString();
   EXPECT_EQ(form_->Settings().BarWidth, TSettings{}.BarWidth);
   form_->close();
