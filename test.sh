@@ -48,12 +48,13 @@ case $mode in
       "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread")
     export TSAN_OPTIONS=suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0
     # The core's counting threads, the regions split's threads, the window's
-    # jobs and vistrel-stat's counting of many files at a time (its inputs
+    # jobs (the count job's hand-off on its own too) and vistrel-stat's
+    # counting of many files at a time (its inputs
     # test runs the program built here). The counting kernel's own tests run
     # one thread and take minutes here, and vistrel-stat's Ctrl+C test times
     # its signal for a normal start-up.
-    targets=(--target core_test regions_test formmain_test vistrel_stat_inputs_test)
-    ctest_args=(-L '^(core_test|regions_test|formmain_test|vistrel_stat_inputs_test)$' -E '^Data/ByteCounterKinds[.]')
+    targets=(--target core_test regions_test formmain_test countjob_test vistrel_stat_inputs_test)
+    ctest_args=(-L '^(core_test|regions_test|formmain_test|countjob_test|vistrel_stat_inputs_test)$' -E '^Data/ByteCounterKinds[.]')
     ;;
 esac
 

@@ -518,7 +518,7 @@ std::vector<Piece> RunPieces(const Region& region, int fill, const BlockCounts& 
       const std::uint64_t upto = std::min(to, at + kReadPiece);
       if (!reader.Read(at, upto, buffer.Bytes.get())) return {};
       for (std::uint64_t i = at; i < upto; ++i) {
-        const std::uint8_t c = buffer.Bytes[i - at];
+        const std::uint8_t c = buffer.Bytes.get()[i - at];
         if (c == fill) continue;
         ++seen;
         if (found.empty() || i - found.back().Last > kFillRun) found.push_back({i, i, {}});

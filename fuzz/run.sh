@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets="ini list table counter kernels number"
+targets="ini list table counter kernels number records names regions"
 target=${1:-}
 if [[ $target == --targets ]]; then
   printf '%s\n' $targets

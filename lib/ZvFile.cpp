@@ -402,6 +402,23 @@ std::string ExtractFilePath(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string ExpandFileName(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  std::string folder;
+  try {
+    folder = std::filesystem::current_path().string();
+  } catch (const std::filesystem::filesystem_error&) {
+    return path;  // the current folder is gone: nothing to take it from
+  }
+  std::string_view rest = path;
+  while (rest.starts_with("./")) {
+    rest.remove_prefix(2);
+    while (rest.starts_with('/')) rest.remove_prefix(1);
+  }
+  if (rest == ".") rest = {};
+  return FixTrailingBackslash(folder, true) + std::string(rest);
+}
+
 std::string FileTitle(const std::string& path) {
   std::string name = ExtractFileName(path);
   const auto dot = name.rfind('.');

@@ -125,6 +125,12 @@ std::string ExtractFileName(const std::string& path);
 // there is none.
 std::string ExtractFilePath(const std::string& path);
 
+// path made absolute against the current folder ("data/x" run in /home/u
+// gives "/home/u/data/x"; "./" steps are left out); an absolute or empty path
+// comes back as given. The current folder is read, not the path: nothing
+// need exist.
+std::string ExpandFileName(const std::string& path);
+
 // The name part without its last extension: "/x/Generated/Text.vtb" gives
 // "Text", "a.b.c" gives "a.b", "README" stays "README", "dir/" gives "".
 std::string FileTitle(const std::string& path);

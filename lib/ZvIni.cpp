@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <charconv>
 #include <initializer_list>
 #include <optional>
@@ -157,6 +158,7 @@ TZvIni::TZvIni(std::string fileName) : fileName_(std::move(fileName)) {
     // A missing file is an empty one; anything else that cannot be read is
     // never written over.
     unreadable_ = file.Error() != ENOENT && file.Error() != ENOTDIR;
+    if (unreadable_) unreadableReason_ = std::strerror(file.Error());
     return;
   }
 
@@ -170,6 +172,8 @@ TZvIni::TZvIni(std::string fileName) : fileName_(std::move(fileName)) {
   }
   if (file.Error() != 0 || data.size() > kMaxFileSize) {
     unreadable_ = true;
+    unreadableReason_ = file.Error() != 0 ? std::strerror(file.Error())
+                                          : "it is larger than 16 MiB, far beyond any settings file";
     return;
   }
   file.Close();
@@ -209,7 +213,10 @@ TZvIni::~TZvIni() {
 bool TZvIni::Flush(std::string* error) {
   if (!dirty_) return true;
   if (unreadable_ || fileName_.empty()) {
-    if (error) *error = fileName_.empty() ? "no file name" : "the file exists but cannot be read, so it is kept as it is";
+    if (error) {
+      *error = fileName_.empty() ? "no file name"
+                                 : "the file was not read (" + unreadableReason_ + "), so it is kept as it is";
+    }
     return false;
   }
   if (!ReplaceFile(fileName_, Contents(), error)) return false;

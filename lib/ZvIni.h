@@ -57,6 +57,9 @@ class TZvIni {
   TZvIni& operator=(const TZvIni&) = delete;
 
   const std::string& FileName() const { return fileName_; }
+  // Why the file, which exists, was not read (and will not be written); empty
+  // when it was read or is missing.
+  const std::string& Unreadable() const { return unreadableReason_; }
 
   // Writes the file when a write changed it since the last successful
   // Flush. True when the file on disk holds every value written so far
@@ -132,5 +135,6 @@ class TZvIni {
   TEol newEol_ = TEol::Lf;  // the line end for lines this store adds
   bool bom_ = false;  // the file begins with a UTF-8 byte order mark
   bool unreadable_ = false;  // the file exists but could not be read in full
+  std::string unreadableReason_;  // why, for the user
   bool dirty_ = false;
 };

@@ -81,7 +81,7 @@ QColor RegionKindColor(RegionKind kind) {
     case RegionKind::Constant: return QColor(221, 221, 221);      // pale grey
     case RegionKind::Text: return QColor(221, 204, 119);          // sand
     case RegionKind::Utf16Text: return QColor(153, 153, 51);      // olive
-    case RegionKind::Base64: return QColor(136, 204, 238);        // cyan: rare, and near the default background
+    case RegionKind::Base64: return QColor(238, 119, 51);         // orange: far from the default background
     case RegionKind::MachineCode: return QColor(204, 102, 119);   // rose
     case RegionKind::Bitmap: return QColor(68, 170, 153);         // teal
     case RegionKind::PaddedBinary: return QColor(51, 34, 136);    // indigo

@@ -6,8 +6,12 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QTest>
+#include <QLabel>
 #include <QToolTip>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -263,6 +267,45 @@ TEST_F(PinnedValueWindowTest, F3FindsTheNextAndShiftF3ThePreviousOccurrence) {
   ASSERT_TRUE(FindAndWait(false));
   EXPECT_EQ(*form_->Pinned()->Found(), 5000u);
   EXPECT_TRUE(form_->ByteViews()->Bytes()->Text().contains(QStringLiteral("41")));
+}
+
+// A file deleted since it was shown: F3 and the figures taken later say
+// why they have nothing, instead of a bare beep and "n/a".
+TEST_F(PinnedValueWindowTest, ASearchOrFiguresOfAFileGoneSinceSayWhy) {
+  Open(Sparse(), "EntropyMap=1\nBytes=1\n");
+  ClickBar('A');
+  std::filesystem::remove(file_);
+  ASSERT_TRUE(FindAndWait(true));
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].startsWith(QStringLiteral("Cannot search \"") + QString::fromStdString(file_)))
+      << errors_[0].toStdString();
+  EXPECT_TRUE(errors_[0].contains(QString::fromLocal8Bit(std::strerror(ENOENT)))) << errors_[0].toStdString();
+  Press(Qt::Key_S);  // the statistics panel wants ent's figures, which the count did not take
+  ASSERT_TRUE(WaitForExtras());
+  ASSERT_EQ(errors_.size(), 2u);
+  EXPECT_TRUE(errors_[1].startsWith(QStringLiteral("Cannot take the serial figures of \""))) << errors_[1].toStdString();
+  // Told once: nothing is counted again until another file is shown.
+  Press(Qt::Key_S);
+  Press(Qt::Key_S);
+  ASSERT_TRUE(WaitForExtras());
+  EXPECT_EQ(errors_.size(), 2u);
+}
+
+// Byte Pairs turned on while the first file is still being counted: the
+// pane says that its pairs follow, not that a table has no byte order.
+TEST_F(ByteViewsWindowTest, BytePairsDuringTheFirstCountSayTheyFollow) {
+  dir_.Write("config.ini", "[General]\nBarWidth=4\n[Window]\nWidth=1100\nHeight=700\nLeft=0\nTop=0\n");
+  file_ = dir_ / "sparse.bin";
+  std::filesystem::resize_file(dir_.Write("sparse.bin", ""), std::uintmax_t{8} << 30);
+  form_ = OpenWindow(dir_, file_, &errors_);
+  if (!form_->Counting()) GTEST_SKIP() << "the count ended before the pane could be turned on";
+  Press(Qt::Key_D);
+  QStringList texts;
+  for (const QLabel* label : Views().Pairs()->findChildren<QLabel*>()) texts << label->text();
+  form_->close();
+  EXPECT_FALSE(texts.join(u'|').contains(QStringLiteral("table"))) << texts.join(u'|').toStdString();
+  EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("once the file being counted is shown")))
+      << texts.join(u'|').toStdString();
 }
 
 }  // namespace

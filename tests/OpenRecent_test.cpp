@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -144,6 +146,111 @@ TEST_F(OpenRecentTest, AGoneFileIsDroppedWithAMessage) {
   form_.reset();
   const std::string config = Config();
   EXPECT_NE(config.find("File1=" + kept + "\nFile2=\n"), std::string::npos) << config;
+}
+
+// Runs the rest of a scope in folder, as a user starting the program there.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::filesystem::path& folder) : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~CurrentFolder() { std::filesystem::current_path(before_); }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  std::filesystem::path before_;
+};
+
+TEST_F(OpenRecentTest, ARelativeArgumentIsListedAbsoluteAndOpensTheSameFileFromElsewhere) {
+  std::filesystem::create_directories(dir_ / "here/data");
+  std::filesystem::create_directories(dir_ / "other/data");
+  const std::string first = dir_.Write("here/data/three", "AAA");
+  dir_.Write("other/data/three", "BBBBBBBBBB");  // same relative name, other bytes
+  {
+    const CurrentFolder in(dir_ / "here");
+    Open("data/three");
+    EXPECT_EQ(form_->Histogram().Total, 3);
+    EXPECT_EQ(Items(), (std::vector<std::string>{"&1 " + first}));
+    form_->close();
+    form_.reset();
+  }
+  EXPECT_NE(Config().find("File1=" + first + "\n"), std::string::npos) << Config();
+
+  const CurrentFolder in(dir_ / "other");
+  Open();
+  ASSERT_EQ(Items().size(), 1u);
+  Menu()->actions()[0]->trigger();
+  WaitForCount();
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(form_->FileName(), first);
+  EXPECT_EQ(form_->Histogram().Total, 3);
+  EXPECT_EQ(form_->Histogram().Counts['A'], 3u);
+}
+
+TEST_F(OpenRecentTest, RelativeEntriesOfEarlierVersionsAreLeftOut) {
+  const std::string kept = dir_.Write("kept", "abc");
+  dir_.Write("config.ini", "[Recent]\nFile1=data/three\nFile2=" + kept + "\nFile3=./x\n");
+  Open();
+  EXPECT_EQ(Items(), (std::vector<std::string>{"&1 " + kept}));
+  form_->close();
+  form_.reset();
+  EXPECT_NE(Config().find("[Recent]\nFile1=" + kept + "\nFile2=\nFile3=\n"), std::string::npos) << Config();
+}
+
+TEST_F(OpenRecentTest, ALongPathIsShownWithItsMiddleLeftOut) {
+  std::string folder = dir_.Path();
+  while (folder.size() < 3800) {
+    folder += "/" + std::string(200, 'd');
+    std::filesystem::create_directory(folder);
+  }
+  const std::string path = folder + "/tail & end";
+  std::ofstream(path) << "xyz";
+  Open();
+  Show(path);
+  ASSERT_EQ(Items().size(), 1u);
+  const QString text = Menu()->actions()[0]->text();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("&1 ") + QString::fromStdString(dir_.Path()).left(8))) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QStringLiteral("tail && end"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+  EXPECT_LT(Menu()->sizeHint().width(), 900);
+  EXPECT_EQ(Menu()->actions()[0]->toolTip().toStdString(), path);
+}
+
+// A listed file swapped for a FIFO: the window reads no streams, and says
+// so rather than how vistrel-stat reads one.
+TEST_F(OpenRecentTest, AListedFileNowAPipeIsNotShownAndTheMessageSaysWhy) {
+  const std::string kept = dir_.Write("kept", "abc");
+  const std::string piped = dir_.Write("piped", "abcd");
+  Open(kept);
+  Show(piped);
+  std::filesystem::remove(piped);
+  ASSERT_EQ(::mkfifo(piped.c_str(), 0600), 0);
+  Menu()->actions()[0]->trigger();
+  WaitForCount();
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].startsWith(QStringLiteral("The window cannot show \"") + QString::fromStdString(piped)))
+      << errors_[0].toStdString();
+  EXPECT_FALSE(errors_[0].contains(QStringLiteral("read as a stream"))) << errors_[0].toStdString();
+  EXPECT_EQ(form_->FileName(), piped);  // what was shown stays shown
+  EXPECT_EQ(form_->Histogram().Total, 4);
+}
+
+// A settings file too large to be one is not read: the start says so and
+// why, once, and the close does not say it again as a failed save.
+TEST_F(OpenRecentTest, AnOversizedSettingsFileIsToldAtStartOnce) {
+  std::string big = "[General]\nBarWidth=9\n";
+  big.resize(17u << 20, ';');
+  dir_.Write("config.ini", big);
+  Open();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !errors_.empty(); }, 5000));
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(errors_[0].contains(QStringLiteral("are not read: it is larger than 16 MiB"))) << errors_[0].toStdString();
+  EXPECT_EQ(form_->Settings().BarWidth, TSettings{}.BarWidth);
+  form_->close();
+  form_.reset();
+  EXPECT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "config.ini"), big.size());
 }
 
 }  // namespace

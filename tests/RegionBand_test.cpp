@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdlib>
 #include <set>
 
 #include "GraphPainter.h"
@@ -64,6 +65,14 @@ TEST(RegionBandTest, KindsHaveColoursOfTheirOwnApartFromTheBackground) {
   }
   EXPECT_EQ(colours.size(), 10u);
   EXPECT_EQ(colours.count(GraphPicture().Back.rgb()), 0u);
+  // Not merely another colour: one the eye tells from the default background
+  // at a glance (the channels apart by 100 in all).
+  const QColor back = GraphPicture().Back;
+  for (int k = 0; k <= static_cast<int>(RegionKind::Other); ++k) {
+    const QColor c = RegionKindColor(static_cast<RegionKind>(k));
+    SCOPED_TRACE(RegionKindText(static_cast<RegionKind>(k)).toStdString());
+    EXPECT_GE(std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) + std::abs(c.blue() - back.blue()), 100);
+  }
 }
 
 TEST(RegionBandTest, BandSitsOverTheStripInKindColours) {

@@ -84,6 +84,10 @@ TEST_F(RegionsWindowTest, GShowsTheBandAndTheTableAndARowShowsItsRegion) {
   EXPECT_EQ(regions[0].Kind, RegionKind::Constant);
   EXPECT_EQ(regions[1].Offset, kPart);
   EXPECT_EQ(regions[2].Offset, 2 * kPart);
+  // The regions' lengths sum to the count's total: they tile what was counted.
+  std::uint64_t lengths = 0;
+  for (const BandRegion& region : regions) lengths += region.Length;
+  EXPECT_EQ(lengths, static_cast<std::uint64_t>(form_->Histogram().Total));
   EXPECT_EQ(Table()->item(1, 0)->text(), QStringLiteral("0x10000"));
   EXPECT_EQ(Table()->item(1, 1)->text(), QStringLiteral("65,536"));
   EXPECT_EQ(Table()->item(0, 2)->text(), QStringLiteral("constant 0x00"));

@@ -340,6 +340,25 @@ TEST_F(SettingsFileTest, FailedSaveSaysWhy) {
   EXPECT_FALSE(error.empty());
 }
 
+// A settings file too large to be one is not read, and both the start and
+// a save say why, rather than that it "cannot be read".
+TEST_F(SettingsFileTest, AnOversizedFileIsNotReadAndTheReasonIsGiven) {
+  const std::string path = dir_ / "config.ini";
+  std::string big = "[General]\nBarWidth=9\n";
+  big.resize(28u << 20, ';');
+  std::ofstream(path, std::ios::binary) << big;
+  EXPECT_EQ(SettingsUnreadable(path), "it is larger than 16 MiB, far beyond any settings file");
+  EXPECT_EQ(LoadSettings(path, 1280, 1024).BarWidth, TSettings{}.BarWidth);
+  std::string error;
+  EXPECT_FALSE(SaveSettings(path, TSettings{}, &error));
+  EXPECT_EQ(error, "the file was not read (it is larger than 16 MiB, far beyond any settings file), so it is kept as it is");
+  EXPECT_EQ(fs::file_size(path), big.size());
+  // A file that is read, or none, has nothing to say.
+  EXPECT_EQ(SettingsUnreadable(dir_ / "missing.ini"), "");
+  std::ofstream(dir_ / "small.ini") << "[General]\nBarWidth=9\n";
+  EXPECT_EQ(SettingsUnreadable(dir_ / "small.ini"), "");
+}
+
 TEST_F(SettingsFileTest, SizeLimitsBoundTheSizeAndTheDefaultPlaceCentresIt) {
   struct Case {
     const char* window;

@@ -27,7 +27,10 @@ std::vector<std::string> ReadRecentFiles(const TZvIni& ini) {
   std::vector<std::string> files;
   for (int i = 0; i < kMaxRecentFiles; ++i) {
     const std::string path = ini.ReadString(kRecent, Key(i), "");
-    if (!path.empty() && std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
+    // A relative entry (earlier versions stored paths as typed) names a file
+    // in a folder nobody knows now: it is left out, and goes from config.ini
+    // at the next save.
+    if (path.starts_with('/') && std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
   }
   return files;
 }

@@ -1,5 +1,6 @@
 // The files last shown, for Main > Open Recent: newest first, at most
 // kMaxRecentFiles, kept in config.ini's section [Recent] as File1, File2, ...
+// as absolute paths.
 #pragma once
 
 #include <string>
@@ -15,6 +16,7 @@ inline constexpr int kMaxRecentFiles = 8;
 std::vector<std::string> WithRecentFile(std::vector<std::string> files, const std::string& path);
 
 // The list in ini; empty and missing keys are skipped, repeats kept once.
+// Entries are absolute paths: a relative one is skipped.
 std::vector<std::string> ReadRecentFiles(const TZvIni& ini);
 
 // Writes the list as File1..File8, emptying the keys past its end, once it

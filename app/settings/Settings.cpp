@@ -154,6 +154,8 @@ TSettings LoadSettings(const std::string& iniPath, int screenWidth, int screenHe
   return Load(iniPath, screenWidth, screenHeight, limits);
 }
 
+std::string SettingsUnreadable(const std::string& iniPath) { return TZvIni(iniPath).Unreadable(); }
+
 bool MakeSettingsFolder(const std::string& iniPath, std::string* error) {
   const int failure = MakeFolders(ExtractFilePath(iniPath));
   if (failure != 0 && error) *error = std::strerror(failure);

@@ -110,3 +110,8 @@ bool MakeSettingsFolder(const std::string& iniPath, std::string* error = nullptr
 // always held; ExportFolder and CompareWith likewise once they are not empty
 // or are in the file.
 bool SaveSettings(const std::string& iniPath, const TSettings& settings, std::string* error = nullptr);
+
+// Why the settings file at iniPath, which exists, is not read (LoadSettings
+// then gives the defaults, and SaveSettings keeps the file as it is); empty
+// when it is read or missing.
+std::string SettingsUnreadable(const std::string& iniPath);

@@ -4,18 +4,24 @@
 // the window never waits and workers never touch a widget.
 #pragma once
 
-#include <QMetaObject>
 #include <QObject>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
+#include "WorkerWakeup.h"
+
 class BackgroundRun {
  public:
-  // Results come back as calls queued on owner, which must outlive this
-  // (make it a member of owner).
-  explicit BackgroundRun(QObject* owner) : owner_(owner) {}
+  // Results are delivered on owner's thread (the GUI thread); owner must
+  // outlive this (make it a member of owner).
+  explicit BackgroundRun(QObject* owner) : wakeup_(std::make_unique<TWorkerWakeup>()) {
+    QObject::connect(wakeup_.get(), &TWorkerWakeup::Woken, owner, [this] { Woken(); });
+  }
   // Stops the running work and waits for its thread; nothing is delivered.
   ~BackgroundRun() { StopAndJoin(); }
   BackgroundRun(const BackgroundRun&) = delete;
@@ -28,19 +34,24 @@ class BackgroundRun {
   template <typename Work, typename Deliver>
   void Start(Work work, Deliver deliver) {
     StopAndJoin();
+    using Result = decltype(work(std::declval<std::atomic<bool>&>()));
     auto run = std::make_shared<Run>();
+    auto result = std::make_shared<std::optional<Result>>();
+    // The worker puts the result in its place under the run's mutex and
+    // wakes the GUI thread, which takes it under the same mutex: it never
+    // calls into Qt, whose own locking the thread checkers cannot see.
+    run->Deliver = [result, deliver = std::move(deliver)]() mutable { deliver(std::move(**result)); };
     run_ = run;
     running_ = true;
-    worker_ = std::jthread([this, run, work = std::move(work), deliver = std::move(deliver)]() mutable {
-      auto result = work(run->Stop);
-      QMetaObject::invokeMethod(
-          owner_,
-          [this, run, deliver = std::move(deliver), result = std::move(result)]() mutable {
-            if (run_ != run || !running_) return;
-            running_ = false;
-            deliver(std::move(result));
-          },
-          Qt::QueuedConnection);
+    const TWorkerWakeup* wakeup = wakeup_.get();
+    worker_ = std::jthread([run, result, wakeup, work = std::move(work)]() mutable {
+      auto made = work(run->Stop);
+      {
+        const std::lock_guard lock(run->Mutex);
+        result->emplace(std::move(made));
+        run->Ready = true;
+      }
+      wakeup->Wake();
     });
   }
 
@@ -59,7 +70,22 @@ class BackgroundRun {
  private:
   struct Run {
     std::atomic<bool> Stop = false;
+    std::mutex Mutex;
+    bool Ready = false;  // under Mutex: the result is in
+    std::function<void()> Deliver;  // the GUI thread's alone
   };
+
+  void Woken() {
+    if (!running_ || !run_) return;
+    {
+      const std::lock_guard lock(run_->Mutex);
+      if (!run_->Ready) return;
+    }
+    if (worker_.joinable()) worker_.join();
+    running_ = false;
+    const std::function<void()> deliver = std::move(run_->Deliver);
+    deliver();
+  }
 
   void StopAndJoin() {
     Stop();
@@ -67,7 +93,7 @@ class BackgroundRun {
     running_ = false;
   }
 
-  QObject* const owner_;
+  std::unique_ptr<TWorkerWakeup> wakeup_;  // before the worker: it wakes through it
   std::shared_ptr<Run> run_;
   bool running_ = false;
   std::jthread worker_;  // last: joined before the rest goes

@@ -34,6 +34,7 @@ TByteViews::TByteViews(QMainWindow* window, const TMainMenus& menus, TSettings& 
   connect(bytesAction_, &QAction::triggered, this, &TByteViews::Bytes_Click);
   connect(pairsAction_, &QAction::triggered, this, &TByteViews::BytePairs_Click);
   connect(extras_, &TExtraFigures::Changed, this, &TByteViews::Refresh);
+  connect(extras_, &TExtraFigures::Failed, this, &TByteViews::Failed);
   connect(extras_, &TExtraFigures::Progress, this, [this](quint64 counted, quint64 length) {
     if (extras_->Pairs().empty()) pairs_->SetProgress(counted, length);
   });
@@ -45,6 +46,7 @@ TByteViews::TByteViews(QMainWindow* window, const TMainMenus& menus, TSettings& 
 
 void TByteViews::Shown(const std::string& path, std::uint64_t offset, std::optional<std::uint64_t> length,
                        std::optional<SerialFigures> serial) {
+  shown_ = true;
   bytes_->SetFile(path);
   bytes_->ShowAt(offset);
   extras_->SetShown(path, offset, length, std::move(serial));
@@ -86,7 +88,9 @@ void TByteViews::Refresh() {
   statistics_->SetSerialFigures(extras_->Serial());
   if (!extras_->HasBytes()) {
     pairs_->Finished();
-    pairs_->SetMessage(QStringLiteral("A table has no byte order: no pairs to show."));
+    // Before the first count ends nothing is shown yet, table or file.
+    pairs_->SetMessage(shown_ ? QStringLiteral("A table has no byte order: no pairs to show.")
+                              : QStringLiteral("The byte pairs are counted once the file being counted is shown."));
   } else if (!extras_->Pairs().empty()) {
     pairs_->Finished();
     pairs_->SetPairs(extras_->Pairs());

@@ -45,6 +45,10 @@ class TByteViews : public QObject {
   PairMapView* Pairs() const { return pairs_; }
   TExtraFigures* Extras() const { return extras_; }
 
+ signals:
+  // A count of what the views show failed: why, for the user.
+  void Failed(const QString& message);
+
  private:
   void Bytes_Click();
   void BytePairs_Click();
@@ -61,4 +65,5 @@ class TByteViews : public QObject {
   TExtraFigures* extras_;
   BytesPane* bytes_;
   PairMapView* pairs_;
+  bool shown_ = false;  // something (a file, a range or a table) was shown
 };

@@ -1,8 +1,8 @@
 #include "CountJob.h"
 
-#include <QMetaObject>
-
-TCountJob::TCountJob(QObject* parent) : QObject(parent) {}
+TCountJob::TCountJob(QObject* parent) : QObject(parent), wakeup_(std::make_unique<TWorkerWakeup>()) {
+  connect(wakeup_.get(), &TWorkerWakeup::Woken, this, &TCountJob::Woken);
+}
 
 TCountJob::~TCountJob() { StopAndJoin(); }
 
@@ -16,20 +16,20 @@ void TCountJob::Start(CountRequest request) {
   auto run = std::make_shared<Run>();
   run_ = run;
   running_ = true;
+  shownCounted_ = 0;
   request.Stop = &run->Stop;
-  // Progress and the end come back as calls queued on this object: they run
-  // on the GUI thread, only while the run they belong to is current, and
-  // not at all once the job is gone (the destructor joins the worker first,
-  // so the worker never outlives this object).
-  request.Progress = [this, run](std::uint64_t counted, std::uint64_t length) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, run, counted, length] {
-          if (run_ == run && running_) emit Progress(counted, length);
-        },
-        Qt::QueuedConnection);
+  // The worker hands progress and its end over through the run and a wake;
+  // the GUI thread takes them from the run that is current when it wakes,
+  // so a wake of a run that was replaced or stopped shows nothing. The job
+  // outlives the worker: the destructor joins it.
+  const TWorkerWakeup* wakeup = wakeup_.get();
+  request.Progress = [run, wakeup](std::uint64_t counted, std::uint64_t length) {
+    run->Length.store(length, std::memory_order_relaxed);
+    run->Counted.store(counted, std::memory_order_release);
+    run->Reported.store(true, std::memory_order_release);
+    wakeup->Wake();
   };
-  worker_ = std::jthread([this, run, request = std::move(request)] {
+  worker_ = std::jthread([run, wakeup, request = std::move(request)] {
     TCountOutcome outcome;
     outcome.Status = CountFile(request, outcome.Result, &outcome.Error);
     outcome.Request = request;
@@ -40,13 +40,22 @@ void TCountJob::Start(CountRequest request) {
       run->Outcome = std::move(outcome);
     }
     run->Done.notify_all();
-    QMetaObject::invokeMethod(
-        this,
-        [this, run] {
-          if (run_ == run) Deliver();
-        },
-        Qt::QueuedConnection);
+    wakeup->Wake();
   });
+}
+
+void TCountJob::Woken() {
+  if (!running_ || !run_) return;
+  if (run_->Reported.load(std::memory_order_acquire)) {
+    const std::uint64_t counted = run_->Counted.load(std::memory_order_acquire);
+    const std::uint64_t length = run_->Length.load(std::memory_order_relaxed);
+    if (counted != shownCounted_) {
+      shownCounted_ = counted;
+      emit Progress(counted, length);
+    }
+  }
+  // A slot of Progress may have started another count.
+  if (running_ && run_) Deliver();
 }
 
 void TCountJob::Cancel() {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "CountFile.h"
+#include "WorkerWakeup.h"
 
 // How a count ended, as the GUI thread receives it.
 struct TCountOutcome {
@@ -57,20 +59,28 @@ class TCountJob : public QObject {
   void Finished(const TCountOutcome& outcome);
 
  private:
-  // What the worker shares with the GUI thread; the worker writes Outcome
-  // once, under Mutex, and touches nothing else of the window or the job.
+  // What the worker shares with the GUI thread: its progress in atomics,
+  // its outcome once, under Mutex, then a wake. It touches nothing else of
+  // the window or the job, and never calls into Qt.
   struct Run {
     std::atomic<bool> Stop = false;
+    std::atomic<std::uint64_t> Counted = 0;
+    std::atomic<std::uint64_t> Length = 0;
+    std::atomic<bool> Reported = false;  // Counted and Length hold a report
     std::mutex Mutex;
     std::condition_variable Done;
     std::optional<TCountOutcome> Outcome;
   };
 
+  // On each wake: the current run's progress, then its end when it came.
+  void Woken();
   // Emits Finished for the current run when its outcome is in; joins it.
   void Deliver();
   void StopAndJoin();
 
+  std::unique_ptr<TWorkerWakeup> wakeup_;
   std::shared_ptr<Run> run_;
+  std::uint64_t shownCounted_ = 0;  // the progress last emitted for run_
   std::jthread worker_;
   bool running_ = false;
 };

@@ -16,13 +16,14 @@ void TExtraFigures::SetShown(const std::string& path, std::uint64_t offset, std:
   serial_ = path.empty() ? std::nullopt : serial;
   pairs_.clear();
   cancelled_ = false;
+  failed_ = false;
   emit Changed();
 }
 
 void TExtraFigures::Want(bool serial, bool pairs) {
   serial = serial && !serial_;
   pairs = pairs && pairs_.empty();
-  if (path_.empty() || cancelled_ || (!serial && !pairs)) return;
+  if (path_.empty() || cancelled_ || failed_ || (!serial && !pairs)) return;
   // A running count that takes all that is wanted goes on.
   if (job_->Running() && (countingSerial_ || !serial) && (countingPairs_ || !pairs)) return;
   CountRequest request;
@@ -50,6 +51,14 @@ void TExtraFigures::Finished(const TCountOutcome& outcome) {
   if (current && outcome.Status == CountStatus::Done) {
     if (request.Serial) serial_ = outcome.Result.Serial;
     if (request.Pairs) pairs_ = outcome.Result.Pairs;
+  }
+  if (current && outcome.Status == CountStatus::Failed) {
+    failed_ = true;
+    const QString what = request.Serial && request.Pairs ? QStringLiteral("the serial figures and byte pairs")
+                         : request.Serial                ? QStringLiteral("the serial figures")
+                                                         : QStringLiteral("the byte pairs");
+    emit Failed(QStringLiteral("Cannot take %1 of \"%2\":\n%3")
+                    .arg(what, QString::fromLocal8Bit(path_.c_str()), QString::fromLocal8Bit(outcome.Error.c_str())));
   }
   emit Changed();
 }

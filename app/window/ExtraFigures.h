@@ -47,6 +47,9 @@ class TExtraFigures : public QObject {
   void Progress(quint64 counted, quint64 length);
   // Figures arrived or were dropped, or a count started or ended.
   void Changed();
+  // The count of what is shown failed (the file went, say): why. Nothing is
+  // counted again until the next SetShown.
+  void Failed(const QString& message);
 
  private:
   void Finished(const TCountOutcome& outcome);
@@ -60,4 +63,5 @@ class TExtraFigures : public QObject {
   bool countingSerial_ = false;
   bool countingPairs_ = false;
   bool cancelled_ = false;
+  bool failed_ = false;
 };

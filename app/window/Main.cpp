@@ -25,6 +25,7 @@
 #include "GeneratedMenu.h"
 #include "GraphOptions.h"
 #include "GraphView.h"
+#include "InputKind.h"
 #include "LocalPath.h"
 #include "OpenFileDialog.h"
 #include "PairMapView.h"
@@ -101,12 +102,21 @@ void TFormMain::FormCreate() {
   // 3. The open dialog is made afresh for each use (OpenFile_Click).
   // 4. Size, place and show the window as it was last closed.
   settings_ = LoadPlacedSettings(startup_.SettingsPath, *this);
+  if (const std::string why = SettingsUnreadable(startup_.SettingsPath); !why.empty()) {
+    // Said once, now: the close would else report a failed save alone.
+    saveFailureTold_ = true;
+    ReportError(QStringLiteral("The settings in \"%1\" are not read: %2.\nThe window starts with the defaults, and the "
+                               "file is kept as it is: the settings of this session are not saved to it.")
+                    .arg(FromLocal(startup_.SettingsPath), QString::fromLocal8Bit(why)));
+  }
   ShowAsSaved(*this, settings_);
   // 5.
   ShowSettings(menus_, settings_);
   statistics_->setVisible(settings_.Statistics);
   byteViews_ = new TByteViews(this, menus_, settings_, statistics_, imgGraph_);
   pinned_ = new TPinnedValue(this, menus_, imgGraph_, statistics_, byteViews_->Bytes());
+  connect(pinned_, &TPinnedValue::Failed, this, &TFormMain::ReportError);
+  connect(byteViews_, &TByteViews::Failed, this, &TFormMain::ReportError);
   regions_ = new TRegionsView(this, menus_, settings_, statistics_);
   connect(regions_, &TRegionsView::RangeChosen, this, [this](quint64 begin, quint64 end) { LoadRange(begin, end); });
   connect(regions_, &TRegionsView::Changed, this, &TFormMain::DrawGraph);
@@ -235,7 +245,9 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
       }
       if (!programItself || folder_.isEmpty()) folder_ = FromLocal(ExtractFilePath(path));
       if (!programItself) {
-        settings_.RecentFiles = WithRecentFile(settings_.RecentFiles, path);
+        // Listed absolute: Open Recent of a later run started elsewhere
+        // must open this file, not one of the same name there.
+        settings_.RecentFiles = WithRecentFile(settings_.RecentFiles, ExpandFileName(path));
         menus_.OpenRecent->Fill(settings_.RecentFiles);
       }
       shownTable_.clear();
@@ -247,7 +259,15 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
       }
       break;
     case CountStatus::Failed:
-      ReportError(QStringLiteral("Cannot read \"%1\":\n%2").arg(FromLocal(path), QString::fromLocal8Bit(outcome.Error)));
+      // vistrel-stat reads pipes to their end; the window shows only what
+      // has a size, and says so rather than how the other program reads it.
+      if (InspectInput(path).Kind == InputKind::Stream) {
+        ReportError(QStringLiteral("The window cannot show \"%1\": it is a pipe, socket or terminal, which has no "
+                                   "size to draw. vistrel-stat counts it as a stream.")
+                        .arg(FromLocal(path)));
+      } else {
+        ReportError(QStringLiteral("Cannot read \"%1\":\n%2").arg(FromLocal(path), QString::fromLocal8Bit(outcome.Error)));
+      }
       // A first file that fails late in its count leaves nothing shown: the
       // program itself is shown instead. (An early failure is FormCreate's.)
       if (started_ && fileName_.empty() && path != startup_.SelfPath) {

@@ -85,12 +85,15 @@ void TPinnedValue::Find(FindDirection direction) {
   job_->Start(std::move(request));
 }
 
-void TPinnedValue::Finished(FindStatus status, quint64 offset, const QString&) {
+void TPinnedValue::Finished(FindStatus status, quint64 offset, const QString& error) {
   if (status == FindStatus::Found) {
     found_ = offset;
     bytes_->ShowAt(offset, offset);
-  } else if (status == FindStatus::NotFound || status == FindStatus::Failed) {
+  } else if (status == FindStatus::NotFound) {
     QApplication::beep();
+  } else if (status == FindStatus::Failed) {
+    emit Failed(QStringLiteral("Cannot search \"%1\" for the next byte of the value:\n%2")
+                    .arg(QString::fromLocal8Bit(path_.c_str()), error));
   }
   ShowOnStrip();
   emit SearchEnded();

@@ -51,6 +51,9 @@ class TPinnedValue : public QObject {
  signals:
   // A search ended: found, not found, cancelled or failed.
   void SearchEnded();
+  // A search could not read the file (deleted since it was shown, say):
+  // why, for the user. A value not found only beeps.
+  void Failed(const QString& message);
 
  private:
   void ShowOnStrip();
