@@ -23,6 +23,7 @@ expected=(
   "share/icons/hicolor/scalable/apps/$id.svg"
   share/man/man1/vistrel.1.gz share/man/man1/vistrel-stat.1.gz
   share/bash-completion/completions/vistrel-stat
+  share/vistrel/record.schema.json
 )
 for side in 16 22 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${side}x${side}/apps/$id.png"); done
 for path in "${expected[@]}"; do [[ -f $root/$path ]] || fail "missing $path"; done

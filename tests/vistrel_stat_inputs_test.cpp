@@ -505,4 +505,53 @@ print(len(rows), [unescape(p) for p in paths])
   EXPECT_EQ(csv.out, "512 [b'tree/a', b'tree/caf\\xe9']\n");
 }
 
+// A run of many files shows its progress on standard error when that is a
+// terminal (here the one script(1) makes), counting files and bytes, and
+// erases it at the end; not on a file or a pipe.
+TEST(StatProgress, ManyFilesShowProgressOnATerminalOnly) {
+  TempDir dir;
+  MakeTree(dir);
+  // The FIFO holds the run up for over a second, after which the line shows.
+  const std::string run = "rm -f slow; mkfifo slow && { sleep 1.5; echo x > slow; } & $STAT tree/a slow tree/b";
+  const ShellResult terminal =
+      Shell(dir, "if ! script -qec true /dev/null >/dev/null 2>&1; then echo no-script; exit; fi; "
+                 "script -qec \"" + run + "\" /dev/null");
+  if (terminal.out == "no-script\n") GTEST_SKIP() << "script(1) cannot make a terminal here";
+  EXPECT_EQ(terminal.status, 0) << terminal.err;
+  const std::size_t shown = terminal.out.find("\r2 of 3 files  ");
+  EXPECT_NE(shown, std::string::npos) << terminal.out;
+  EXPECT_NE(terminal.out.find("\r\033[K", shown), std::string::npos) << terminal.out;
+  EXPECT_NE(terminal.out.find("tree/b"), std::string::npos) << terminal.out;
+  const ShellResult file = Shell(dir, run);
+  EXPECT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(file.err, "");
+}
+
+// A text record writes every figure with the user's decimal mark: the
+// lines vistrel-stat adds to the window's (Map, Region) as the window's own
+// texts, never "5.69" beside "0,848625"; the C locale gives plain numbers.
+TEST(StatLocale, OneDecimalMarkInARecord) {
+  TempDir dir;
+  std::string bytes(40000, '\0');
+  for (std::size_t i = 20000; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+  dir.Write("data", bytes);
+  const struct {
+    const char* Locale;
+    const char* Entropy;  // the start of the window's own entropy line
+    const char* Map;
+    const char* Region;  // the end of the first region's line
+  } cases[] = {
+      {"C", "Entropy: 4.", "Map: 0.00 8.00\n", " 20000 constant 0x00 0.00 "},
+      {"de_DE.UTF-8", "Entropy: 4,", "Map: 0,00 8,00\n", " 20000 constant 0x00 0,00 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Locale);
+    const ShellResult r = Shell(dir, std::string("LC_ALL=") + c.Locale + " $STAT --stats --map 2 --regions data");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("\n") + c.Entropy), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("\n") + c.Map), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.Region), std::string::npos) << r.out;
+  }
+}
+
 }  // namespace

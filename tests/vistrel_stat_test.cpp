@@ -665,9 +665,11 @@ TEST_F(VistrelStat, RegionsNameEachPartOfAComposedFile) {
   const Result total = RunStat({"--format", "json", "--regions", "--total", file, file});
   ASSERT_EQ(total.status, 0) << total.err;
   const QJsonObject totalRecord =
-      QJsonDocument::fromJson(QByteArray::fromStdString(total.out.substr(total.out.rfind('{')))).object();
+      QJsonDocument::fromJson(QByteArray::fromStdString(total.out.substr(total.out.rfind("\n{") + 1))).object();
   EXPECT_EQ(totalRecord.value("path").toString(), QStringLiteral("total"));
-  EXPECT_FALSE(totalRecord.contains("regions"));
+  // The same members as a file record, null where a sum has none.
+  EXPECT_TRUE(totalRecord.contains("regions"));
+  EXPECT_TRUE(totalRecord.value("regions").isNull());
   EXPECT_TRUE(totalRecord.value("serial_correlation").isNull());
   EXPECT_TRUE(totalRecord.value("monte_carlo_pi").isNull());
   ExpectUsageErrors({{"--format", "csv", "--regions", file}, {"--regions", "-"}, {"--regions", "--map", "4097", file}});

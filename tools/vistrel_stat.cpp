@@ -46,6 +46,7 @@
 #include "RecordFormat.h"
 #include "ReferenceTables.h"
 #include "TableFile.h"
+#include "UserLocale.h"
 #include "ZvDataPath.h"
 #include "ZvDescriptor.h"
 #include "ZvFile.h"
@@ -129,12 +130,15 @@ class ProgressLine {
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
-  void Update(std::uint64_t counted, std::uint64_t length) {
+  bool Enabled() const { return enabled_; }
+
+  // prefix leads the line: "120 of 4091 files  " in a many-file run.
+  void Update(std::uint64_t counted, std::uint64_t length, const std::string& prefix = {}) {
     if (!enabled_) return;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
     if (elapsed < std::chrono::seconds(1) || counted == 0 || elapsed - shownAt_ < std::chrono::milliseconds(250)) return;
     shownAt_ = elapsed;
-    std::fprintf(stderr, "\r%s\033[K", ProgressText(counted, length, elapsed.count()).c_str());
+    std::fprintf(stderr, "\r%s%s\033[K", prefix.c_str(), ProgressText(counted, length, elapsed.count()).c_str());
     std::fflush(stderr);
     shown_ = true;
   }
@@ -162,6 +166,15 @@ std::uint64_t RangeLength(const std::string& path, const Options& options) {
   return size && *size > options.offset ? *size - options.offset : 0;
 }
 
+// A figure with two decimals in the user's locale, ungrouped, as the
+// other figures of a text record: "5.69", or "5,69" where the locale writes
+// decimals so.
+std::string TwoDecimals(double value) {
+  QLocale locale = UserLocale();
+  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  return locale.toString(value, 'f', 2).toStdString();
+}
+
 // "Region: 0x00000000-0x00030d42 200003 constant 0.00 Zero-Padded Binary":
 // the first and last offset in hex, the length, the kind (with its fill),
 // the entropy in bits per byte and the closest table ("-" for none).
@@ -170,11 +183,12 @@ std::string RegionLine(const Region& region) {
   const std::string kind(RegionKindName(region.Kind));
   char fill[16] = "";
   if (region.Kind == RegionKind::Constant) std::snprintf(fill, sizeof fill, " 0x%02x", region.Fill);
-  std::snprintf(text, sizeof text, "Region: 0x%08llx-0x%08llx %llu %s%s %.2f ",
+  std::snprintf(text, sizeof text, "Region: 0x%08llx-0x%08llx %llu %s%s ",
                 static_cast<unsigned long long>(region.Offset),
                 static_cast<unsigned long long>(region.Offset + region.Length - 1),
-                static_cast<unsigned long long>(region.Length), kind.c_str(), fill, region.Figures.Entropy);
-  std::string line = text + (region.Closest.empty() ? std::string("-") : region.Closest);
+                static_cast<unsigned long long>(region.Length), kind.c_str(), fill);
+  std::string line =
+      text + TwoDecimals(region.Figures.Entropy) + ' ' + (region.Closest.empty() ? std::string("-") : region.Closest);
   if (region.Kind == RegionKind::MachineCode && region.Isa) line += " ISA " + InstructionSetText(region.Isa);
   return line;
 }
@@ -182,11 +196,7 @@ std::string RegionLine(const Region& region) {
 // The entropies with two decimals: "Map: 0.00 4.21 7.99".
 std::string MapLine(const std::vector<double>& map) {
   std::string line = "Map:";
-  for (const double e : map) {
-    char text[16];
-    std::snprintf(text, sizeof text, " %.2f", e);
-    line += text;
-  }
+  for (const double e : map) line += ' ' + TwoDecimals(e);
   return line;
 }
 
@@ -393,6 +403,24 @@ int main(int argc, char** argv) {
                   typed ? FileBatchCounter::Typer(typeOf) : FileBatchCounter::Typer());
   }
 
+  // A run of many files shows one line of progress for all of them: the
+  // files done and their bytes of the bytes of all (sizes asked only when
+  // the line is shown at all).
+  std::optional<ProgressLine> runProgress;
+  std::uint64_t runBytes = 0, runDone = 0;
+  if (inputs.size() > 1) {
+    runProgress.emplace();
+    if (!runProgress->Enabled()) {
+      runProgress.reset();
+    } else {
+      for (const std::string& input : inputs) runBytes += input == "-" ? 0 : InputSize(input).value_or(0);
+    }
+  }
+  const bool outputOnTerminal = ::isatty(STDOUT_FILENO) == 1;
+  const auto filesDone = [&inputs](std::size_t done) {
+    return std::to_string(done) + " of " + std::to_string(inputs.size()) + " files  ";
+  };
+
   bool first = true;
   for (std::size_t index = 0; index < records; ++index) {
     const bool isTotal = index == inputs.size();
@@ -434,7 +462,8 @@ int main(int argc, char** argv) {
         counted.Serial = serial.Figures();
       }
     } else {
-      ProgressLine progress;
+      std::optional<ProgressLine> fileProgress;
+      if (!runProgress) fileProgress.emplace();
       CountRequest request;
       request.Path = path;
       request.Offset = options.offset;
@@ -445,11 +474,21 @@ int main(int argc, char** argv) {
       request.Serial = figures;
       request.Pairs = options.pairs || options.digram || options.isa;
       request.Stop = &g_interrupted;
-      request.Progress = [&progress](std::uint64_t done, std::uint64_t length) { progress.Update(done, length); };
+      request.Progress = [&](std::uint64_t done, std::uint64_t length) {
+        if (fileProgress) fileProgress->Update(done, length);
+        if (runProgress) runProgress->Update(runDone + done, std::max(runBytes, runDone + done), filesDone(index));
+      };
       outcome = CountFile(request, counted, &error);
     }
     if (outcome == CountStatus::Cancelled) return 130;
+    if (runProgress && !isTotal) {
+      runDone += counted.Length;
+      runProgress->Update(runDone, std::max(runBytes, runDone), filesDone(index + 1));
+      // Records printed to the same terminal go on lines of their own.
+      if (outputOnTerminal) runProgress->Erase();
+    }
     if (outcome == CountStatus::Failed) {
+      if (runProgress) runProgress->Erase();
       std::fprintf(stderr, "vistrel-stat: cannot read '%s': %s\n", path.c_str(), error.c_str());
       status = 1;
       continue;
@@ -569,6 +608,7 @@ int main(int argc, char** argv) {
       Print(HoverText(histogram, *options.readout, compared).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
   }
+  if (runProgress) runProgress->Erase();
   // A full disk often shows only here, when the buffer goes out.
   return FinishOutput(status);
 }
