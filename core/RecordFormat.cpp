@@ -150,6 +150,10 @@ QByteArray JsonRecord(const std::string& path, const ByteHistogram& histogram, c
                                                       {QStringLiteral("divergence"), r.ClosestDivergence}})},
       };
       if (r.Kind == RegionKind::Constant) region.insert(QStringLiteral("fill"), r.Fill);
+      region.insert(QStringLiteral("confidence"), r.Confidence);
+      region.insert(QStringLiteral("second"), QString::fromLatin1(RegionKindName(r.Second).data(),
+                                                                   static_cast<qsizetype>(RegionKindName(r.Second).size())));
+      region.insert(QStringLiteral("type"), r.Type.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(r.Type)));
       regions.append(region);
     }
     record.insert(QStringLiteral("regions"), regions);

@@ -36,6 +36,9 @@ struct BandRegion {
   double ChiSquareP = 1;
   std::string Closest;  // the closest table's title; empty without tables
   double ClosestDivergence = 0;
+  double Confidence = 1;  // of Kind, 0 to 1; below kSureConfidence the band hatches it
+  RegionKind Second{};    // the runner-up kind
+  std::string Type;       // what libmagic says of a region a signature starts
 
   friend bool operator==(const BandRegion&, const BandRegion&) = default;
 };
