@@ -296,6 +296,13 @@ QByteArray JsonRecord(const std::string& path, const ByteHistogram& histogram, c
         closest.Key("divergence").Double(r.ClosestDivergence);
         region.Key("closest").Raw(closest.Close());
       }
+      region.Key("confidence").Double(r.Confidence);
+      region.Key("second").String(std::string(RegionKindName(r.Second)));
+      if (r.Type.empty()) {
+        region.Key("type").Null();
+      } else {
+        region.Key("type").String(r.Type);
+      }
       if (r.Kind == RegionKind::MachineCode && r.Isa) region.Key("isa").Raw(IsaText(r.Isa));
       return region.Close();
     }));

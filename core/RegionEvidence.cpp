@@ -234,7 +234,9 @@ KindVerdict JudgeKind(const ByteFigures& figures, const ByteHistogram& counts,
                                     (1 - text);
     at(RegionKind::Base64) = base64;
     at(RegionKind::Text) = text * (1 - 0.7 * base64);
-    at(RegionKind::Utf16Text) = utf16;
+    // Pixels with a still alpha channel read as pairs of one high byte;
+    // UTF-16 text is never smooth at a pixel's stride.
+    at(RegionKind::Utf16Text) = utf16 * (1 - bitmap);
     at(RegionKind::Bitmap) = bitmap;
     const double structured = std::max({text, utf16, bitmap});
     at(RegionKind::MachineCode) *= 1 - structured;

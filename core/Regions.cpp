@@ -1023,6 +1023,13 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   // kRealChange) merge, most alike first, unless each is surely a kind of
   // its own. The sections of a program and the parts of one table differ
   // that little among themselves, and are one part to the reader.
+  // The divergence of each pair of neighbours, taken again only for the
+  // pairs a merge touched.
+  std::vector<double> apart(regions.size() > 1 ? regions.size() - 1 : 0);
+  auto divergenceAt = [&](std::size_t j) {
+    apart[j] = JensenShannonDivergence(regions[j].Histogram.Counts, regions[j + 1].Histogram.Counts);
+  };
+  for (std::size_t j = 0; j < apart.size(); ++j) divergenceAt(j);
   for (;;) {
     double best = kRealChange;
     std::size_t at = regions.size();
@@ -1038,7 +1045,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
       auto slight = [](const Region& r) { return r.Length < kSlightRegion && r.Confidence < kSureConfidence; };
       const bool small = (slight(a) && a.Type.empty()) || slight(b);
       if (distinct && !small) continue;
-      const double d = JensenShannonDivergence(a.Histogram.Counts, b.Histogram.Counts);
+      const double d = apart[j];
       if (d < best || (small && best == kRealChange)) {
         best = d;
         at = j;
@@ -1057,8 +1064,11 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     }
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(at) + 1);
     evidence.erase(evidence.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+    apart.erase(apart.begin() + static_cast<std::ptrdiff_t>(at));
     NameRegion(left, finder, evidence[at] ? &*evidence[at] : nullptr);
     if (sets) nameSet(left);
+    if (at > 0) divergenceAt(at - 1);
+    if (at < apart.size()) divergenceAt(at);
   }
   return regions;
 }

@@ -69,16 +69,10 @@ inline constexpr double kAlikeDivergence = 0.1;
 inline constexpr double kRealChange = 0.3;
 inline constexpr double kSureConfidence = 0.3;
 
-// The kind of a region, by the first rule that holds:
-//  - Constant: one value only.
-//  - Text, Utf16Text, Base64, MachineCode, Bitmap, PaddedBinary: the closest
-//    shipped table is English Text, UTF-16 Text, Base64 Text, Machine Code,
-//    Bitmap Pixels or Zero-Padded Binary.
-//  - Compressed: the closest shipped table is Compressed Data or Random Data
-//    and the chi-square test rejects equally likely values (p < 0.01).
-//  - RandomLike: the same tables, and the test does not reject them:
-//    encrypted, random or strongly compressed data.
-//  - Other: any other table (one the user added), or none to compare with.
+// The kind of a region: Constant (one value only), Text, Utf16Text, Base64,
+// MachineCode, Bitmap, PaddedBinary, Compressed and RandomLike (high entropy,
+// parted by the chi-square test), or Other when nothing fits. How each is
+// judged from a region's counts and samples of its bytes: RegionEvidence.h.
 enum class RegionKind { Constant, Text, Utf16Text, Base64, MachineCode, Bitmap, PaddedBinary, Compressed, RandomLike, Other };
 
 // "constant", "text", "utf16-text", "base64", "machine-code", "bitmap",
@@ -109,7 +103,9 @@ struct Region {
   std::optional<InstructionSetGuess> Isa;
 };
 
-// The kind of counts whose closest table (if any) is closest.
+// The kind the closest table (if any) alone gives counts: Constant for one
+// value, the table's kind for a shipped table (Compressed or RandomLike by
+// the chi-square test for Compressed Data and Random Data), else Other.
 RegionKind KindOf(const ByteFigures& figures, const std::optional<ClosestTable>& closest);
 
 // Splits the counted range of the file at path, which starts at offset in

@@ -37,6 +37,9 @@ struct BandRegion {
   std::string Closest;  // the closest table's title; empty without tables
   double ClosestDivergence = 0;
   std::string Isa;  // a code region's instruction set (InstructionSetText); empty for others
+  double Confidence = 1;  // of Kind, 0 to 1; below kSureConfidence the band hatches it
+  RegionKind Second{};    // the runner-up kind
+  std::string Type;       // what libmagic says of a region a signature starts
 
   friend bool operator==(const BandRegion&, const BandRegion&) = default;
 };

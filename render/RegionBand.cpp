@@ -117,6 +117,9 @@ BandRegion BandRegionOf(const Region& region) {
   band.Closest = region.Closest;
   band.ClosestDivergence = region.ClosestDivergence;
   if (region.Kind == RegionKind::MachineCode && region.Isa) band.Isa = InstructionSetText(region.Isa);
+  band.Confidence = region.Confidence;
+  band.Second = region.Second;
+  band.Type = region.Type;
   return band;
 }
 
@@ -142,6 +145,9 @@ QString RegionHoverText(const BandRegion& region) {
   text += region.Closest.empty() ? QStringLiteral("n/a")
                                  : QString::fromLocal8Bit(region.Closest) + QStringLiteral(" (divergence ") +
                                        FormatDivergence(region.ClosestDivergence, 3) + u')';
+  text += QStringLiteral("\nConfidence: ") + locale.toString(region.Confidence, 'f', 2) + QStringLiteral(" (next: ") +
+          RegionKindText(region.Second) + u')';
+  if (!region.Type.empty()) text += QStringLiteral("\nType: ") + QString::fromStdString(region.Type);
   if (!region.Isa.empty()) text += QStringLiteral("\nISA: ") + QString::fromStdString(region.Isa);
   return text;
 }
@@ -180,6 +186,13 @@ void PaintRegionBand(QPainter& painter, const GraphPicture& picture, int height,
     if (run.Region < 0) continue;
     painter.fillRect(QRect(run.Left, colours.top(), run.Right - run.Left, colours.height()),
                      RegionKindColor(picture.Regions[static_cast<std::size_t>(run.Region)].Kind));
+    // An unsure verdict is hatched in the ink: a kind to check, not to trust.
+    if (picture.Regions[static_cast<std::size_t>(run.Region)].Confidence < kSureConfidence) {
+      QColor hatch = ink;
+      hatch.setAlpha(150);
+      painter.fillRect(QRect(run.Left, colours.top(), run.Right - run.Left, colours.height()),
+                       QBrush(hatch, Qt::BDiagPattern));
+    }
   }
   // A seam between two regions wide enough to spare a column is drawn in
   // ink, so that neighbours of one kind stay apart.

@@ -33,7 +33,9 @@ BandRegion BandRegionOf(const Region& region);
 std::vector<BandRegion> BandRegionsOf(const std::vector<Region>& regions);
 
 // The readout over the band: the region's offsets, length, kind (and fill),
-// entropy, chi-square probability and closest table with its divergence.
+// entropy, chi-square probability, closest table with its divergence, the
+// verdict's confidence with the runner-up kind, and the type a signature
+// gave it.
 QString RegionHoverText(const BandRegion& region);
 
 // Paints the part area of the legend and the band of a picture height pixels

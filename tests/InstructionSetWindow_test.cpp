@@ -40,12 +40,12 @@ TEST(InstructionSetWindowTest, RegionsTableBandAndCodeLineNameEachProcessor) {
   QTableWidget* table = form->Regions()->Panel()->Table();
   QTRY_VERIFY(table->rowCount() > 0);
   ASSERT_EQ(table->rowCount(), 3);
-  ASSERT_EQ(table->columnCount(), 6);
-  EXPECT_EQ(table->horizontalHeaderItem(5)->text(), QStringLiteral("ISA"));
+  ASSERT_EQ(table->columnCount(), 8);
+  EXPECT_EQ(table->horizontalHeaderItem(7)->text(), QStringLiteral("ISA"));
   const char* names[] = {"x86-64 (little, 64-bit)", "arm64 (little, 64-bit)", "riscv64 (little, 64-bit)"};
   for (int row = 0; row < 3; ++row) {
     SCOPED_TRACE(row);
-    EXPECT_TRUE(table->item(row, 5)->text().startsWith(QString::fromLatin1(names[row]))) << table->item(row, 5)->text().toStdString();
+    EXPECT_TRUE(table->item(row, 7)->text().startsWith(QString::fromLatin1(names[row]))) << table->item(row, 7)->text().toStdString();
     EXPECT_EQ(table->item(row, 2)->text(), QStringLiteral("machine-code"));
   }
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "GraphPainter.h"
+#include "LocaleGuard.h"
 #include "PaintedInPieces.h"
 #include "RegionBand.h"
 
@@ -95,6 +96,36 @@ TEST(RegionBandTest, BandSitsOverTheStripInKindColours) {
     // Painted in pieces, as the view repaints, the same pixels.
     EXPECT_EQ(PaintedInPieces(picture, size, QSize(37, 23), Qt::green), image);
   }
+}
+
+// An unsure kind is hatched in the ink across its colour; a sure one is
+// its colour alone. The readout gives the confidence and the runner-up.
+TEST(RegionBandTest, AnUnsureKindIsHatchedAndTheReadoutSaysHowSure) {
+  const LocaleGuard locale("en_US");
+  BandRegion sure = Part(0, 4096, RegionKind::Text);
+  sure.Confidence = 0.9;
+  BandRegion unsure = Part(4096, 4096, RegionKind::MachineCode);
+  unsure.Confidence = 0.1;
+  unsure.Second = RegionKind::PaddedBinary;
+  unsure.Type = "gzip compressed data";
+  const GraphPicture picture = BandPicture({sure, unsure});
+  const QSize size(1024, 200);
+  const QImage image = RenderGraph(picture, size);
+  const QRect band = RegionBandRect(picture, size.height());
+  auto colours = [&](int left, int right) {
+    std::set<QRgb> seen;
+    for (int x = left; x < right; ++x) {
+      for (int y = band.top() + 3; y < band.bottom() - 1; ++y) seen.insert(image.pixel(x, y));
+    }
+    return seen;
+  };
+  EXPECT_EQ(colours(20, 490), std::set<QRgb>{RegionKindColor(RegionKind::Text).rgb()});
+  const std::set<QRgb> hatched = colours(530, 1000);
+  EXPECT_GE(hatched.size(), 2u);
+  EXPECT_EQ(hatched.count(RegionKindColor(RegionKind::MachineCode).rgb()), 1u);
+  const QString readout = RegionHoverText(unsure);
+  EXPECT_TRUE(readout.contains(QStringLiteral("\nConfidence: 0.10 (next: padded-binary)"))) << readout.toStdString();
+  EXPECT_TRUE(readout.contains(QStringLiteral("\nType: gzip compressed data"))) << readout.toStdString();
 }
 
 TEST(RegionBandTest, WithoutTheBandNothingChanges) {

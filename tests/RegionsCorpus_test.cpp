@@ -494,6 +494,20 @@ TEST(RegionsOfRealFiles, KindsAndSeamsMatchWhatOtherToolsSay) {
   std::printf("All files:\n");
   Print(tally, "    ");
   std::fflush(stdout);
+
+  // What the split reaches, with a margin, so that it stays reached: every
+  // kind named right for 90% of its bytes or more, 97% of all bytes of a
+  // definite kind; seams near most true boundaries, and most of them at one.
+  std::uint64_t all = 0, right = 0;
+  for (const auto& [kind, bytes] : tally.Bytes) {
+    const std::uint64_t named = tally.Right.count(kind) ? tally.Right.at(kind) : 0;
+    EXPECT_GE(Share(named, bytes), 0.90) << kind;
+    all += bytes;
+    right += named;
+  }
+  EXPECT_GE(Share(right, all), 0.97);
+  EXPECT_GE(Share(tally.Found, tally.Boundaries), 0.86);
+  EXPECT_GE(Share(tally.SeamsTrue, tally.Seams), 0.60);
 }
 
 }  // namespace

@@ -637,6 +637,13 @@ TEST_F(VistrelStat, RegionsNameEachPartOfAComposedFile) {
     for (const char* key : {"entropy", "chi_square", "chi_square_p", "mean"}) EXPECT_TRUE(region.value(key).isDouble()) << key;
     EXPECT_TRUE(region.value("closest").toObject().value("divergence").isDouble());
     EXPECT_EQ(region.contains("fill"), i == 0 || i == 3);
+    // How sure the kind is, the runner-up, and no signature's type here.
+    const double confidence = region.value("confidence").toDouble(-1);
+    EXPECT_GE(confidence, 0.3);
+    EXPECT_LE(confidence, 1);
+    EXPECT_NE(region.value("second").toString(), region.value("kind").toString());
+    EXPECT_FALSE(region.value("second").toString().isEmpty());
+    EXPECT_TRUE(region.contains("type") && region.value("type").isNull());
   }
   EXPECT_EQ(regions.at(3).toObject().value("fill").toInt(), 255);
   EXPECT_EQ(regions.at(2).toObject().value("mean").toDouble(),

@@ -28,10 +28,11 @@ RegionsPanel::RegionsPanel(QWidget* parent) : QDockWidget(QStringLiteral("Region
   note_->setObjectName(QStringLiteral("RegionsNote"));
   note_->setWordWrap(true);
   layout->addWidget(note_);
-  table_ = new QTableWidget(0, 6, body);
+  table_ = new QTableWidget(0, 8, body);
   table_->setObjectName(QStringLiteral("RegionsTable"));
   table_->setHorizontalHeaderLabels({QStringLiteral("Offset"), QStringLiteral("Length"), QStringLiteral("Kind"),
-                                     QStringLiteral("Entropy"), QStringLiteral("Closest"), QStringLiteral("ISA")});
+                                     QStringLiteral("Entropy"), QStringLiteral("Closest"), QStringLiteral("Confidence"),
+                                     QStringLiteral("Type"), QStringLiteral("ISA")});
   table_->verticalHeader()->hide();
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -66,9 +67,15 @@ void RegionsPanel::Show(const std::vector<BandRegion>& regions, const QString& n
     table_->setItem(row, 2, kindCell);
     table_->setItem(row, 3, Cell(locale.toString(region.Entropy, 'f', 2), right));
     table_->setItem(row, 4, Cell(region.Closest.empty() ? QStringLiteral("n/a") : QString::fromLocal8Bit(region.Closest)));
-    table_->setItem(row, 5, Cell(QString::fromStdString(region.Isa)));
+    // The confidence with the runner-up kind; an unsure one in grey.
+    QTableWidgetItem* sure = Cell(locale.toString(region.Confidence, 'f', 2) + QStringLiteral(", next ") +
+                                  RegionKindText(region.Second));
+    if (region.Confidence < kSureConfidence) sure->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+    table_->setItem(row, 5, sure);
+    table_->setItem(row, 6, Cell(QString::fromStdString(region.Type)));
+    table_->setItem(row, 7, Cell(QString::fromStdString(region.Isa)));
     const QString readout = RegionHoverText(region);
-    for (int column = 0; column < 6; ++column) table_->item(row, column)->setToolTip(readout);
+    for (int column = 0; column < 8; ++column) table_->item(row, column)->setToolTip(readout);
   }
   table_->resizeColumnsToContents();
 }
