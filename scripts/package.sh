@@ -4,7 +4,8 @@
 # benchmarks or the libraries they need; then checks it with lintian, which
 # must find no error.
 #
-#   scripts/package.sh      # makes build-package/vistrel_VERSION_amd64.deb
+#   scripts/package.sh      # makes build-package/vistrel_VERSION_amd64.deb, vistrel-stat_..., python3-vistrel_...
+#                           # and their -dbgsym .ddeb packages
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -13,6 +14,6 @@ configure=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DVISTREL_BUILD_TESTS=OFF -DVISTR
 if command -v ccache >/dev/null; then configure+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 cmake -S . -B build-package "${configure[@]}"
 cmake --build build-package --target package
-debs=(build-package/vistrel_*.deb)
+debs=(build-package/*.deb)
 lintian --fail-on error --tag-display-limit 0 "${debs[@]}"
-echo "${debs[@]}"
+echo "${debs[@]}" build-package/*.ddeb
