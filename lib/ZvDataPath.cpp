@@ -20,6 +20,11 @@ std::string TableFolder(const std::string& exeFolder) {
 std::string DocumentPath(const std::string& name, const std::string& exeFolder) {
   const std::string beside = exeFolder + name;
   if (IsFile(beside)) return Normal(beside);
-  const std::string installed = exeFolder + "../share/doc/vistrel/" + name;
-  return Normal(IsFile(installed) ? installed : beside);
+  // share/vistrel/ holds them in an installation; share/doc/vistrel/ in
+  // an older one, and it links to them, but a system may leave out doc/.
+  for (const char* folder : {"../share/vistrel/", "../share/doc/vistrel/"}) {
+    const std::string installed = exeFolder + folder + name;
+    if (IsFile(installed)) return Normal(installed);
+  }
+  return Normal(beside);
 }

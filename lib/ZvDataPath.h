@@ -22,6 +22,8 @@ std::string TableFolder(const std::string& exeFolder = ExecutableFolder());
 
 // The path of the user document name ("readme.txt", "changelog.txt"):
 // beside the executable when it is a file there, else in
-// "../share/doc/vistrel/" from the executable's folder when it is a file
-// there, else the path beside the executable. Normalised as TableFolder.
+// "../share/vistrel/" from the executable's folder when it is a file there
+// (an installation, whose doc folder links to it), else in
+// "../share/doc/vistrel/" when it is a file there, else the path beside the
+// executable. Normalised as TableFolder.
 std::string DocumentPath(const std::string& name, const std::string& exeFolder = ExecutableFolder());

@@ -44,9 +44,22 @@ std::string PathBytes(const py::object& path) {
   return bytes;
 }
 
-[[noreturn]] void RaiseOsError(const std::string& path, const std::string& reason) {
-  PyErr_SetString(PyExc_OSError, ("cannot read '" + path + "': " + reason).c_str());
+// Bytes from the system (a path, its reason for a failure) as text, as
+// os.fsdecode gives them: a name that is not UTF-8 does not fail.
+py::str SystemText(const std::string& bytes) {
+  PyObject* text = PyUnicode_DecodeFSDefaultAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
+[[noreturn]] void Raise(PyObject* type, const std::string& format, const std::string& path, const std::string& reason) {
+  const py::str message = py::str(format).format(SystemText(path), SystemText(reason));
+  PyErr_SetObject(type, message.ptr());
   throw py::error_already_set();
+}
+
+[[noreturn]] void RaiseOsError(const std::string& path, const std::string& reason) {
+  Raise(PyExc_OSError, "cannot read '{}': {}", path, reason);
 }
 
 // The range of a request from Python's integers; a negative one is refused.
@@ -204,7 +217,7 @@ py::list RegionsPy(const py::object& path, const std::optional<py::object>& tabl
     tables = LoadReferenceTables(folder);
     size = InputSize(request.Path);
   }
-  if (tablesFolder && tables.empty()) throw py::value_error("no reference tables in '" + folder + "'");
+  if (tablesFolder && tables.empty()) Raise(PyExc_ValueError, "no reference tables in '{}'{}", folder, "");
   if (!size) RaiseOsError(request.Path, "not a file that can be counted");
   request.MapBlocks = MapBlocksFor(*size);
   const CountResult counted = Count(request);

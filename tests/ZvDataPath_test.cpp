@@ -63,6 +63,19 @@ TEST_F(DataPathTest, DocumentsAreFoundOneByOne) {
   EXPECT_EQ(DocumentPath("missing.txt", bin_), dir_ / "bin/missing.txt");
 }
 
+// An installation keeps the documents in share/vistrel/ and links to them
+// from share/doc/vistrel/; a system that leaves out share/doc keeps them.
+TEST_F(DataPathTest, InstalledDocumentsLiveInTheDataFolder) {
+  MakeFile("share/vistrel/readme.txt");
+  MakeFolder("share/doc/vistrel");
+  fs::create_symlink("../../vistrel/readme.txt", dir_ / "share/doc/vistrel/readme.txt");
+  EXPECT_EQ(DocumentPath("readme.txt", bin_), dir_ / "share/vistrel/readme.txt");
+  fs::remove_all(dir_ / "share/doc");
+  EXPECT_EQ(DocumentPath("readme.txt", bin_), dir_ / "share/vistrel/readme.txt");
+  MakeFile("bin/readme.txt");
+  EXPECT_EQ(DocumentPath("readme.txt", bin_), dir_ / "bin/readme.txt");
+}
+
 TEST_F(DataPathTest, ADocumentFolderIsNoDocument) {
   MakeFolder("bin/readme.txt");
   MakeFile("share/doc/vistrel/readme.txt");

@@ -8,7 +8,9 @@ of the module."""
 import gzip
 import json
 import os
+import signal
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -151,6 +153,10 @@ class ModuleTest(unittest.TestCase):
                 self.assertRaises(error, call)
         with self.assertRaisesRegex(OSError, "missing"):
             vistrel.count(os.path.join(self.folder.name, "missing"))
+        # The message names a path that is not UTF-8 as os.fsdecode does.
+        with self.assertRaises(OSError) as raised:
+            vistrel.count(os.path.join(os.fsencode(self.folder.name), b"gone\xff"))
+        self.assertIn(os.fsdecode(b"gone\xff"), str(raised.exception))
 
     def test_counting_releases_the_gil(self):
         # While one thread counts, this one keeps running: the longest pause
@@ -178,6 +184,30 @@ class ModuleTest(unittest.TestCase):
         os.unlink(path)
         self.assertGreater(timing["count"], 0.05, "the count was too quick to tell")
         self.assertLess(longest, timing["count"] / 2)
+
+    def test_ctrl_c_stops_a_count(self):
+        # A count of 64 GiB of a sparse file takes far longer than the wait
+        # below; SIGINT ends it with KeyboardInterrupt, as it would any
+        # Python code.
+        path = os.path.join(self.folder.name, "huge")
+        with open(path, "wb") as f:
+            f.truncate(64 << 30)
+        child = subprocess.Popen(
+            [sys.executable, "-c", "import sys, vistrel\n"
+             "print('counting', flush=True)\n"
+             "try:\n    vistrel.count(sys.argv[1])\nexcept KeyboardInterrupt:\n    print('stopped')\n", path],
+            stdout=subprocess.PIPE, text=True)
+        try:
+            self.assertEqual(child.stdout.readline(), "counting\n")
+            time.sleep(0.3)
+            child.send_signal(signal.SIGINT)
+            started = time.perf_counter()
+            out, _ = child.communicate(timeout=60)
+        finally:
+            child.kill()
+            os.unlink(path)
+        self.assertEqual(out, "stopped\n")
+        self.assertLess(time.perf_counter() - started, 10)
 
 
 if __name__ == "__main__":
