@@ -53,8 +53,10 @@ case $mode in
     # test runs the program built here). The counting kernel's own tests run
     # one thread and take minutes here, and vistrel-stat's Ctrl+C test times
     # its signal for a normal start-up.
-    targets=(--target core_test regions_test formmain_test countjob_test vistrel_stat_inputs_test)
-    ctest_args=(-L '^(core_test|regions_test|formmain_test|countjob_test|vistrel_stat_inputs_test)$' -E '^Data/ByteCounterKinds[.]')
+    # The instruction sets of a split's regions are named on its threads too.
+    targets=(--target core_test regions_test formmain_test countjob_test vistrel_stat_inputs_test instruction_set_test)
+    ctest_args=(-L '^(core_test|regions_test|formmain_test|countjob_test|vistrel_stat_inputs_test|instruction_set_test)$'
+                -E '^Data/ByteCounterKinds[.]')
     ;;
 esac
 

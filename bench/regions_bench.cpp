@@ -27,6 +27,7 @@
 
 #include "BenchFolder.h"
 #include "CountFile.h"
+#include "InstructionSet.h"
 #include "ReferenceTables.h"
 #include "Regions.h"
 #include "RunTimes.h"
@@ -34,6 +35,9 @@
 
 #ifndef VISTREL_TABLE_FOLDER
 #error "VISTREL_TABLE_FOLDER must name the build's Generated folder"
+#endif
+#ifndef VISTREL_ISA_FOLDER
+#define VISTREL_ISA_FOLDER VISTREL_TABLE_FOLDER "/../InstructionSets"
 #endif
 
 namespace {
@@ -187,6 +191,22 @@ void MapCountAndRegions(benchmark::State& state) {
   state.counters["parts"] = static_cast<double>(File().Parts());
 }
 
+// The same with each code region's instruction set named (FindRegions with
+// sets): what naming them costs over the regions.
+void MapCountRegionsAndIsa(benchmark::State& state) {
+  static const std::vector<InstructionSetTable> sets = LoadInstructionSets(VISTREL_ISA_FOLDER);
+  if (sets.empty()) state.SkipWithError("no instruction-set tables");
+  CountResult result;
+  std::size_t named = 0;
+  for (auto _ : state) {
+    if (!File().Count(result)) state.SkipWithError("counting failed");
+    const std::vector<Region> regions = FindRegions(File().Path(), 0, result.Blocks, Tables(), ::pread, nullptr, &sets);
+    named = static_cast<std::size_t>(std::count_if(regions.begin(), regions.end(), [](const Region& r) { return r.Isa.has_value(); }));
+    benchmark::DoNotOptimize(named);
+  }
+  state.counters["named"] = static_cast<double>(named);
+}
+
 void RegionsAlone(benchmark::State& state) {
   static CountResult result;  // counted once, for every repetition
   if (result.Blocks.Counts.empty() && !File().Count(result)) state.SkipWithError("counting failed");
@@ -211,6 +231,11 @@ class RatioReporter : public RunTimesReporter {
                   map * 1e3, both * 1e3, alone * 1e3);
       if (both > 0) std::printf("(map + regions) / map = %.3f: regions cost %.1f%%\n", both / map, (both / map - 1) * 100);
       if (alone > 0) std::printf("regions alone / map = %.3f\n", alone / map);
+      const double isa = Median("MapCountRegionsAndIsa", clock);
+      if (isa > 0 && both > 0) {
+        std::printf("map + regions + instruction sets %.1f ms: / (map + regions) = %.3f, %.1f%% more\n", isa * 1e3,
+                    isa / both, (isa / both - 1) * 100);
+      }
     }
   }
 };
@@ -220,7 +245,8 @@ class RatioReporter : public RunTimesReporter {
 int main(int argc, char** argv) {
   using Function = void (*)(benchmark::State&);
   const std::pair<const char*, Function> runs[] = {
-      {"MapCount", MapCount}, {"MapCountAndRegions", MapCountAndRegions}, {"RegionsAlone", RegionsAlone}};
+      {"MapCount", MapCount}, {"MapCountAndRegions", MapCountAndRegions}, {"RegionsAlone", RegionsAlone},
+      {"MapCountRegionsAndIsa", MapCountRegionsAndIsa}};
   for (const auto& [name, function] : runs) {
     benchmark::RegisterBenchmark(name, function)
         ->Unit(benchmark::kMillisecond)
@@ -229,7 +255,7 @@ int main(int argc, char** argv) {
         ->Iterations(1);
   }
   // Nine repetitions of each, interleaved, so that a burst of load from
-  // elsewhere falls on all three alike (flags given override these).
+  // elsewhere falls on all alike (flags given override these).
   std::string repeat = "--benchmark_repetitions=9";
   std::string interleave = "--benchmark_enable_random_interleaving=true";
   std::vector<char*> args(argv, argv + argc);

@@ -980,10 +980,16 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   // (RISC-V's compressed instructions, Thumb) has single bytes as even as
   // compressed data's, yet its pairs are plainly code: it is machine code
   // when a set's pairs say so, which no compressed or random bytes passed.
+  // The densest code held out (SH-4, RISC-V, Thumb) stays below 7.45 bits
+  // a byte over 64 KiB; random and well compressed bytes, above 7.9, need
+  // no sample.
+  constexpr double kMaxCodeEntropy = 7.7;
   auto nameSet = [&](Region& region) {
     region.Isa.reset();
-    const bool mayBeCode = region.Kind == RegionKind::MachineCode || region.Kind == RegionKind::Compressed ||
-                           region.Kind == RegionKind::RandomLike || region.Kind == RegionKind::Other;
+    const bool mayBeCode = region.Kind == RegionKind::MachineCode ||
+                           ((region.Kind == RegionKind::Compressed || region.Kind == RegionKind::RandomLike ||
+                             region.Kind == RegionKind::Other) &&
+                            region.Figures.Entropy < kMaxCodeEntropy);
     if (sets && mayBeCode && !reader.Stopped()) {
       region.Isa = NameRangeInstructionSet(path, region.Offset, region.Length, *sets, readAt);
       if (region.Isa) region.Kind = RegionKind::MachineCode;

@@ -82,8 +82,8 @@ TEST_P(HeldOutCode, WholeTextAndItsPiecesAreNamedRight) {
   EXPECT_EQ(right, pieces);
 }
 
-INSTANTIATE_TEST_SUITE_P(Libgcc, HeldOutCode, ::testing::ValuesIn(kCode), [](const auto& info) {
-  std::string name = info.param.Name;
+INSTANTIATE_TEST_SUITE_P(Libgcc, HeldOutCode, ::testing::ValuesIn(kCode), [](const ::testing::TestParamInfo<CodeCase>& param) {
+  std::string name = param.param.Name;
   for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name;
 });

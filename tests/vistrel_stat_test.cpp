@@ -28,6 +28,7 @@
 #include "ReferenceTables.h"
 #include "TableFile.h"
 #include "DeviceFiles.h"
+#include "ElfSection.h"
 #include "TempDir.h"
 
 #ifndef VISTREL_STAT_PATH
@@ -685,6 +686,51 @@ TEST_F(VistrelStat, RegionsNameEachPartOfAComposedFile) {
   EXPECT_EQ(past.status, 1);
   EXPECT_EQ(past.out, "");
   EXPECT_NE(past.err.find("past the end"), std::string::npos);
+}
+
+// --isa: the whole file's instruction set from the pairs of its count, and
+// with --regions each code region's, in text and JSON; text is none.
+TEST_F(VistrelStat, IsaNamesTheFileAndEachCodeRegion) {
+  std::vector<std::uint64_t> starts;
+  const std::string file = dir.Write("firmware", ThreeProcessorsCode(&starts));
+  const std::string arm64 = dir.Write("arm64", ElfSection("/usr/aarch64-linux-gnu/lib/libgcc_s.so.1", ".text"));
+  const Result whole = RunStat({"--isa", arm64});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_NE(whole.out.find("\nISA: arm64 (little, 64-bit) 1.00, second "), std::string::npos) << whole.out;
+
+  const Result plain = RunStat({"--isa", "--regions", file});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  for (const char* isa : {" machine-code ", " ISA x86-64 (little, 64-bit) ", " ISA arm64 (little, 64-bit) ",
+                          " ISA riscv64 (little, 64-bit) "}) {
+    EXPECT_NE(plain.out.find(isa), std::string::npos) << isa << " in " << plain.out;
+  }
+  const Result json = RunStat({"--format", "json", "--isa", "--regions", file});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+  EXPECT_TRUE(record.value("isa").isObject());
+  const QJsonArray regions = record.value("regions").toArray();
+  ASSERT_EQ(regions.size(), 3);
+  const char* names[] = {"x86-64", "arm64", "riscv64"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const QJsonObject isa = regions.at(i).toObject().value("isa").toObject();
+    EXPECT_EQ(isa.value("name").toString(), QString::fromLatin1(names[i]));
+    EXPECT_EQ(isa.value("endian").toString(), QStringLiteral("little"));
+    EXPECT_EQ(isa.value("bits").toInt(), 64);
+    EXPECT_GT(isa.value("confidence").toDouble(), 0.9);
+    EXPECT_LE(isa.value("confidence").toDouble(), 1.0);
+    EXPECT_TRUE(isa.value("second").isString());
+  }
+  // Without --isa no region carries one.
+  const Result without = RunStat({"--format", "json", "--regions", file});
+  EXPECT_EQ(without.out.find("\"isa\""), std::string::npos);
+
+  std::string words;
+  while (words.size() < 50'000) words += "Nothing here is machine code; it is only words on lines.\n";
+  const Result text = RunStat({"--format", "json", "--isa", dir.Write("words", words)});
+  EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(text.out)).object().value("isa").isNull()) << text.out;
+  EXPECT_NE(RunStat({"--isa", dir / "words"}).out.find("\nISA: none\n"), std::string::npos);
+  ExpectUsageErrors({{"--format", "csv", "--isa", file}, {"--isa", "-"}});
 }
 
 // The type is what file(1) prints: always in JSON (for standard input, of
