@@ -28,6 +28,7 @@
 #include "GraphView.h"
 #include "Main.h"
 #include "OpenWindow.h"
+#include "PinnedValue.h"
 #include "PairMapView.h"
 #include "RegionsPanel.h"
 #include "RegionsView.h"
@@ -206,6 +207,53 @@ TEST_F(WorkbenchWindowTest, TheFileStripSpansTheWindowAtBarWidthEight) {
       EXPECT_NE(image.pixelColor(x, band.top() + band.height() / 2).rgb(), kBack) << x;
     }
   }
+}
+
+// A pinned bar is drawn apart from a chosen one; Escape takes back both,
+// and another file starts with neither.
+TEST_F(WorkbenchWindowTest, EscapeAndANewFileClearThePinnedAndTheChosenMark) {
+  Open(Ramp(1 << 16), "Statistics=1\nEntropyMap=1\n", 1280, 720);
+  GraphView& graph = *form_->Graph();
+  const int w = graph.Picture().BarWidth;
+  const auto columnColour = [&graph, w](int v) {
+    return graph.viewport()->grab().toImage().pixelColor(v * w + 1, graph.viewport()->height() / 2 - 40).rgb();
+  };
+  const auto click = [&graph, w](int v) {
+    QTest::mouseClick(graph.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(v * w + 1 - graph.ScrollX(), 20));
+  };
+  const QRgb plain = columnColour('A');
+  click('A');
+  ASSERT_EQ(form_->Pinned()->Pinned(), 'A');
+  form_->Statistics()->SelectValue('C');
+  ASSERT_EQ(graph.Picture().MarkedValue, 'C');
+  const QRgb pinned = columnColour('A');
+  const QRgb chosen = columnColour('C');
+  EXPECT_EQ(pinned, graph.Picture().OccurrenceColor.rgb());
+  EXPECT_EQ(chosen, graph.Picture().Mark.rgb());
+  EXPECT_NE(pinned, chosen);
+
+  QTest::keyClick(form_.get(), Qt::Key_Escape);
+  EXPECT_EQ(form_->Pinned()->Pinned(), -1);
+  EXPECT_EQ(form_->Statistics()->SelectedValue(), -1);
+  EXPECT_EQ(graph.Picture().MarkedValue, -1);
+  EXPECT_EQ(graph.Picture().PinnedValue, -1);
+  EXPECT_EQ(columnColour('A'), plain);
+  EXPECT_EQ(columnColour('C'), plain);
+
+  // Pinned and chosen again, then another file: neither comes along.
+  click('A');
+  form_->Statistics()->SelectValue('C');
+  ASSERT_EQ(form_->Pinned()->Pinned(), 'A');
+  const std::string other = dir_.Write("other.bin", Ramp(1 << 12));
+  ASSERT_TRUE(form_->LoadFile(other));
+  ASSERT_TRUE(QTest::qWaitFor([this, &other] { return form_->FileName() == other && !form_->Counting(); }));
+  Settle();
+  EXPECT_EQ(form_->Pinned()->Pinned(), -1);
+  EXPECT_EQ(form_->Statistics()->SelectedValue(), -1);
+  EXPECT_EQ(graph.Picture().MarkedValue, -1);
+  EXPECT_EQ(graph.Picture().PinnedValue, -1);
+  EXPECT_EQ(columnColour('A'), plain);
+  EXPECT_EQ(columnColour('C'), plain);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMessageBox>
+#include <QTableView>
 #include <QTimer>
 
 #include "AboutBox.h"
@@ -220,6 +221,8 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
   const bool programItself = std::exchange(programItself_, false) && path == startup_.SelfPath;
   switch (outcome.Status) {
     case CountStatus::Done:
+      // The chosen value is of the file it was chosen in.
+      if (path != fileName_) ClearChosenValue();
       byteViews_->Shown(path, outcome.Request.Offset, outcome.Request.Length, outcome.Result.Serial);
       pinned_->Shown(path, outcome.Request.Offset,
                      outcome.Request.Offset + static_cast<std::uint64_t>(outcome.Result.Histogram.Total),
@@ -484,8 +487,21 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void TFormMain::ClearChosenValue() {
+  statistics_->Table()->clearSelection();
+  imgGraph_->SetMarkedValue(-1);
+}
+
 void TFormMain::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !Counting() && pinned_->Escape()) {
+  const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !Counting();
+  if (escape && pinned_->Finding()) {
+    pinned_->Escape();  // stops the search alone
+    return;
+  }
+  // Escape takes back both marks at once: the pinned value and the chosen.
+  if (escape && (pinned_->Pinned() >= 0 || imgGraph_->Picture().MarkedValue >= 0 || statistics_->SelectedValue() >= 0)) {
+    pinned_->Escape();
+    ClearChosenValue();
     return;
   }
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !Counting() && range_) {

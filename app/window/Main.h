@@ -108,6 +108,8 @@ class TFormMain : public QMainWindow {
   void BarwidthChange_Click(QAction* sender);
   void GeneratedTable_Click(const std::string& path);
   void CancelCounting_Click();
+  // Unchooses the statistics table's row and the bar it marks.
+  void ClearChosenValue();
 
   void CountFinished(const TCountOutcome& outcome);
 
