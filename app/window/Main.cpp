@@ -41,6 +41,7 @@
 #include "StatusPanels.h"
 #include "TableFile.h"
 #include "TypeJob.h"
+#include "UserLocale.h"
 #include "WindowPlacement.h"
 #include "ZvFile.h"
 
@@ -137,7 +138,13 @@ void TFormMain::FormCreate() {
   connect(typeJob_, &TTypeJob::Finished, this, [this](const std::optional<FileType>& type) {
     shownType_ = type;
     statistics_->SetFileType(type ? QString::fromLocal8Bit(type->Description) : QStringLiteral("n/a"));
+    ShowInfo();
   });
+  connect(imgGraph_, &GraphView::OffsetPointed, this, [this](quint64 offset) {
+    pointed_ = offset;
+    ShowInfo();
+  });
+  connect(pinned_, &TPinnedValue::SearchEnded, this, &TFormMain::ShowInfo);
   menus_.Compare->Fill(tables);
   menus_.Compare->Choose(settings_.CompareWith);
   // 7. A start without a file to show shows the program itself; so does a
@@ -222,7 +229,10 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
   switch (outcome.Status) {
     case CountStatus::Done:
       // The chosen value is of the file it was chosen in.
-      if (path != fileName_) ClearChosenValue();
+      if (path != fileName_) {
+        ClearChosenValue();
+        pointed_.reset();
+      }
       byteViews_->Shown(path, outcome.Request.Offset, outcome.Request.Length, outcome.Result.Serial);
       pinned_->Shown(path, outcome.Request.Offset,
                      outcome.Request.Offset + static_cast<std::uint64_t>(outcome.Result.Histogram.Total),
@@ -324,6 +334,7 @@ void TFormMain::ShowLoaded(const ByteHistogram& histogram, const std::string& fi
 void TFormMain::TypeShownSoon() {
   statistics_->SetFileType({});
   shownType_.reset();
+  ShowInfo();
   if (std::exchange(typePending_, true)) return;
   QTimer::singleShot(0, this, [this] {
     typePending_ = false;
@@ -485,6 +496,22 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   SaveSettingsNow();  // a reference still being counted is saved as chosen
   menus_.Compare->CancelCount();
   event->accept();
+}
+
+void TFormMain::ShowInfo() {
+  const QLocale locale = UserLocale();
+  const auto offset = [&locale](std::uint64_t at) {
+    return QStringLiteral("0x") + QString::number(at, 16).toUpper() + QStringLiteral(" (") +
+           locale.toString(static_cast<qulonglong>(at)) + u')';
+  };
+  QStringList parts;
+  if (shownType_ && *shownType_) {
+    // The short form: what comes before the first comma of file(1)'s words.
+    parts << QString::fromLocal8Bit((*shownType_)->Description).section(u',', 0, 0).trimmed();
+  }
+  if (pointed_) parts << QStringLiteral("Pointer: ") + offset(*pointed_);
+  if (pinned_->Found()) parts << QStringLiteral("Found: ") + offset(*pinned_->Found());
+  statusMain_->SetInfo(parts.join(QStringLiteral("   ")));
 }
 
 void TFormMain::ClearChosenValue() {
