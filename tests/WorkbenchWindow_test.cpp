@@ -7,6 +7,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -25,7 +26,9 @@
 #include "EntropyStrip.h"
 #include "GraphPicture.h"
 #include "RegionBand.h"
+#include "GraphPainter.h"
 #include "GraphView.h"
+#include "BlockCounts.h"
 #include "Main.h"
 #include "OpenWindow.h"
 #include "PinnedValue.h"
@@ -254,6 +257,37 @@ TEST_F(WorkbenchWindowTest, EscapeAndANewFileClearThePinnedAndTheChosenMark) {
   EXPECT_EQ(graph.Picture().PinnedValue, -1);
   EXPECT_EQ(columnColour('A'), plain);
   EXPECT_EQ(columnColour('C'), plain);
+}
+
+// A value spread evenly over the file gives an even strip, whatever the
+// columns' seams against the blocks: each column shows its share, not the
+// sum of the blocks it touches.
+TEST(OccurrenceStripTest, EvenDataDrawsAnEvenStripWithoutAComb) {
+  for (const int width : {300, 700, 1024, 1500}) {
+    SCOPED_TRACE(width);
+    GraphPicture picture;
+    picture.MapStrip = true;
+    picture.Map.Length = 1000003;
+    picture.Map.Entropy.assign(1000, 8.0);
+    picture.PinnedValue = 'A';
+    picture.StripWidth = width;
+    const BlockGrid grid = BlockGrid::For(picture.Map.Length, 1000);
+    for (std::uint64_t i = 0; i < grid.Blocks; ++i) picture.Occurrences.push_back(grid.Size(i) / 4);
+    QImage image(width, 200, QImage::Format_RGB32);
+    QPainter painter(&image);
+    PaintGraph(painter, picture, image.height(), image.rect());
+    painter.end();
+    const QRect strip = MapStripRect(picture, image.height());
+    int least = strip.height(), most = 0;
+    for (int x = 0; x < width; ++x) {
+      int bar = 0;
+      while (bar < strip.height() && image.pixelColor(x, strip.bottom() - bar) == picture.OccurrenceColor) ++bar;
+      least = std::min(least, bar);
+      most = std::max(most, bar);
+    }
+    EXPECT_GE(least, most - 1);
+    EXPECT_GT(least, 0);
+  }
 }
 
 }  // namespace
