@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QWheelEvent>
 #include <QScreen>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -288,6 +290,36 @@ TEST(OccurrenceStripTest, EvenDataDrawsAnEvenStripWithoutAComb) {
     EXPECT_GE(least, most - 1);
     EXPECT_GT(least, 0);
   }
+}
+
+// The wheel over the bytes pane reads on through the file and back; the
+// status bar names the shown bytes' type and the offset a find reached.
+TEST_F(WorkbenchWindowTest, TheWheelScrollsTheBytesAndTheStatusBarSaysWhere) {
+  Open(Ramp(1 << 16), "Statistics=1\nBytes=1\nEntropyMap=1\n", 1280, 720);
+  BytesPane& bytes = *form_->ByteViews()->Bytes();
+  QWidget* text = bytes.findChild<QPlainTextEdit*>(QStringLiteral("BytesText"))->viewport();
+  const auto wheel = [text](int delta) {
+    QWheelEvent event(QPointF(10, 10), text->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(text, &event);
+  };
+  ASSERT_EQ(bytes.FirstOffset(), 0u);
+  for (int i = 0; i < 20 && bytes.FirstOffset() == 0; ++i) wheel(-120);
+  EXPECT_GT(bytes.FirstOffset(), 0u);
+  for (int i = 0; i < 40 && bytes.FirstOffset() > 0; ++i) wheel(120);
+  EXPECT_EQ(bytes.FirstOffset(), 0u);
+
+  // Pinned 'A' and found from the start: at 0x41, named in the status bar.
+  GraphView& graph = *form_->Graph();
+  QTest::mouseClick(graph.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint('A' * graph.Picture().BarWidth + 1 - graph.ScrollX(), 20));
+  QTest::keyClick(form_.get(), Qt::Key_F3);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Pinned()->Found().has_value(); }, 10000));
+  EXPECT_TRUE(form_->Status()->Info().contains(QStringLiteral("Found: 0x41 (65)"))) << form_->Status()->Info().toStdString();
+  // The type's short form: file(1)'s words up to the first comma.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form_->Statistics()->ShownFigure(QStringLiteral("Type")).isEmpty(); }, 10000));
+  const QString type = form_->Statistics()->ShownFigure(QStringLiteral("Type")).section(u',', 0, 0).trimmed();
+  EXPECT_TRUE(form_->Status()->Info().startsWith(type + QStringLiteral("   "))) << form_->Status()->Info().toStdString();
 }
 
 }  // namespace
