@@ -70,10 +70,14 @@ void PaintBars(QPainter& painter, const GraphPicture& picture, int barsHeight, c
   const int last = std::min(255, area.right() / w);
   const std::array<int, 256> heights = BarHeights(picture, barsHeight);
   for (int v = first; v <= last; ++v) {
-    const QColor& color = v == picture.MarkedValue ? picture.Mark : picture.Bars[v % 2];
-    if (v == picture.MarkedValue) {
+    // A pinned value is drawn in the colour of its occurrences on the strip,
+    // apart from a value merely chosen; pinned wins where it is both.
+    const bool pinned = v == picture.PinnedValue;
+    const bool marked = pinned || v == picture.MarkedValue;
+    const QColor& color = pinned ? picture.OccurrenceColor : marked ? picture.Mark : picture.Bars[v % 2];
+    if (marked) {
       // The whole column is tinted, so a mark on an empty value shows too.
-      QColor tint = picture.Mark;
+      QColor tint = color;
       tint.setAlpha(64);
       painter.fillRect(QRect(v * w, 0, w, barsHeight), tint);
     }

@@ -45,21 +45,33 @@ void PaintOccurrences(QPainter& painter, const GraphPicture& picture, int height
   if (strip.isEmpty() || picture.PinnedValue < 0) return;
   const int width = StripWidthOf(picture);
   if (Shown(picture)) {
-    // Bars against the column with the most, so that a value that is rare
-    // everywhere still shows where it lies.
-    std::vector<std::uint64_t> counts(static_cast<std::size_t>(width), 0);
-    std::uint64_t most = 0;
+    // Each column's share of the value: the blocks' counts weighed by the
+    // part of each block the column covers, per byte of the column, so that
+    // a column touching two blocks shows their mean, not their sum (no comb
+    // on even data). Bars against the column with the most, so that a value
+    // that is rare everywhere still shows where it lies.
+    const BlockGrid grid = BlockGrid::For(picture.Map.Length, picture.Occurrences.size());
+    std::vector<double> density(static_cast<std::size_t>(width), 0);
+    double most = 0;
     for (int x = 0; x < width; ++x) {
-      std::uint64_t blocks = 0;
-      counts[static_cast<std::size_t>(x)] = OccurrencesAt(picture, x, blocks);
-      most = std::max(most, counts[static_cast<std::size_t>(x)]);
+      const MapSpan span = MapSpanAt(picture, x);
+      if (span.Empty()) continue;
+      double sum = 0;
+      for (std::uint64_t i = grid.IndexOf(span.Begin); i <= grid.IndexOf(span.End - 1) && i < picture.Occurrences.size();
+           ++i) {
+        const std::uint64_t overlap = std::min(span.End, grid.End(i)) - std::max(span.Begin, grid.Begin(i));
+        sum += static_cast<double>(picture.Occurrences[i]) * static_cast<double>(overlap) /
+               static_cast<double>(std::max<std::uint64_t>(1, grid.Size(i)));
+      }
+      density[static_cast<std::size_t>(x)] = sum / static_cast<double>(span.End - span.Begin);
+      most = std::max(most, density[static_cast<std::size_t>(x)]);
     }
     const QRect full = MapStripRect(picture, height);
     painter.fillRect(strip, QColor(24, 24, 24));
     for (int x = std::max(strip.left(), 0); x <= std::min(strip.right(), width - 1); ++x) {
-      const std::uint64_t c = counts[static_cast<std::size_t>(x)];
-      if (c == 0) continue;
-      const int bar = std::max(1, static_cast<int>(static_cast<Wide>(c) * static_cast<unsigned>(full.height()) / most));
+      const double c = density[static_cast<std::size_t>(x)];
+      if (c <= 0) continue;
+      const int bar = std::clamp(static_cast<int>(c / most * full.height() + 0.5), 1, full.height());
       painter.fillRect(QRect(x, full.bottom() - bar + 1, 1, bar), picture.OccurrenceColor);
     }
   }

@@ -78,7 +78,7 @@ QString RegionKindText(RegionKind kind) {
 
 QColor RegionKindColor(RegionKind kind) {
   switch (kind) {
-    case RegionKind::Constant: return QColor(221, 221, 221);      // pale grey
+    case RegionKind::Constant: return QColor(40, 40, 40);         // near black: a fill stands out on the blue
     case RegionKind::Text: return QColor(221, 204, 119);          // sand
     case RegionKind::Utf16Text: return QColor(153, 153, 51);      // olive
     case RegionKind::Base64: return QColor(238, 119, 51);         // orange: far from the default background

@@ -7,6 +7,9 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QWheelEvent>
 #include <QScreen>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -25,9 +28,12 @@
 #include "EntropyStrip.h"
 #include "GraphPicture.h"
 #include "RegionBand.h"
+#include "GraphPainter.h"
 #include "GraphView.h"
+#include "BlockCounts.h"
 #include "Main.h"
 #include "OpenWindow.h"
+#include "PinnedValue.h"
 #include "PairMapView.h"
 #include "RegionsPanel.h"
 #include "RegionsView.h"
@@ -206,6 +212,114 @@ TEST_F(WorkbenchWindowTest, TheFileStripSpansTheWindowAtBarWidthEight) {
       EXPECT_NE(image.pixelColor(x, band.top() + band.height() / 2).rgb(), kBack) << x;
     }
   }
+}
+
+// A pinned bar is drawn apart from a chosen one; Escape takes back both,
+// and another file starts with neither.
+TEST_F(WorkbenchWindowTest, EscapeAndANewFileClearThePinnedAndTheChosenMark) {
+  Open(Ramp(1 << 16), "Statistics=1\nEntropyMap=1\n", 1280, 720);
+  GraphView& graph = *form_->Graph();
+  const int w = graph.Picture().BarWidth;
+  const auto columnColour = [&graph, w](int v) {
+    return graph.viewport()->grab().toImage().pixelColor(v * w + 1, graph.viewport()->height() / 2 - 40).rgb();
+  };
+  const auto click = [&graph, w](int v) {
+    QTest::mouseClick(graph.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(v * w + 1 - graph.ScrollX(), 20));
+  };
+  const QRgb plain = columnColour('A');
+  click('A');
+  ASSERT_EQ(form_->Pinned()->Pinned(), 'A');
+  form_->Statistics()->SelectValue('C');
+  ASSERT_EQ(graph.Picture().MarkedValue, 'C');
+  const QRgb pinned = columnColour('A');
+  const QRgb chosen = columnColour('C');
+  EXPECT_EQ(pinned, graph.Picture().OccurrenceColor.rgb());
+  EXPECT_EQ(chosen, graph.Picture().Mark.rgb());
+  EXPECT_NE(pinned, chosen);
+
+  QTest::keyClick(form_.get(), Qt::Key_Escape);
+  EXPECT_EQ(form_->Pinned()->Pinned(), -1);
+  EXPECT_EQ(form_->Statistics()->SelectedValue(), -1);
+  EXPECT_EQ(graph.Picture().MarkedValue, -1);
+  EXPECT_EQ(graph.Picture().PinnedValue, -1);
+  EXPECT_EQ(columnColour('A'), plain);
+  EXPECT_EQ(columnColour('C'), plain);
+
+  // Pinned and chosen again, then another file: neither comes along.
+  click('A');
+  form_->Statistics()->SelectValue('C');
+  ASSERT_EQ(form_->Pinned()->Pinned(), 'A');
+  const std::string other = dir_.Write("other.bin", Ramp(1 << 12));
+  ASSERT_TRUE(form_->LoadFile(other));
+  ASSERT_TRUE(QTest::qWaitFor([this, &other] { return form_->FileName() == other && !form_->Counting(); }));
+  Settle();
+  EXPECT_EQ(form_->Pinned()->Pinned(), -1);
+  EXPECT_EQ(form_->Statistics()->SelectedValue(), -1);
+  EXPECT_EQ(graph.Picture().MarkedValue, -1);
+  EXPECT_EQ(graph.Picture().PinnedValue, -1);
+  EXPECT_EQ(columnColour('A'), plain);
+  EXPECT_EQ(columnColour('C'), plain);
+}
+
+// A value spread evenly over the file gives an even strip, whatever the
+// columns' seams against the blocks: each column shows its share, not the
+// sum of the blocks it touches.
+TEST(OccurrenceStripTest, EvenDataDrawsAnEvenStripWithoutAComb) {
+  for (const int width : {300, 700, 1024, 1500}) {
+    SCOPED_TRACE(width);
+    GraphPicture picture;
+    picture.MapStrip = true;
+    picture.Map.Length = 1000003;
+    picture.Map.Entropy.assign(1000, 8.0);
+    picture.PinnedValue = 'A';
+    picture.StripWidth = width;
+    const BlockGrid grid = BlockGrid::For(picture.Map.Length, 1000);
+    for (std::uint64_t i = 0; i < grid.Blocks; ++i) picture.Occurrences.push_back(grid.Size(i) / 4);
+    QImage image(width, 200, QImage::Format_RGB32);
+    QPainter painter(&image);
+    PaintGraph(painter, picture, image.height(), image.rect());
+    painter.end();
+    const QRect strip = MapStripRect(picture, image.height());
+    int least = strip.height(), most = 0;
+    for (int x = 0; x < width; ++x) {
+      int bar = 0;
+      while (bar < strip.height() && image.pixelColor(x, strip.bottom() - bar) == picture.OccurrenceColor) ++bar;
+      least = std::min(least, bar);
+      most = std::max(most, bar);
+    }
+    EXPECT_GE(least, most - 1);
+    EXPECT_GT(least, 0);
+  }
+}
+
+// The wheel over the bytes pane reads on through the file and back; the
+// status bar names the shown bytes' type and the offset a find reached.
+TEST_F(WorkbenchWindowTest, TheWheelScrollsTheBytesAndTheStatusBarSaysWhere) {
+  Open(Ramp(1 << 16), "Statistics=1\nBytes=1\nEntropyMap=1\n", 1280, 720);
+  BytesPane& bytes = *form_->ByteViews()->Bytes();
+  QWidget* text = bytes.findChild<QPlainTextEdit*>(QStringLiteral("BytesText"))->viewport();
+  const auto wheel = [text](int delta) {
+    QWheelEvent event(QPointF(10, 10), text->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(text, &event);
+  };
+  ASSERT_EQ(bytes.FirstOffset(), 0u);
+  for (int i = 0; i < 20 && bytes.FirstOffset() == 0; ++i) wheel(-120);
+  EXPECT_GT(bytes.FirstOffset(), 0u);
+  for (int i = 0; i < 40 && bytes.FirstOffset() > 0; ++i) wheel(120);
+  EXPECT_EQ(bytes.FirstOffset(), 0u);
+
+  // Pinned 'A' and found from the start: at 0x41, named in the status bar.
+  GraphView& graph = *form_->Graph();
+  QTest::mouseClick(graph.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint('A' * graph.Picture().BarWidth + 1 - graph.ScrollX(), 20));
+  QTest::keyClick(form_.get(), Qt::Key_F3);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Pinned()->Found().has_value(); }, 10000));
+  EXPECT_TRUE(form_->Status()->Info().contains(QStringLiteral("Found: 0x41 (65)"))) << form_->Status()->Info().toStdString();
+  // The type's short form: file(1)'s words up to the first comma.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !form_->Statistics()->ShownFigure(QStringLiteral("Type")).isEmpty(); }, 10000));
+  const QString type = form_->Statistics()->ShownFigure(QStringLiteral("Type")).section(u',', 0, 0).trimmed();
+  EXPECT_TRUE(form_->Status()->Info().startsWith(type + QStringLiteral("   "))) << form_->Status()->Info().toStdString();
 }
 
 }  // namespace

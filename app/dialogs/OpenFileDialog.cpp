@@ -4,8 +4,9 @@
 #include <QMimeData>
 #include <QUrl>
 
-QString AskFileToOpen(QWidget* parent, const QString& folder) {
+QString AskFileToOpen(QWidget* parent, const QString& folder, const QString& title) {
   QFileDialog dialog(parent);
+  dialog.setWindowTitle(title);
   dialog.setObjectName(QStringLiteral("OpenDialog1"));
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setOption(QFileDialog::DontUseNativeDialog);

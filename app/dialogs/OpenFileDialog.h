@@ -11,7 +11,7 @@ class QWidget;
 // Runs the dialog over parent, starting in folder with an empty name field
 // and listing every file. The chosen file's path, or an empty text when the
 // user cancels.
-QString AskFileToOpen(QWidget* parent, const QString& folder);
+QString AskFileToOpen(QWidget* parent, const QString& folder, const QString& title = QStringLiteral("Open"));
 
 // The first local file of a drop's data, empty when it names none; the
 // window shows that one and ignores the rest.

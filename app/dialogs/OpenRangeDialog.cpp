@@ -10,6 +10,7 @@
 #include "LocalPath.h"
 #include "ReadoutTexts.h"
 #include "SizeText.h"
+#include "UserLocale.h"
 #include "ZvFile.h"
 
 TOpenRangeDialog::TOpenRangeDialog(QWidget* parent) : QDialog(parent) {
@@ -21,6 +22,9 @@ TOpenRangeDialog::TOpenRangeDialog(QWidget* parent) : QDialog(parent) {
   length_ = new QLineEdit(this);
   length_->setObjectName(QStringLiteral("RangeLength"));
   layout->addRow(new QLabel(QStringLiteral("Numbers in decimal or 0x hex; K, M, G for 1024, 1024^2, 1024^3."), this));
+  size_ = new QLabel(this);
+  size_->setObjectName(QStringLiteral("RangeFileSize"));
+  layout->addRow(QStringLiteral("File size:"), size_);
   layout->addRow(QStringLiteral("&Offset:"), offset_);
   layout->addRow(QStringLiteral("&Length:"), length_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -42,6 +46,12 @@ void TOpenRangeDialog::SetTexts(const QString& offset, const QString& length) {
 std::optional<ByteRange> TOpenRangeDialog::Ask(const ByteRange& shown, const std::string& path, QString* error) {
   SetTexts(shown.Empty() ? QStringLiteral("0") : QStringLiteral("0x") + QString::number(shown.Begin, 16).toUpper(),
            shown.Empty() ? QString() : QString::number(shown.End - shown.Begin));
+  const QLocale locale = UserLocale();
+  // A block device's size is asked of the device.
+  const std::optional<std::uint64_t> known = InputSize(path);
+  size_->setText(known ? locale.toString(static_cast<qulonglong>(*known)) + QStringLiteral(" bytes (0x") +
+                             QString::number(*known, 16).toUpper() + u')'
+                       : QStringLiteral("n/a"));
   if (exec() != QDialog::Accepted) return std::nullopt;
   const auto offset = ParseSize(OffsetText().toStdString());
   const auto length = ParseSize(LengthText().toStdString());
@@ -51,12 +61,12 @@ std::optional<ByteRange> TOpenRangeDialog::Ask(const ByteRange& shown, const std
                  .arg(OffsetText(), LengthText());
     return std::nullopt;
   }
-  // A block device's size is asked of the device.
   const std::uint64_t size = InputSize(path).value_or(0);
   if (*offset > size || *length > size - *offset) {
     *error = QStringLiteral("The range %1 (%2 bytes) ends past the end of \"%3\", which has %4 bytes.")
                  .arg(HexRangeText(*offset, *offset + std::min(*length, UINT64_MAX - *offset)),
-                      QString::number(*length), FromLocal(path), QString::number(size));
+                      locale.toString(static_cast<qulonglong>(*length)), FromLocal(path),
+                      locale.toString(static_cast<qulonglong>(size)));
     return std::nullopt;
   }
   return ByteRange{*offset, *offset + *length};

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+class QLabel;
 class QLineEdit;
 
 // Offsets [Begin, End) of a file.
@@ -36,4 +37,5 @@ class TOpenRangeDialog : public QDialog {
  private:
   QLineEdit* offset_ = nullptr;
   QLineEdit* length_ = nullptr;
+  QLabel* size_ = nullptr;  // the file's size, to choose against
 };

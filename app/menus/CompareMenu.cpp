@@ -87,7 +87,7 @@ bool TCompareMenu::Counting() const { return job_->Running(); }
 void TCompareMenu::CancelCount() { job_->Cancel(); }
 
 void TCompareMenu::ChooseFile() {
-  const QString chosen = AskFileToOpen(window_, folder_);
+  const QString chosen = AskFileToOpen(window_, folder_, QStringLiteral("Compare With File"));
   if (chosen.isEmpty()) return MarkChosen();  // cancelled: the mark goes back
   folder_ = QFileInfo(chosen).absolutePath();
   Choose(ToLocal(chosen));

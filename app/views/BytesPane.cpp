@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QWheelEvent>
+#include <cstdlib>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -38,6 +40,8 @@ BytesPane::BytesPane(QWidget* parent) : QDockWidget(QStringLiteral("Bytes"), par
   const QFontMetrics metrics(text_->font());
   text_->setMinimumHeight(metrics.lineSpacing() * (kMinRows + 1) + 2 * text_->frameWidth());
   setWidget(text_);
+  // The wheel reads on through the file: the pane holds only kRows rows.
+  text_->viewport()->installEventFilter(this);
 }
 
 int BytesPane::RowWidth() const {
@@ -46,6 +50,25 @@ int BytesPane::RowWidth() const {
   return metrics.horizontalAdvance(BytesRowText(0, row.data(), kRowBytes, 8) + u' ') +
          2 * text_->frameWidth() + text_->document()->documentMargin() * 2 +
          text_->verticalScrollBar()->sizeHint().width();
+}
+
+bool BytesPane::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == text_->viewport() && event->type() == QEvent::Wheel && !path_.empty()) {
+    const int steps = static_cast<QWheelEvent*>(event)->angleDelta().y() / 120;
+    QScrollBar* bar = text_->verticalScrollBar();
+    // Within the rows read, the text scrolls; at their ends the pane reads
+    // the next or previous rows.
+    if ((steps < 0 && bar->value() >= bar->maximum()) || (steps > 0 && bar->value() <= bar->minimum())) {
+      const std::uint64_t step = static_cast<std::uint64_t>(std::abs(steps)) * 3 * kRowBytes;
+      const std::uint64_t first = steps < 0 ? first_ + step : first_ - std::min(first_, step);
+      if (first != first_) {
+        ShowAt(first, marked_);
+        bar->setValue(steps < 0 ? bar->minimum() : bar->maximum());
+      }
+      return true;
+    }
+  }
+  return QDockWidget::eventFilter(watched, event);
 }
 
 void BytesPane::SetFile(const std::string& path) {

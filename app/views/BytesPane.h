@@ -37,6 +37,9 @@ class BytesPane : public QDockWidget {
   // The text shown, one line a row.
   QString Text() const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Refresh();
 

@@ -98,6 +98,9 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QDockWidget(QStringLiteral("
   layout->addWidget(table_, 1);
   setWidget(body);
 
+  // A new order is read from its top: the largest counts, say, not the old
+  // chosen row wherever it went.
+  connect(table_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, table_, &QTableView::scrollToTop);
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { emit ValueSelected(SelectedValue()); });
 }

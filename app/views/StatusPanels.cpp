@@ -16,8 +16,23 @@ TStatusPanels::TStatusPanels(QWidget* parent) : QStatusBar(parent) {
     label->setIndent(2);
     panels_[i] = label;
   }
+  info_ = new QLabel(this);
+  info_->setObjectName(QStringLiteral("StatusInfo"));
+  info_->setTextFormat(Qt::PlainText);
+  info_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  info_->setAutoFillBackground(true);
+  info_->setMargin(0);
+  info_->setIndent(4);
+  info_->hide();
   Arrange();
 }
+
+void TStatusPanels::SetInfo(const QString& text) {
+  info_->setText(text);
+  Arrange();
+}
+
+QString TStatusPanels::Info() const { return info_->text(); }
 
 void TStatusPanels::SetText(int index, const QString& text) {
   panels_.at(index)->setText(text);
@@ -49,4 +64,12 @@ void TStatusPanels::Arrange() {
     panels_[i]->setVisible(widths_[i] > 0);
     x += widths_[i];
   }
+  // Inside panel 0's frame, at its right end; at most half of it, so that
+  // the path's start stays readable.
+  const int room = widths_[0] / 2;
+  const int wanted = info_->sizeHint().width();
+  const int width = std::min(room, wanted);
+  info_->setGeometry(widths_[0] - 2 - width, 2, width, std::max(0, height() - 4));
+  info_->setVisible(!info_->text().isEmpty() && width > 20);
+  info_->raise();
 }

@@ -19,6 +19,12 @@ class TStatusPanels : public QStatusBar {
   void SetText(int index, const QString& text);
   QString Text(int index) const;
 
+  // A line of its own at the right end of panel 0's room, over the path's
+  // tail: the shown bytes' type, the offset under the pointer and the one
+  // found last. Panel 0 keeps its width and text; empty hides the line.
+  void SetInfo(const QString& text);
+  QString Info() const;
+
   // A negative width is taken as 0.
   void SetPanelWidth(int index, int width);
   int PanelWidth(int index) const;
@@ -30,5 +36,6 @@ class TStatusPanels : public QStatusBar {
   void Arrange();
 
   std::array<QLabel*, kPanels> panels_{};
+  QLabel* info_ = nullptr;
   std::array<int, kPanels> widths_{250, 180, 180, 100, 100};
 };

@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMessageBox>
+#include <QTableView>
 #include <QTimer>
 
 #include "AboutBox.h"
@@ -41,6 +42,7 @@
 #include "StatusPanels.h"
 #include "TableFile.h"
 #include "TypeJob.h"
+#include "UserLocale.h"
 #include "WindowPlacement.h"
 #include "ZvFile.h"
 
@@ -150,7 +152,13 @@ void TFormMain::FormCreate() {
   connect(typeJob_, &TTypeJob::Finished, this, [this](const std::optional<FileType>& type) {
     shownType_ = type;
     statistics_->SetFileType(type ? QString::fromLocal8Bit(type->Description) : QStringLiteral("n/a"));
+    ShowInfo();
   });
+  connect(imgGraph_, &GraphView::OffsetPointed, this, [this](quint64 offset) {
+    pointed_ = offset;
+    ShowInfo();
+  });
+  connect(pinned_, &TPinnedValue::SearchEnded, this, &TFormMain::ShowInfo);
   menus_.Compare->Fill(tables);
   menus_.Compare->Choose(settings_.CompareWith);
   // 7. A start without a file to show shows the program itself; so does a
@@ -234,6 +242,11 @@ void TFormMain::CountFinished(const TCountOutcome& outcome) {
   const bool programItself = std::exchange(programItself_, false) && path == startup_.SelfPath;
   switch (outcome.Status) {
     case CountStatus::Done:
+      // The chosen value is of the file it was chosen in.
+      if (path != fileName_) {
+        ClearChosenValue();
+        pointed_.reset();
+      }
       byteViews_->Shown(path, outcome.Request.Offset, outcome.Request.Length, outcome.Result.Serial);
       pinned_->Shown(path, outcome.Request.Offset,
                      outcome.Request.Offset + static_cast<std::uint64_t>(outcome.Result.Histogram.Total),
@@ -346,6 +359,7 @@ void TFormMain::TypeShownSoon() {
   statistics_->SetFileType({});
   statistics_->SetCode(shownTable_.empty() ? QString() : QStringLiteral("n/a"));
   shownType_.reset();
+  ShowInfo();
   if (std::exchange(typePending_, true)) return;
   QTimer::singleShot(0, this, [this] {
     typePending_ = false;
@@ -509,8 +523,37 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void TFormMain::ShowInfo() {
+  const QLocale locale = UserLocale();
+  const auto offset = [&locale](std::uint64_t at) {
+    return QStringLiteral("0x") + QString::number(at, 16).toUpper() + QStringLiteral(" (") +
+           locale.toString(static_cast<qulonglong>(at)) + u')';
+  };
+  QStringList parts;
+  if (shownType_ && *shownType_) {
+    // The short form: what comes before the first comma of file(1)'s words.
+    parts << QString::fromLocal8Bit((*shownType_)->Description).section(u',', 0, 0).trimmed();
+  }
+  if (pointed_) parts << QStringLiteral("Pointer: ") + offset(*pointed_);
+  if (pinned_->Found()) parts << QStringLiteral("Found: ") + offset(*pinned_->Found());
+  statusMain_->SetInfo(parts.join(QStringLiteral("   ")));
+}
+
+void TFormMain::ClearChosenValue() {
+  statistics_->Table()->clearSelection();
+  imgGraph_->SetMarkedValue(-1);
+}
+
 void TFormMain::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !Counting() && pinned_->Escape()) {
+  const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !Counting();
+  if (escape && pinned_->Finding()) {
+    pinned_->Escape();  // stops the search alone
+    return;
+  }
+  // Escape takes back both marks at once: the pinned value and the chosen.
+  if (escape && (pinned_->Pinned() >= 0 || imgGraph_->Picture().MarkedValue >= 0 || statistics_->SelectedValue() >= 0)) {
+    pinned_->Escape();
+    ClearChosenValue();
     return;
   }
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !Counting() && range_) {

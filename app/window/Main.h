@@ -108,6 +108,11 @@ class TFormMain : public QMainWindow {
   void BarwidthChange_Click(QAction* sender);
   void GeneratedTable_Click(const std::string& path);
   void CancelCounting_Click();
+  // Unchooses the statistics table's row and the bar it marks.
+  void ClearChosenValue();
+  // The status bar's line of the type, the pointer's offset and the offset
+  // found last.
+  void ShowInfo();
 
   void CountFinished(const TCountOutcome& outcome);
 
@@ -160,4 +165,5 @@ class TFormMain : public QMainWindow {
   bool typePending_ = false;
   // The type of what is shown, as the worker named it; none until it has.
   std::optional<std::optional<FileType>> shownType_;
+  std::optional<std::uint64_t> pointed_;  // the offset last under the pointer on the strip
 };

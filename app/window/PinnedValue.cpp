@@ -33,13 +33,14 @@ TPinnedValue::TPinnedValue(QObject* parent, const TMainMenus& menus, GraphView* 
 
 void TPinnedValue::Shown(const std::string& path, std::uint64_t begin, std::uint64_t end, const BlockCounts* blocks) {
   job_->Cancel();
+  // A pin belongs to its file: another file starts without one.
+  if (path != path_) pinned_ = -1;
   path_ = path;
   begin_ = begin;
   end_ = end;
   if (blocks || path.empty()) blocks_ = blocks ? *blocks : BlockCounts{};
   pointer_ = begin;
   found_.reset();
-  if (path.empty()) pinned_ = -1;  // a table has no offsets
   next_->setEnabled(pinned_ >= 0);
   previous_->setEnabled(pinned_ >= 0);
   ShowOnStrip();
@@ -108,5 +109,4 @@ void TPinnedValue::ShowOnStrip() {
   }
   picture.FoundOffset = found_ ? *found_ : ~std::uint64_t{0};
   graph_->SetPicture(picture);
-  graph_->SetMarkedValue(pinned_ >= 0 ? pinned_ : graph_->Picture().MarkedValue);
 }
