@@ -181,6 +181,8 @@ QByteArray FileRecord(const std::string& path, const CountResult& counted,
 // The record vistrel-stat --format json --total writes after the files.
 QByteArray TotalRecord(const ByteHistogram& sum) {
   RecordComparison comparison;
+  comparison.Kind = RecordKind::Total;
+  comparison.Serial = SerialFigures{};          // a sum of files has none: null
   comparison.Type = std::optional<FileType>();  // "type" and "mime" are null
   return JsonRecord("total", sum, comparison);
 }
@@ -245,6 +247,9 @@ py::list RegionsPy(const py::object& path, const std::optional<py::object>& tabl
       region["closest"] = closest;
     }
     if (r.Kind == RegionKind::Constant) region["fill"] = r.Fill;
+    region["confidence"] = r.Confidence;
+    region["second"] = std::string(RegionKindName(r.Second));
+    region["type"] = r.Type.empty() ? py::object(py::none()) : py::object(py::str(r.Type));
     region["counts"] = CountsArray(r.Histogram);
     list.append(region);
   }
@@ -275,8 +280,10 @@ counting.)");
 
 Splits the file into regions of like content, as vistrel-stat --regions does:
 each a dict with offset, length, entropy, chi_square, chi_square_p, mean,
-kind, closest ({"name", "divergence"} or None), fill (constant regions only)
-and counts (256 uint64). tables names the folder of reference tables; without
+kind, closest ({"name", "divergence"} or None), fill (constant regions only),
+confidence (of the kind, 0 to 1), second (the runner-up kind), type (what
+libmagic says of a region a known signature starts, else None) and counts
+(256 uint64). tables names the folder of reference tables; without
 it the tables shipped with the module are used.)");
 
   m.def("record", &RecordPy, py::arg("path"), py::arg("offset") = 0, py::arg("length") = py::none(),

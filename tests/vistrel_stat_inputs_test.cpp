@@ -379,9 +379,13 @@ TEST(StatTotals, MergeRefusesRecordsThatDisagreeAndInputsWithoutEnd) {
   EXPECT_EQ(big.status, 0) << big.err;
   EXPECT_NE(big.out.find("\"size\":9007199254740993"), std::string::npos) << big.out;
   // A merge of the good record with names on standard input still adds it.
-  const ShellResult listed = Shell(dir, "printf 'good\\0good' | $STAT --merge --format json --files0-from -");
+  // (Twice, which --allow-duplicates lets through.)
+  const ShellResult listed =
+      Shell(dir, "printf 'good\\0good' | $STAT --merge --allow-duplicates --format json --files0-from -");
   EXPECT_EQ(listed.status, 0) << listed.err;
   EXPECT_NE(listed.out.find("\"size\":8"), std::string::npos) << listed.out;
+}
+
 // --merge counts each file once: a shard merged twice, or a total record
 // among the files, is refused naming both places, unless
 // --allow-duplicates; a file named "total" is a file like any other.
