@@ -29,16 +29,9 @@
 #include "ShellRun.h"
 #include "TempDir.h"
 
-#ifndef VISTREL_TABLE_FOLDER
-#error "VISTREL_TABLE_FOLDER must name the build's Generated folder"
-#endif
+#include "ShippedTables.h"
 
 namespace {
-
-const std::vector<ReferenceTable>& Tables() {
-  static const std::vector<ReferenceTable> tables = LoadReferenceTables(VISTREL_TABLE_FOLDER);
-  return tables;
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
