@@ -1000,17 +1000,11 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     if (!left.Isa || !right.Isa) return !left.Isa && !right.Isa;
     return left.Isa->Name == right.Isa->Name && left.Isa->Endian == right.Isa->Endian;
   };
-  // Neighbours of one kind are one region to the reader (the sections of a
-  // program differ more among themselves than from any other kind), except
-  // where the kind says nothing (other) or the fills differ.
-  for (std::size_t j = 0; j + 1 < regions.size();) {
+  // Region j takes in region j + 1: their counts, lengths and sampled
+  // evidence, and is named anew.
+  auto mergeWithNext = [&](std::size_t j) {
     Region& left = regions[j];
     const Region& right = regions[j + 1];
-    if (left.Kind != right.Kind || left.Kind == RegionKind::Other || left.Fill != right.Fill || !right.Type.empty() ||
-        !sameSet(left, right)) {
-      ++j;
-      continue;
-    }
     Add(left.Histogram.Counts, right.Histogram.Counts);
     left.Histogram.Total += right.Histogram.Total;
     left.Length += right.Length;
@@ -1023,6 +1017,19 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     evidence.erase(evidence.begin() + static_cast<std::ptrdiff_t>(j) + 1);
     NameRegion(left, finder, evidence[j] ? &*evidence[j] : nullptr);
     if (sets) nameSet(left);
+  };
+  // Neighbours of one kind are one region to the reader (the sections of a
+  // program differ more among themselves than from any other kind), except
+  // where the kind says nothing (other) or the fills differ.
+  for (std::size_t j = 0; j + 1 < regions.size();) {
+    Region& left = regions[j];
+    const Region& right = regions[j + 1];
+    if (left.Kind != right.Kind || left.Kind == RegionKind::Other || left.Fill != right.Fill || !right.Type.empty() ||
+        !sameSet(left, right)) {
+      ++j;
+      continue;
+    }
+    mergeWithNext(j);
     if (j > 0) --j;  // its new kind may match the one before
   }
   // A seam stands for a real change: neighbours that differ little (below
@@ -1058,21 +1065,8 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
       }
     }
     if (at == regions.size()) break;
-    Region& left = regions[at];
-    const Region& right = regions[at + 1];
-    Add(left.Histogram.Counts, right.Histogram.Counts);
-    left.Histogram.Total += right.Histogram.Total;
-    left.Length += right.Length;
-    if (evidence[at] && evidence[at + 1]) {
-      evidence[at]->Add(*evidence[at + 1]);
-    } else {
-      evidence[at].reset();
-    }
-    regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(at) + 1);
-    evidence.erase(evidence.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+    mergeWithNext(at);
     apart.erase(apart.begin() + static_cast<std::ptrdiff_t>(at));
-    NameRegion(left, finder, evidence[at] ? &*evidence[at] : nullptr);
-    if (sets) nameSet(left);
     if (at > 0) divergenceAt(at - 1);
     if (at < apart.size()) divergenceAt(at);
   }
