@@ -1,6 +1,7 @@
 // Every counting kernel this CPU runs, on the same data cut into the same
 // pieces at the same alignment: all must agree with each other and with a
-// naive count, also when the counts are taken part-way.
+// naive count, also when the counts are taken part-way; and the pair
+// counter's pairs and bytes.
 //
 // Input: a byte choosing the alignment of the first piece (0 to 63), then
 // pieces, each a length byte (times 32, so that pieces reach the wide
@@ -17,6 +18,7 @@
 #include "ByteCounter.h"
 #include "CountKernel.h"
 #include "FuzzCheck.h"
+#include "PairCounts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -54,5 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(counter.Size() == buffer.size() - align);
     FUZZ_CHECK(counter.Counts() == naive);
   }
+
+  // The pair counter, whose byte counts stand in for a kernel's when the
+  // pairs are asked for, on the same pieces.
+  std::vector<std::uint64_t> naivePairs(kPairCount, 0);
+  for (std::size_t i = align + 1; i < buffer.size(); ++i) ++naivePairs[PairIndex(buffer[i - 1], buffer[i])];
+  PairCounter pairs;
+  std::size_t begin = align;
+  for (const std::size_t end : ends) {
+    pairs.Add({buffer.data() + begin, end - begin});
+    begin = end;
+  }
+  FUZZ_CHECK(pairs.Counts() == naivePairs);
+  FUZZ_CHECK(pairs.ByteCounts() == naive);
   return 0;
 }

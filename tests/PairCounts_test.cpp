@@ -60,6 +60,40 @@ TEST(PairCounter, EqualsANaiveCountInAnyReads) {
   }
 }
 
+// The counter keeps 16-bit counts and moves them out before they could
+// wrap: pairs repeated far past 65535, in patterns that its runs of one
+// value do not take (a period of two or three, runs just short of a word)
+// and in runs that end anywhere, added in large and in small pieces.
+TEST(PairCounter, CountsPastSixteenBitsInAnyPattern) {
+  struct Pattern {
+    const char* Name;
+    std::string Unit;
+  };
+  const Pattern patterns[] = {
+      {"period two", "ab"},
+      {"period three", "abc"},
+      {"runs of eight", "xyyyyyyyy"},
+      {"runs of nine and one", "zzzzzzzzzq"},
+      {"one value", "\x7f"},
+      {"text", "the byte count of the file, "},
+  };
+  for (const Pattern& pattern : patterns) {
+    std::string data;
+    while (data.size() < 300000) data += pattern.Unit;
+    data += Mixed(77);  // ends in other values, mid-word
+    const std::vector<std::uint64_t> expected = NaivePairCounts(data);
+    for (const std::size_t piece : {std::size_t{5}, std::size_t{4099}, data.size()}) {
+      SCOPED_TRACE(testing::Message() << pattern.Name << ", pieces of " << piece);
+      PairCounter counter;
+      for (std::size_t i = 0; i < data.size(); i += piece) {
+        counter.Add({reinterpret_cast<const std::uint8_t*>(data.data()) + i, std::min(piece, data.size() - i)});
+      }
+      EXPECT_EQ(counter.Counts(), expected);
+      EXPECT_EQ(counter.ByteCounts(), NaiveByteCounts(data));
+    }
+  }
+}
+
 // Pair counts of a count equal a naive count whatever the size (empty, one
 // and two bytes, a read +-1, sizes that do not divide by the threads), on
 // 1 to 4 threads, with or without a map, whose blocks split the range

@@ -39,14 +39,22 @@ class PairCounter {
 
  private:
   void Merge();
+  std::uint64_t Room();
+  std::uint32_t Drain();
+  std::uint32_t DrainSame();
 
-  // 32-bit counters, half the cache of 64-bit ones, merged into counts_
-  // before any could wrap. Indexed by the pair's two bytes as one
-  // little-endian 16-bit value (first byte low), which one load takes from
-  // the data: PairIndex with its bytes swapped.
-  std::unique_ptr<std::uint32_t[]> table_;
+  // 16-bit counters: 128 KiB, which the second-level cache holds with room
+  // for the bytes being counted; every pair costs one increment there.
+  // Indexed by the pair's two bytes as one little-endian 16-bit value
+  // (first byte low), which a shift takes from a loaded word: PairIndex with
+  // its bytes swapped. Before any could pass 65535 the large ones are moved
+  // into counts_. bound_ is at least every count of two different values,
+  // sameBound_ at least every count of a value with itself (see Room).
+  std::unique_ptr<std::uint16_t[]> table_;
+  std::uint32_t bound_ = 0;
+  std::uint32_t sameBound_ = 0;
+  // The totals, indexed as table_.
   std::vector<std::uint64_t> counts_;
-  std::uint64_t unmerged_ = 0;
   std::uint64_t bytes_ = 0;
   std::uint8_t first_ = 0;
   std::uint8_t last_ = 0;
