@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -109,12 +110,85 @@ VISTREL_AVX2 std::uint64_t TakeGroupsAvx2(const std::uint8_t* p, std::size_t n, 
   return groups;
 }
 
+#define VISTREL_WIDE __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// The sums of the lanes, stored and added: GCC's own reductions read
+// undefined registers that its warnings take for uninitialised.
+template <typename Lane>
+VISTREL_WIDE std::uint64_t SumLanes(__m512i v) {
+  alignas(64) Lane lanes[64 / sizeof(Lane)];
+  _mm512_store_si512(lanes, v);
+  std::uint64_t sum = 0;
+  for (const Lane lane : lanes) sum += lane;
+  return sum;
+}
+
+// SumStretchAvx2 64 bytes at a time: the lanes take what they take there
+// per step, in half the steps.
+VISTREL_WIDE StretchSums SumStretchAvx512(const std::uint8_t* p, std::size_t m) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i lowBytes = _mm512_set1_epi16(0x00FF);
+  __m512i sums = zero, squares = zero, products = zero;
+  std::size_t i = 0;
+  for (; i + 65 <= m; i += 64) {
+    const __m512i v = _mm512_loadu_si512(p + i);
+    const __m512i next = _mm512_loadu_si512(p + i + 1);
+    sums = _mm512_add_epi64(sums, _mm512_sad_epu8(v, zero));
+    const __m512i even = _mm512_and_si512(v, lowBytes);
+    const __m512i odd = _mm512_srli_epi16(v, 8);
+    const __m512i after = _mm512_srli_epi16(next, 8);
+    squares = _mm512_add_epi32(squares, _mm512_add_epi32(_mm512_madd_epi16(even, even), _mm512_madd_epi16(odd, odd)));
+    products = _mm512_add_epi32(products, _mm512_madd_epi16(odd, _mm512_add_epi16(even, after)));
+  }
+  StretchSums s{SumLanes<std::uint64_t>(sums), SumLanes<std::uint32_t>(squares), SumLanes<std::uint32_t>(products)};
+  const StretchSums tail = SumStretch(p + i, m - i);
+  s.Sum += tail.Sum;
+  s.Squares += tail.Squares;
+  s.Products += tail.Products;
+  return s;
+}
+
+// The byte indexes that put group g's coordinate (the three bytes from
+// `first` on, big-endian) into the low bytes of 64-bit lane g.
+constexpr std::array<std::uint8_t, 64> CoordinateIndex(int first) {
+  std::array<std::uint8_t, 64> index{};
+  for (int g = 0; g < 8; ++g) {
+    for (int b = 0; b < 3; ++b) index[static_cast<std::size_t>(8 * g + b)] = static_cast<std::uint8_t>(6 * g + first + 2 - b);
+  }
+  return index;
+}
+alignas(64) constexpr std::array<std::uint8_t, 64> kToX = CoordinateIndex(0), kToY = CoordinateIndex(3);
+
+// Whole groups from p on, eight at a time: one load of 64 bytes, whose
+// first 48 hold the groups, and VPERMB puts each coordinate into a 64-bit
+// lane (the other bytes zeroed). Takes groups while 64 bytes are left, and
+// returns how many it took.
+VISTREL_WIDE std::uint64_t TakeGroupsAvx512(const std::uint8_t* p, std::size_t n, std::uint64_t& inside) {
+  const __m512i toX = _mm512_load_si512(kToX.data());
+  const __m512i toY = _mm512_load_si512(kToY.data());
+  const __mmask64 coordinateBytes = 0x0707070707070707ULL;
+  const __m512i radius = _mm512_set1_epi64(static_cast<long long>(kRadiusSquared));
+  std::uint64_t groups = 0, count = 0;
+  for (; n >= 64; n -= 48, p += 48, groups += 8) {
+    const __m512i v = _mm512_loadu_si512(p);
+    const __m512i x = _mm512_maskz_permutexvar_epi8(coordinateBytes, toX, v);
+    const __m512i y = _mm512_maskz_permutexvar_epi8(coordinateBytes, toY, v);
+    // The zero-masked form of VPMULUDQ: GCC's plain one reads an undefined
+    // register that its warnings take for uninitialised.
+    const __m512i r = _mm512_add_epi64(_mm512_maskz_mul_epu32(0xFF, x, x), _mm512_maskz_mul_epu32(0xFF, y, y));
+    count += static_cast<std::uint64_t>(__builtin_popcount(_mm512_cmple_epu64_mask(r, radius)));
+  }
+  inside += count;
+  return groups;
+}
+
 }  // namespace
 
 double MonteCarloPiError(double value) { return 100.0 * std::fabs(std::numbers::pi - value) / std::numbers::pi; }
 
 SerialAccumulator::SerialAccumulator(std::uint64_t start, CountKernel kernel)
-    : vector_(kernel != CountKernel::Scalar && __builtin_cpu_supports("avx2")),
+    : wide_(kernel == CountKernel::Avx512 && KernelSupported(CountKernel::Avx512)),
+      vector_(kernel != CountKernel::Scalar && __builtin_cpu_supports("avx2")),
       headWanted_(static_cast<int>((kGroup - start % kGroup) % kGroup)) {}
 
 void SerialAccumulator::TakeGroup(const std::uint8_t* g) {
@@ -141,6 +215,12 @@ void SerialAccumulator::AddGroupBytes(const std::uint8_t* p, std::size_t n) {
   // may alias anything, the members would be stored every group.
   std::uint64_t groups = 0;
   std::uint64_t inside = 0;
+  if (wide_) {
+    const std::uint64_t taken = TakeGroupsAvx512(p, n, inside);
+    groups += taken;
+    p += taken * kGroup;
+    n -= static_cast<std::size_t>(taken * kGroup);
+  }
   if (vector_) {
     const std::uint64_t taken = TakeGroupsAvx2(p, n, inside);
     groups += taken;
@@ -173,7 +253,7 @@ void SerialAccumulator::Add(std::span<const std::uint8_t> data) {
   last_ = p[n - 1];
   while (n > 0) {
     const std::size_t m = std::min(n, kStretch);
-    const StretchSums sums = vector_ ? SumStretchAvx2(p, m) : SumStretch(p, m);
+    const StretchSums sums = wide_ ? SumStretchAvx512(p, m) : vector_ ? SumStretchAvx2(p, m) : SumStretch(p, m);
     if (m < n) products_ += std::uint32_t{p[m - 1]} * p[m];
     sum_ += sums.Sum;
     squares_ += sums.Squares;

@@ -34,8 +34,8 @@ class SerialAccumulator {
  public:
   // start: where the piece begins in the sequence, which places the piece's
   // bytes in their 6-byte groups. kernel: the scalar kernel takes the
-  // portable loops, any other the AVX2 ones where the CPU runs them; every
-  // choice gives the same figures.
+  // portable loops, the wide one AVX-512 loops, the others AVX2 ones where
+  // the CPU runs them; every choice gives the same figures.
   explicit SerialAccumulator(std::uint64_t start = 0, CountKernel kernel = DefaultKernel());
 
   // Adds the bytes that follow those added so far.
@@ -56,6 +56,7 @@ class SerialAccumulator {
   void AddGroupBytes(const std::uint8_t* p, std::size_t n);
   void TakeGroup(const std::uint8_t* group);
 
+  bool wide_ = false;    // AVX-512 loops
   bool vector_ = false;  // AVX2 loops
   std::uint64_t bytes_ = 0;
   std::uint8_t first_ = 0;
