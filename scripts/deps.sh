@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb x11-utils
   fonts-dejavu-core
-  libboost-dev libmagic-dev
+  libboost-dev libmagic-dev file
   qt6-svg-dev desktop-file-utils appstream groff-base man-db dpkg-dev lintian
   python3-jsonschema
   pybind11-dev python3-dev python3-numpy python3-dask python3-distributed

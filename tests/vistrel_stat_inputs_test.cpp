@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,60 @@ TEST(StatFolders, ManySmallFilesCountAsOneAtATime) {
   EXPECT_EQ(together.status, 0) << together.err;
   EXPECT_EQ(together.out, alone.out);
   EXPECT_EQ(Paths(together.out).size(), 301u);
+}
+
+// Many files are typed on the threads that counted them, each thread with
+// a magic database of its own: every record names its file as file(1) does
+// (description and MIME type), on a few hundred real files of many kinds,
+// and one thread gives the same records as two.
+TEST(StatFolders, ManyFilesAreTypedOnTheirThreadsAsFilePrints) {
+  TempDir dir;
+  const ShellResult made = Shell(dir, R"(set -e
+    command -v file >/dev/null || exit 77
+    mkdir tree && cd tree
+    lib=$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_paths()["stdlib"])')
+    for package in email json xml/dom http urllib logging asyncio multiprocessing unittest; do
+      mkdir -p "$package" && cp "$lib/$package"/*.py "$package"/
+    done
+    /usr/bin/python3 -m compileall -q -b .
+    cp /usr/share/common-licenses/GPL-3 gpl.txt
+    gzip -9 -n -k gpl.txt && xz -k gpl.txt && bzip2 -k gpl.txt
+    iconv -f UTF-8 -t UTF-16 gpl.txt > gpl-utf16.txt
+    cp /bin/ls ls && ar rc archive.a gpl.txt ls && tar cf archive.tar gpl.txt
+    convert -size 16x16 xc:red red.png
+    printf '{"a": [1, 2]}\n' > data.json && printf '#!/bin/sh\necho hi\n' > run.sh
+    : > empty && printf x > one
+    cd .. && find tree -type f | LC_ALL=C sort > names && tr '\n' '\0' < names > list
+    file -b -L -f names > types && file -b -L --mime-type -f names > mimes)");
+  if (made.status == 77) GTEST_SKIP() << "file(1) is not installed";
+  ASSERT_EQ(made.status, 0) << made.err;
+  const ShellResult two = Shell(dir, "$STAT --jobs 2 --format json --files0-from list");
+  ASSERT_EQ(two.status, 0) << two.err;
+  EXPECT_EQ(Shell(dir, "$STAT --jobs 1 --format json --files0-from list").out, two.out);
+
+  auto lines = [&dir](const char* name) {
+    std::vector<std::string> read;
+    std::istringstream in(dir.Read(name));
+    for (std::string line; std::getline(in, line);) read.push_back(line);
+    return read;
+  };
+  const std::vector<std::string> names = lines("names"), types = lines("types"), mimes = lines("mimes");
+  ASSERT_GT(names.size(), 200u);
+  ASSERT_EQ(types.size(), names.size());
+  ASSERT_EQ(mimes.size(), names.size());
+  std::vector<QJsonObject> records;
+  for (const QByteArray& line : QByteArray::fromStdString(two.out).split('\n')) {
+    if (!line.isEmpty()) records.push_back(QJsonDocument::fromJson(line).object());
+  }
+  ASSERT_EQ(records.size(), names.size());
+  std::string differ;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string type = records[i].value("type").toString().toStdString();
+    const std::string mime = records[i].value("mime").toString().toStdString();
+    EXPECT_EQ(records[i].value("path").toString().toStdString(), names[i]);
+    if (type != types[i] || mime != mimes[i]) differ += names[i] + ": " + type + " (" + mime + ")\n";
+  }
+  EXPECT_EQ(differ, "");
 }
 
 // A file that cannot be read is reported and the rest are counted; the
