@@ -20,17 +20,24 @@ namespace {
 constexpr std::string_view kMagic = "vistrel instruction set 1";
 
 // Measured on held-out code and non-code (bench/isa_bench): bytes are code
-// when their best table costs less than their own single-byte shares plus
-// this many bits a pair. The shares are fitted to the bytes themselves, so
-// they win on short ranges; yet code's pairs depend on each other (an
-// opcode picks its operands) and its best table comes within a bit or two
-// of them or beats them, while text, UTF-16, compressed and random data,
-// fills and the read-only data of libraries are unlike every set's code and
-// cost more (the .rodata of glibc comes closest). 1.8 lets through no
-// non-code chunk of 1 or 4 KiB held out, 0.2% of those of 16 KiB, and
-// refuses about 1% of the held-out code chunks of 4 KiB (padding and data
-// inside .text, mostly).
-constexpr double kCodeSlackBits = 1.8;
+// when their best table costs less than their own single-byte shares plus a
+// slack that grows with the best table's lead over a typical table (the
+// first quartile of all tables' costs):
+//
+//   best < single + kLeadShare * (typical - best) - kCodeMarginBits
+//
+// The shares are fitted to the bytes themselves, so they win on short
+// ranges; yet code's pairs depend on each other (an opcode picks its
+// operands) and its best table comes within a bit or two of them or beats
+// them. Text, UTF-16, compressed and random data, fills and the read-only
+// data of libraries are unlike every set's code and cost more; above all
+// they are about as foreign to one set as to the next, while code is at
+// home in its own set and far from most others. An absolute slack alone
+// (1.8 bits a pair) had to refuse 1.5% of the held-out code chunks of
+// 4 KiB to keep out the .rodata of glibc; with the lead it refuses 0.4%,
+// and lets through 0.2% of non-code chunks of 1 and 4 KiB, none of 16.
+constexpr double kLeadShare = 1.3;
+constexpr double kCodeMarginBits = 0.9;
 
 // The confidence is 1 / (1 + 2^(-margin / kMarginScaleBits)), margin being
 // the runner-up's cost less the best's in bits. The costs count the pairs
@@ -133,6 +140,10 @@ InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
   const auto best = static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
   scores.Best = best;
   scores.BestBits = cost[static_cast<std::size_t>(best)] / n;
+  std::vector<double> sorted = cost;
+  const auto typical = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 4);
+  std::nth_element(sorted.begin(), typical, sorted.end());
+  scores.TypicalBits = *typical / n;
   for (std::size_t s = 0; s < sets.size(); ++s) {
     const bool other = sets[s].Name != sets[static_cast<std::size_t>(best)].Name ||
                        sets[s].Endian != sets[static_cast<std::size_t>(best)].Endian;
@@ -146,7 +157,8 @@ InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
 
 bool LooksLikeCode(const InstructionSetScores& scores) {
   return scores.Pairs >= kMinInstructionSetPairs && scores.Best >= 0 &&
-         scores.BestBits < scores.SingleBits + kCodeSlackBits;
+         scores.BestBits <
+             scores.SingleBits + kLeadShare * (scores.TypicalBits - scores.BestBits) - kCodeMarginBits;
 }
 
 double InstructionSetConfidence(double margin) { return 1.0 / (1.0 + std::exp2(-margin / kMarginScaleBits)); }
