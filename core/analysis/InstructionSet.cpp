@@ -48,6 +48,38 @@ constexpr double kCodeMarginBits = 0.9;
 // 99.5% (the least log-loss lies between 24 and 48).
 constexpr double kMarginScaleBits = 24.0;
 
+// RISC-V's 32- and 64-bit code share their encodings, and the tables tell
+// them apart poorly when the code is unlike the libraries they learnt (the
+// soft floating point of a 32-bit libgcc looked more like 64-bit glibc than
+// like 32-bit picolibc). What does tell them apart is the width of the
+// loads and stores: funct3 3 (ld, sd, c.ld, c.sd, c.ldsp, c.sdsp) exists in
+// 64-bit code only (its compressed forms are c.flw and c.fsw in 32-bit code,
+// rare there), funct3 2 (lw, sw and theirs) is the 32-bit code's workhorse.
+// Pairs at odd offsets match either about as often. 64-bit code when the
+// wide ones are more: on held-out code of 4 KiB that is right for 95% of
+// the chunks of either width, of 16 KiB for all.
+bool RiscvLoadsAreWide(std::span<const std::uint64_t> pairs) {
+  std::uint64_t wide = 0;
+  std::uint64_t narrow = 0;
+  for (std::size_t i = 0; i < kPairCount; ++i) {
+    if (pairs[i] == 0) continue;
+    const unsigned first = static_cast<unsigned>(i >> 8);
+    const unsigned second = static_cast<unsigned>(i & 255);
+    if ((first & 0x7f) == 0x03 || (first & 0x7f) == 0x23) {  // LOAD, STORE: funct3 in bits 12-14
+      const unsigned width = (second >> 4) & 7;
+      wide += width == 3 ? pairs[i] : 0;
+      narrow += width == 2 ? pairs[i] : 0;
+    } else if ((first & 3) == 0 || (first & 3) == 2) {  // compressed quadrants 0 and 2: funct3 in bits 13-15
+      const unsigned op = second >> 5;
+      wide += op == 3 || op == 7 ? pairs[i] : 0;
+      narrow += op == 2 || op == 6 ? pairs[i] : 0;
+    }
+  }
+  return wide > narrow;
+}
+
+bool IsRiscv(const InstructionSetTable& table) { return table.Name.starts_with("riscv"); }
+
 }  // namespace
 
 bool ParseInstructionSet(std::string_view bytes, InstructionSetTable& table, std::string& error) {
@@ -137,9 +169,24 @@ InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
     for (const std::uint32_t i : seen) eighths += pairs[i] * table[i];
     cost[s] = static_cast<double>(eighths) / 8.0;
   }
-  const auto best = static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+  auto best = static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+  const double bestCost = cost[static_cast<std::size_t>(best)];
+  bool overruled = false;
+  if (IsRiscv(sets[static_cast<std::size_t>(best)])) {
+    const bool wide = RiscvLoadsAreWide(pairs);
+    if ((sets[static_cast<std::size_t>(best)].Bits == 64) != wide) {
+      for (std::size_t s = 0; s < sets.size(); ++s) {
+        if (IsRiscv(sets[s]) && (sets[s].Bits == 64) == wide &&
+            (!overruled || cost[s] < cost[static_cast<std::size_t>(best)])) {
+          best = static_cast<int>(s);
+          overruled = true;
+        }
+      }
+    }
+  }
   scores.Best = best;
-  scores.BestBits = cost[static_cast<std::size_t>(best)] / n;
+  // Whether it is code at all goes by the least cost, whichever set is named.
+  scores.BestBits = bestCost / n;
   std::vector<double> sorted = cost;
   const auto typical = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 4);
   std::nth_element(sorted.begin(), typical, sorted.end());
@@ -152,6 +199,8 @@ InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
     }
   }
   if (scores.Second >= 0) scores.Margin = cost[static_cast<std::size_t>(scores.Second)] - cost[static_cast<std::size_t>(best)];
+  // Named by the loads' width against the tables: as sure as a tie.
+  if (overruled) scores.Margin = 0;
   return scores;
 }
 
