@@ -74,12 +74,23 @@ TEST_P(HeldOutCode, WholeTextAndItsPiecesAreNamedRight) {
   EXPECT_EQ(whole->Bits, GetParam().Bits);
   EXPECT_GT(whole->Confidence, 0.99);
   EXPECT_FALSE(whole->Second.empty());
-  int right = 0, pieces = 0;
-  for (std::size_t at = 0; at + 16384 <= text.size(); at += 16384, ++pieces) {
-    const std::optional<InstructionSetGuess> piece = NameInstructionSetOf(Bytes(text.substr(at, 16384)), Sets());
-    right += piece && piece->Name == GetParam().Name && piece->Endian == GetParam().Endian;
-  }
-  EXPECT_EQ(right, pieces);
+  auto rightPieces = [&](std::size_t size, int& pieces) {
+    int right = 0;
+    pieces = 0;
+    for (std::size_t at = 0; at + size <= text.size(); at += size, ++pieces) {
+      const std::optional<InstructionSetGuess> piece = NameInstructionSetOf(Bytes(text.substr(at, size)), Sets());
+      right += piece && piece->Name == GetParam().Name && piece->Endian == GetParam().Endian;
+    }
+    return right;
+  };
+  int pieces = 0;
+  const int right16 = rightPieces(16384, pieces);
+  EXPECT_EQ(right16, pieces);
+  // Of the 4 KiB pieces, one of hand-written assembly or stubs may go
+  // astray; all were named right when this floor was set.
+  const int right4 = rightPieces(4096, pieces);
+  std::printf("%s: %d of %d pieces of 4 KiB named right\n", GetParam().Name, right4, pieces);
+  EXPECT_GE(right4 * 100, pieces * 95) << right4 << " of " << pieces;
 }
 
 INSTANTIATE_TEST_SUITE_P(Libgcc, HeldOutCode, ::testing::ValuesIn(kCode), [](const ::testing::TestParamInfo<CodeCase>& param) {
@@ -121,7 +132,7 @@ TEST(InstructionSetOfNonCode, IsNone) {
       {".rodata of x86-64 libc", Section("/usr/lib/x86_64-linux-gnu/libc.so.6", ".rodata")},
       {".rodata of s390x libm", Section("/usr/s390x-linux-gnu/lib/libm.so.6", ".rodata")},
   };
-  // Whole, none is named; of the 4 KiB pieces of all of them at most 1%.
+  // Whole, none is named; of the 4 KiB pieces of all of them at most 0.5%.
   int named = 0, pieces = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -132,7 +143,8 @@ TEST(InstructionSetOfNonCode, IsNone) {
     }
   }
   EXPECT_GT(pieces, 200);
-  EXPECT_LE(named * 100, pieces) << named << " of " << pieces;
+  std::printf("%d of %d pieces of 4 KiB of non-code named\n", named, pieces);
+  EXPECT_LE(named * 200, pieces) << named << " of " << pieces;
   // Too few pairs to tell: none, whatever they are.
   EXPECT_FALSE(NameInstructionSetOf(Bytes(Section(kCode[0].Library, ".text").substr(0, 200)), Sets()));
   EXPECT_FALSE(NameInstructionSetOf(Bytes(Section(kCode[0].Library, ".text")), {}));
