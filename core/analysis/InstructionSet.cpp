@@ -57,7 +57,12 @@ constexpr double kMarginScaleBits = 24.0;
 // rare there), funct3 2 (lw, sw and theirs) is the 32-bit code's workhorse.
 // Pairs at odd offsets match either about as often. 64-bit code when the
 // wide ones are more: on held-out code of 4 KiB that is right for 95% of
-// the chunks of either width, of 16 KiB for all.
+// the chunks of either width, of 16 KiB for all. Yet drivers' 32-bit
+// register accesses fill 64-bit firmware with lw and sw (a stretch of
+// U-Boot for QEMU's RISC-V had more of them than of ld and sd): the loads
+// decide only when the tables put the two widths within this many bits a
+// pair of each other, as they did for every 32-bit chunk they got wrong.
+constexpr double kRiscvWidthDoubtBits = 1.0;
 bool RiscvLoadsAreWide(std::span<const std::uint64_t> pairs) {
   std::uint64_t wide = 0;
   std::uint64_t narrow = 0;
@@ -175,12 +180,16 @@ InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
   if (IsRiscv(sets[static_cast<std::size_t>(best)])) {
     const bool wide = RiscvLoadsAreWide(pairs);
     if ((sets[static_cast<std::size_t>(best)].Bits == 64) != wide) {
+      int other = -1;
       for (std::size_t s = 0; s < sets.size(); ++s) {
         if (IsRiscv(sets[s]) && (sets[s].Bits == 64) == wide &&
-            (!overruled || cost[s] < cost[static_cast<std::size_t>(best)])) {
-          best = static_cast<int>(s);
-          overruled = true;
+            (other < 0 || cost[s] < cost[static_cast<std::size_t>(other)])) {
+          other = static_cast<int>(s);
         }
+      }
+      if (other >= 0 && (cost[static_cast<std::size_t>(other)] - bestCost) / n < kRiscvWidthDoubtBits) {
+        best = other;
+        overruled = true;
       }
     }
   }
