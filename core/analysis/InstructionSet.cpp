@@ -56,8 +56,9 @@ constexpr double kMarginScaleBits = 24.0;
 // 64-bit code only (its compressed forms are c.flw and c.fsw in 32-bit code,
 // rare there), funct3 2 (lw, sw and theirs) is the 32-bit code's workhorse.
 // Pairs at odd offsets match either about as often. 64-bit code when the
-// wide ones are more: on held-out code of 4 KiB that is right for 95% of
-// the chunks of either width, of 16 KiB for all. Yet drivers' 32-bit
+// wide ones are more: of the held-out 32-bit chunks of 4 KiB (the soft
+// floating point of libgcc) that names 14 of 16 right, the tables alone 9,
+// and all of 16 KiB. Yet drivers' 32-bit
 // register accesses fill 64-bit firmware with lw and sw (a stretch of
 // U-Boot for QEMU's RISC-V had more of them than of ld and sd): the loads
 // decide only when the tables put the two widths within this many bits a
