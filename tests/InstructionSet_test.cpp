@@ -180,6 +180,66 @@ TEST(InstructionSetOfRegions, ThreeProcessorsGiveThreeRegions) {
   for (const Region& region : FindRegions(path, 0, counted.Blocks, tables)) EXPECT_FALSE(region.Isa);
 }
 
+// The instruction set readelf tells of an ELF file: "mips little", ...
+std::string ElfInstructionSet(const std::string& elf) {
+  const std::string header = Output("readelf -h '" + elf + "'");
+  auto field = [&](const std::string& key) {
+    const std::size_t at = header.find(key + ":");
+    if (at == std::string::npos) return std::string();
+    const std::size_t start = header.find_first_not_of(' ', at + key.size() + 1);
+    return header.substr(start, header.find('\n', start) - start);
+  };
+  const bool wide = field("Class") == "ELF64";
+  const std::string machine = field("Machine");
+  const std::string endian = field("Data").find("little") != std::string::npos ? "little" : "big";
+  const bool r6 = field("Flags").find("r6") != std::string::npos;
+  std::string name;
+  if (machine.starts_with("MIPS")) name = std::string(wide ? "mips64" : "mips") + (r6 ? "-r6" : "");
+  if (machine == "PowerPC") name = "powerpc";
+  if (machine == "PowerPC64") name = "powerpc64";
+  if (machine == "RISC-V") name = wide ? "riscv64" : "riscv32";
+  if (machine == "Intel 80386") name = "x86";
+  if (machine.find("X86-64") != std::string::npos) name = "x86-64";
+  if (machine == "ARM") name = "arm";
+  if (machine == "AArch64") name = "arm64";
+  return name.empty() ? "unknown " + machine : name + " " + endian;
+}
+
+// Headerless firmware: U-Boot for QEMU's boards of eight processors, each
+// a raw image of code and data beside the ELF file it was made from, whose
+// header tells the truth. Every region of 16 KiB or more that gets an
+// instruction set gets the firmware's, and such regions cover most of the
+// image (the rest is read-only data, tables and strings).
+TEST(InstructionSetOfFirmware, UBootImagesAreNamedAfterTheirProcessor) {
+  const std::string root = "/usr/lib/u-boot/";
+  if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "u-boot-qemu is not installed (scripts/deps.sh)";
+  const std::vector<ReferenceTable> tables = LoadReferenceTables(VISTREL_TABLE_FOLDER);
+  ASSERT_FALSE(tables.empty());
+  int images = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root)) {
+    const std::string image = (entry.path() / "u-boot.bin").string();
+    const std::string elf = (entry.path() / "uboot.elf").string();
+    if (!std::filesystem::is_regular_file(image) || !std::filesystem::is_regular_file(elf)) continue;
+    SCOPED_TRACE(image);
+    ++images;
+    const std::string truth = ElfInstructionSet(elf);
+    CountRequest request;
+    request.Path = image;
+    request.MapBlocks = MapBlocksFor(std::filesystem::file_size(image));
+    CountResult counted;
+    std::string error;
+    ASSERT_EQ(CountFile(request, counted, &error), CountStatus::Done) << error;
+    std::uint64_t code = 0;
+    for (const Region& region : FindRegions(image, 0, counted.Blocks, tables, ::pread, nullptr, &Sets())) {
+      if (!region.Isa || region.Length < 16384) continue;
+      EXPECT_EQ(region.Isa->Name + " " + region.Isa->Endian, truth) << "at " << region.Offset;
+      code += region.Length;
+    }
+    EXPECT_GT(code * 2, std::filesystem::file_size(image)) << truth;
+  }
+  EXPECT_GE(images, 8);
+}
+
 // A table file that is not whole or not one is refused with a reason, and
 // left out of a folder's tables; the shipped ones all read.
 TEST(InstructionSetTables, BadFilesAreRefusedAndLeftOut) {
