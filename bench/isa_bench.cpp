@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::FILE* features = argc > 3 ? std::fopen(argv[3], "w") : nullptr;
-  if (features) std::fprintf(features, "size,kind,file,pairs,best_bits,single_bits,margin,right\n");
+  if (features) std::fprintf(features, "size,kind,file,pairs,best_bits,single_bits,typical_bits,margin,right\n");
 
   // file -> size -> tally; confusions by size; confidence bands.
   std::map<std::string, std::map<std::size_t, Tally>> byFile;
@@ -97,8 +97,9 @@ int main(int argc, char** argv) {
           const bool bestRight = code && scores.Best >= 0 && sets[static_cast<std::size_t>(scores.Best)].Name == truthName &&
                                  sets[static_cast<std::size_t>(scores.Best)].Endian == truthEndian;
           if (features) {
-            std::fprintf(features, "%zu,%s,%s,%llu,%.4f,%.4f,%.2f,%d\n", size, kind, stem.c_str(),
+            std::fprintf(features, "%zu,%s,%s,%llu,%.4f,%.4f,%.4f,%.2f,%d\n", size, kind, stem.c_str(),
                          static_cast<unsigned long long>(scores.Pairs), scores.BestBits, scores.SingleBits,
+                         scores.TypicalBits,
                          scores.Margin, bestRight ? 1 : 0);
           }
           if (code) {

@@ -16,6 +16,8 @@ packages=(
   # Instruction sets: the tables' maker reads ELF files with pyelftools; the
   # tests take code of other processors from these small libraries.
   python3-pyelftools binutils libgcc-s1-arm64-cross libgcc-s1-riscv64-cross libgcc-s1-s390x-cross
+  # Headerless firmware of eight processors, each beside its ELF file.
+  u-boot-qemu
 )
 # Packages a caller needs for its own task (fuzz/run.sh: clang).
 packages+=("$@")

@@ -74,12 +74,23 @@ TEST_P(HeldOutCode, WholeTextAndItsPiecesAreNamedRight) {
   EXPECT_EQ(whole->Bits, GetParam().Bits);
   EXPECT_GT(whole->Confidence, 0.99);
   EXPECT_FALSE(whole->Second.empty());
-  int right = 0, pieces = 0;
-  for (std::size_t at = 0; at + 16384 <= text.size(); at += 16384, ++pieces) {
-    const std::optional<InstructionSetGuess> piece = NameInstructionSetOf(Bytes(text.substr(at, 16384)), Sets());
-    right += piece && piece->Name == GetParam().Name && piece->Endian == GetParam().Endian;
-  }
-  EXPECT_EQ(right, pieces);
+  auto rightPieces = [&](std::size_t size, int& pieces) {
+    int right = 0;
+    pieces = 0;
+    for (std::size_t at = 0; at + size <= text.size(); at += size, ++pieces) {
+      const std::optional<InstructionSetGuess> piece = NameInstructionSetOf(Bytes(text.substr(at, size)), Sets());
+      right += piece && piece->Name == GetParam().Name && piece->Endian == GetParam().Endian;
+    }
+    return right;
+  };
+  int pieces = 0;
+  const int right16 = rightPieces(16384, pieces);
+  EXPECT_EQ(right16, pieces);
+  // Of the 4 KiB pieces, one of hand-written assembly or stubs may go
+  // astray; all were named right when this floor was set.
+  const int right4 = rightPieces(4096, pieces);
+  std::printf("%s: %d of %d pieces of 4 KiB named right\n", GetParam().Name, right4, pieces);
+  EXPECT_GE(right4 * 100, pieces * 95) << right4 << " of " << pieces;
 }
 
 INSTANTIATE_TEST_SUITE_P(Libgcc, HeldOutCode, ::testing::ValuesIn(kCode), [](const ::testing::TestParamInfo<CodeCase>& param) {
@@ -121,7 +132,7 @@ TEST(InstructionSetOfNonCode, IsNone) {
       {".rodata of x86-64 libc", Section("/usr/lib/x86_64-linux-gnu/libc.so.6", ".rodata")},
       {".rodata of s390x libm", Section("/usr/s390x-linux-gnu/lib/libm.so.6", ".rodata")},
   };
-  // Whole, none is named; of the 4 KiB pieces of all of them at most 1%.
+  // Whole, none is named; of the 4 KiB pieces of all of them at most 0.5%.
   int named = 0, pieces = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -132,7 +143,8 @@ TEST(InstructionSetOfNonCode, IsNone) {
     }
   }
   EXPECT_GT(pieces, 200);
-  EXPECT_LE(named * 100, pieces) << named << " of " << pieces;
+  std::printf("%d of %d pieces of 4 KiB of non-code named\n", named, pieces);
+  EXPECT_LE(named * 200, pieces) << named << " of " << pieces;
   // Too few pairs to tell: none, whatever they are.
   EXPECT_FALSE(NameInstructionSetOf(Bytes(Section(kCode[0].Library, ".text").substr(0, 200)), Sets()));
   EXPECT_FALSE(NameInstructionSetOf(Bytes(Section(kCode[0].Library, ".text")), {}));
@@ -166,6 +178,66 @@ TEST(InstructionSetOfRegions, ThreeProcessorsGiveThreeRegions) {
   }
   // Without sets the regions carry none.
   for (const Region& region : FindRegions(path, 0, counted.Blocks, tables)) EXPECT_FALSE(region.Isa);
+}
+
+// The instruction set readelf tells of an ELF file: "mips little", ...
+std::string ElfInstructionSet(const std::string& elf) {
+  const std::string header = Output("readelf -h '" + elf + "'");
+  auto field = [&](const std::string& key) {
+    const std::size_t at = header.find(key + ":");
+    if (at == std::string::npos) return std::string();
+    const std::size_t start = header.find_first_not_of(' ', at + key.size() + 1);
+    return header.substr(start, header.find('\n', start) - start);
+  };
+  const bool wide = field("Class") == "ELF64";
+  const std::string machine = field("Machine");
+  const std::string endian = field("Data").find("little") != std::string::npos ? "little" : "big";
+  const bool r6 = field("Flags").find("r6") != std::string::npos;
+  std::string name;
+  if (machine.starts_with("MIPS")) name = std::string(wide ? "mips64" : "mips") + (r6 ? "-r6" : "");
+  if (machine == "PowerPC") name = "powerpc";
+  if (machine == "PowerPC64") name = "powerpc64";
+  if (machine == "RISC-V") name = wide ? "riscv64" : "riscv32";
+  if (machine == "Intel 80386") name = "x86";
+  if (machine.find("X86-64") != std::string::npos) name = "x86-64";
+  if (machine == "ARM") name = "arm";
+  if (machine == "AArch64") name = "arm64";
+  return name.empty() ? "unknown " + machine : name + " " + endian;
+}
+
+// Headerless firmware: U-Boot for QEMU's boards of eight processors, each
+// a raw image of code and data beside the ELF file it was made from, whose
+// header tells the truth. Every region of 16 KiB or more that gets an
+// instruction set gets the firmware's, and such regions cover most of the
+// image (the rest is read-only data, tables and strings).
+TEST(InstructionSetOfFirmware, UBootImagesAreNamedAfterTheirProcessor) {
+  const std::string root = "/usr/lib/u-boot/";
+  if (!std::filesystem::is_directory(root)) GTEST_SKIP() << "u-boot-qemu is not installed (scripts/deps.sh)";
+  const std::vector<ReferenceTable> tables = LoadReferenceTables(VISTREL_TABLE_FOLDER);
+  ASSERT_FALSE(tables.empty());
+  int images = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root)) {
+    const std::string image = (entry.path() / "u-boot.bin").string();
+    const std::string elf = (entry.path() / "uboot.elf").string();
+    if (!std::filesystem::is_regular_file(image) || !std::filesystem::is_regular_file(elf)) continue;
+    SCOPED_TRACE(image);
+    ++images;
+    const std::string truth = ElfInstructionSet(elf);
+    CountRequest request;
+    request.Path = image;
+    request.MapBlocks = MapBlocksFor(std::filesystem::file_size(image));
+    CountResult counted;
+    std::string error;
+    ASSERT_EQ(CountFile(request, counted, &error), CountStatus::Done) << error;
+    std::uint64_t code = 0;
+    for (const Region& region : FindRegions(image, 0, counted.Blocks, tables, ::pread, nullptr, &Sets())) {
+      if (!region.Isa || region.Length < 16384) continue;
+      EXPECT_EQ(region.Isa->Name + " " + region.Isa->Endian, truth) << "at " << region.Offset;
+      code += region.Length;
+    }
+    EXPECT_GT(code * 2, std::filesystem::file_size(image)) << truth;
+  }
+  EXPECT_GE(images, 8);
 }
 
 // A table file that is not whole or not one is refused with a reason, and

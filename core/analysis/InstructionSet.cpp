@@ -20,17 +20,24 @@ namespace {
 constexpr std::string_view kMagic = "vistrel instruction set 1";
 
 // Measured on held-out code and non-code (bench/isa_bench): bytes are code
-// when their best table costs less than their own single-byte shares plus
-// this many bits a pair. The shares are fitted to the bytes themselves, so
-// they win on short ranges; yet code's pairs depend on each other (an
-// opcode picks its operands) and its best table comes within a bit or two
-// of them or beats them, while text, UTF-16, compressed and random data,
-// fills and the read-only data of libraries are unlike every set's code and
-// cost more (the .rodata of glibc comes closest). 1.8 lets through no
-// non-code chunk of 1 or 4 KiB held out, 0.2% of those of 16 KiB, and
-// refuses about 1% of the held-out code chunks of 4 KiB (padding and data
-// inside .text, mostly).
-constexpr double kCodeSlackBits = 1.8;
+// when their best table costs less than their own single-byte shares plus a
+// slack that grows with the best table's lead over a typical table (the
+// first quartile of all tables' costs):
+//
+//   best < single + kLeadShare * (typical - best) - kCodeMarginBits
+//
+// The shares are fitted to the bytes themselves, so they win on short
+// ranges; yet code's pairs depend on each other (an opcode picks its
+// operands) and its best table comes within a bit or two of them or beats
+// them. Text, UTF-16, compressed and random data, fills and the read-only
+// data of libraries are unlike every set's code and cost more; above all
+// they are about as foreign to one set as to the next, while code is at
+// home in its own set and far from most others. An absolute slack alone
+// (1.8 bits a pair) had to refuse 1.5% of the held-out code chunks of
+// 4 KiB to keep out the .rodata of glibc; with the lead it refuses 0.4%,
+// and lets through 0.2% of non-code chunks of 1 and 4 KiB, none of 16.
+constexpr double kLeadShare = 1.3;
+constexpr double kCodeMarginBits = 0.9;
 
 // The confidence is 1 / (1 + 2^(-margin / kMarginScaleBits)), margin being
 // the runner-up's cost less the best's in bits. The costs count the pairs
@@ -40,6 +47,44 @@ constexpr double kCodeSlackBits = 1.8;
 // 0.5-0.6 61% were right, 0.6-0.7 69%, 0.7-0.8 84%, 0.8-0.9 91%, above 0.9
 // 99.5% (the least log-loss lies between 24 and 48).
 constexpr double kMarginScaleBits = 24.0;
+
+// RISC-V's 32- and 64-bit code share their encodings, and the tables tell
+// them apart poorly when the code is unlike the libraries they learnt (the
+// soft floating point of a 32-bit libgcc looked more like 64-bit glibc than
+// like 32-bit picolibc). What does tell them apart is the width of the
+// loads and stores: funct3 3 (ld, sd, c.ld, c.sd, c.ldsp, c.sdsp) exists in
+// 64-bit code only (its compressed forms are c.flw and c.fsw in 32-bit code,
+// rare there), funct3 2 (lw, sw and theirs) is the 32-bit code's workhorse.
+// Pairs at odd offsets match either about as often. 64-bit code when the
+// wide ones are more: of the held-out 32-bit chunks of 4 KiB (the soft
+// floating point of libgcc) that names 14 of 16 right, the tables alone 9,
+// and all of 16 KiB. Yet drivers' 32-bit
+// register accesses fill 64-bit firmware with lw and sw (a stretch of
+// U-Boot for QEMU's RISC-V had more of them than of ld and sd): the loads
+// decide only when the tables put the two widths within this many bits a
+// pair of each other, as they did for every 32-bit chunk they got wrong.
+constexpr double kRiscvWidthDoubtBits = 1.0;
+bool RiscvLoadsAreWide(std::span<const std::uint64_t> pairs) {
+  std::uint64_t wide = 0;
+  std::uint64_t narrow = 0;
+  for (std::size_t i = 0; i < kPairCount; ++i) {
+    if (pairs[i] == 0) continue;
+    const unsigned first = static_cast<unsigned>(i >> 8);
+    const unsigned second = static_cast<unsigned>(i & 255);
+    if ((first & 0x7f) == 0x03 || (first & 0x7f) == 0x23) {  // LOAD, STORE: funct3 in bits 12-14
+      const unsigned width = (second >> 4) & 7;
+      wide += width == 3 ? pairs[i] : 0;
+      narrow += width == 2 ? pairs[i] : 0;
+    } else if ((first & 3) == 0 || (first & 3) == 2) {  // compressed quadrants 0 and 2: funct3 in bits 13-15
+      const unsigned op = second >> 5;
+      wide += op == 3 || op == 7 ? pairs[i] : 0;
+      narrow += op == 2 || op == 6 ? pairs[i] : 0;
+    }
+  }
+  return wide > narrow;
+}
+
+bool IsRiscv(const InstructionSetTable& table) { return table.Name.starts_with("riscv"); }
 
 }  // namespace
 
@@ -130,9 +175,32 @@ InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
     for (const std::uint32_t i : seen) eighths += pairs[i] * table[i];
     cost[s] = static_cast<double>(eighths) / 8.0;
   }
-  const auto best = static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+  auto best = static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+  const double bestCost = cost[static_cast<std::size_t>(best)];
+  bool overruled = false;
+  if (IsRiscv(sets[static_cast<std::size_t>(best)])) {
+    const bool wide = RiscvLoadsAreWide(pairs);
+    if ((sets[static_cast<std::size_t>(best)].Bits == 64) != wide) {
+      int other = -1;
+      for (std::size_t s = 0; s < sets.size(); ++s) {
+        if (IsRiscv(sets[s]) && (sets[s].Bits == 64) == wide &&
+            (other < 0 || cost[s] < cost[static_cast<std::size_t>(other)])) {
+          other = static_cast<int>(s);
+        }
+      }
+      if (other >= 0 && (cost[static_cast<std::size_t>(other)] - bestCost) / n < kRiscvWidthDoubtBits) {
+        best = other;
+        overruled = true;
+      }
+    }
+  }
   scores.Best = best;
-  scores.BestBits = cost[static_cast<std::size_t>(best)] / n;
+  // Whether it is code at all goes by the least cost, whichever set is named.
+  scores.BestBits = bestCost / n;
+  std::vector<double> sorted = cost;
+  const auto typical = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 4);
+  std::nth_element(sorted.begin(), typical, sorted.end());
+  scores.TypicalBits = *typical / n;
   for (std::size_t s = 0; s < sets.size(); ++s) {
     const bool other = sets[s].Name != sets[static_cast<std::size_t>(best)].Name ||
                        sets[s].Endian != sets[static_cast<std::size_t>(best)].Endian;
@@ -141,12 +209,15 @@ InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
     }
   }
   if (scores.Second >= 0) scores.Margin = cost[static_cast<std::size_t>(scores.Second)] - cost[static_cast<std::size_t>(best)];
+  // Named by the loads' width against the tables: as sure as a tie.
+  if (overruled) scores.Margin = 0;
   return scores;
 }
 
 bool LooksLikeCode(const InstructionSetScores& scores) {
   return scores.Pairs >= kMinInstructionSetPairs && scores.Best >= 0 &&
-         scores.BestBits < scores.SingleBits + kCodeSlackBits;
+         scores.BestBits <
+             scores.SingleBits + kLeadShare * (scores.TypicalBits - scores.BestBits) - kCodeMarginBits;
 }
 
 double InstructionSetConfidence(double margin) { return 1.0 / (1.0 + std::exp2(-margin / kMarginScaleBits)); }

@@ -8,7 +8,8 @@
 // their own, far more than its single bytes. Bytes that are no code (text,
 // tables, compressed or random data, pixels, fills) would get a set too, so
 // they are first refused by a rule measured on such data: the best set must
-// explain the pairs nearly as well as the bytes' own single-byte shares do.
+// explain the pairs nearly as well as the bytes' own single-byte shares do,
+// the more so the less it leads the other sets.
 #pragma once
 
 #include <array>
@@ -76,12 +77,14 @@ std::optional<InstructionSetGuess> NameInstructionSetOf(std::span<const std::uin
 
 // What the rule that refuses non-code looks at, for the accuracy benchmark:
 // the best table's cost of the pairs, and the cost of the same pairs by the
-// bytes' own single-byte shares, both in bits a pair; the index of the best
+// bytes' own single-byte shares, and the cost by a typical table (the first
+// quartile of all tables' costs), all in bits a pair; the index of the best
 // table and the best of another name or byte order (-1 when none).
 struct InstructionSetScores {
   std::uint64_t Pairs = 0;
   double BestBits = 0;
   double SingleBits = 0;
+  double TypicalBits = 0;
   int Best = -1;
   int Second = -1;
   double Margin = 0;  // in bits, the whole range's
