@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "Divergence.h"
 #include "Regions.h"
@@ -17,26 +18,33 @@ bool IsBase64(std::uint8_t c) {
 
 bool IsTextAscii(std::uint8_t c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; }
 
-// The bytes of window that are text: printable ASCII, tab and line breaks,
-// and the bytes of whole, well-formed UTF-8 sequences.
-std::uint64_t TextBytesOf(std::span<const std::uint8_t> w) {
+// The bytes of w in whole, well-formed UTF-8 sequences of two to four
+// bytes. A lead byte is never a continuation byte, so each lead starts a
+// sequence of its own wherever it stands and no scan from the start is
+// needed: a lead counts its sequence when the continuations it asks for
+// follow it. Branch-free, since binary data holds leads at random.
+std::uint64_t Utf8SequenceBytesOf(std::span<const std::uint8_t> w) {
+  // The continuation bytes each value asks for as a lead; 8 for a byte
+  // that leads nothing, more than can follow.
+  static constexpr std::array<std::uint8_t, 256> kNeed = [] {
+    std::array<std::uint8_t, 256> need{};
+    for (int c = 0; c < 256; ++c) need[c] = c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : 8;
+    return need;
+  }();
+  auto continues = [](std::uint8_t c) { return static_cast<unsigned>((c & 0xC0) == 0x80); };
+  const std::size_t n = w.size();
   std::uint64_t text = 0;
-  for (std::size_t i = 0; i < w.size();) {
-    const std::uint8_t c = w[i];
-    if (c < 0x80) {
-      text += IsTextAscii(c);
-      ++i;
-      continue;
-    }
-    const std::size_t length = c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
-    std::size_t k = 1;
-    while (length && k < length && i + k < w.size() && (w[i + k] & 0xC0) == 0x80) ++k;
-    if (length && k == length) {
-      text += length;
-      i += length;
-    } else {
-      ++i;
-    }
+  std::size_t i = 0;
+  for (; i + 3 < n; ++i) {
+    const unsigned c1 = continues(w[i + 1]), c2 = c1 & continues(w[i + 2]), c3 = c2 & continues(w[i + 3]);
+    const unsigned need = kNeed[w[i]];
+    text += (c1 + c2 + c3 >= need) * (need + 1);
+  }
+  for (; i < n; ++i) {  // the last leads, whose sequences may be cut off
+    const unsigned need = kNeed[w[i]];
+    unsigned run = 0;
+    while (run < need && i + 1 + run < n && continues(w[i + 1 + run])) ++run;
+    text += (need <= 3 && run == need) * (need + 1);
   }
   return text;
 }
@@ -53,23 +61,41 @@ bool IsTextUnit(std::uint16_t u) {
          (u >= 0xAC00 && u < 0xD7A4) || (u >= 0xFF00 && u < 0xFFF0);
 }
 
-// High bytes that hold a script wider than one block: CJK punctuation and
-// kana, the ideographs, Hangul, full-width forms.
-bool IsWideScriptHigh(std::uint8_t high) {
-  return high == 0x30 || (high >= 0x34 && high < 0xA0) || (high >= 0xAC && high < 0xD8) || high == 0xFF;
+// IsTextUnit of every unit, a bit each: 8 KiB, which stays in the cache
+// while a window is read four ways, where testing the ranges would cost
+// ten compares a unit.
+class TextUnitBits {
+ public:
+  TextUnitBits() {
+    for (std::uint32_t u = 0; u < 65536; ++u) {
+      if (IsTextUnit(static_cast<std::uint16_t>(u))) bits_[u >> 6] |= std::uint64_t{1} << (u & 63);
+    }
+  }
+  unsigned operator()(unsigned u) const { return static_cast<unsigned>(bits_[u >> 6] >> (u & 63)) & 1; }
+
+ private:
+  std::array<std::uint64_t, 1024> bits_{};
+};
+
+const TextUnitBits& TextUnits() {
+  static const TextUnitBits bits;
+  return bits;
 }
 
-// The code units of w in one byte order from an alignment that are text
-// of one script: a character of text whose high byte is 0 (ASCII, which
-// every script's text uses for spaces, digits and punctuation), one of the
-// two most common other high bytes (a script's block, as Cyrillic's 0x04),
-// or that of a wide script.
-std::uint64_t TextUnitsOf(std::span<const std::uint8_t> w, bool bigEndian, std::size_t align) {
-  std::array<std::uint32_t, 256> highs{};
-  auto unit = [&](std::size_t i) {
-    return bigEndian ? static_cast<std::uint16_t>(w[i] << 8 | w[i + 1]) : static_cast<std::uint16_t>(w[i + 1] << 8 | w[i]);
-  };
-  for (std::size_t i = align; i + 1 < w.size(); i += 2) ++highs[unit(i) >> 8];
+// High bytes that hold a script wider than one block: CJK punctuation and
+// kana, the ideographs, Hangul, full-width forms.
+constexpr std::array<std::uint8_t, 256> kWideScriptHighs = [] {
+  std::array<std::uint8_t, 256> wide{};
+  for (int h = 0; h < 256; ++h) wide[h] = h == 0x30 || (h >= 0x34 && h < 0xA0) || (h >= 0xAC && h < 0xD8) || h == 0xFF;
+  return wide;
+}();
+
+// The high bytes whose units count as text of one script, given how often
+// each high byte occurs in a reading of the units: 0 (ASCII, which every
+// script's text uses for spaces, digits and punctuation), the two most
+// common other high bytes (a script's block, as Cyrillic's 0x04), and
+// those of the wide scripts.
+std::array<std::uint8_t, 256> ScriptHighs(const std::array<std::uint32_t, 256>& highs) {
   std::size_t first = 1, second = 2;
   for (std::size_t h = 1; h < 256; ++h) {
     if (highs[h] > highs[first]) {
@@ -79,14 +105,31 @@ std::uint64_t TextUnitsOf(std::span<const std::uint8_t> w, bool bigEndian, std::
       second = h;
     }
   }
-  std::uint64_t text = 0;
-  for (std::size_t i = align; i + 1 < w.size(); i += 2) {
-    const std::uint16_t u = unit(i);
-    const std::size_t high = u >> 8;
-    text += IsTextUnit(u) && (high == 0 || high == first || high == second || IsWideScriptHigh(static_cast<std::uint8_t>(high)));
-  }
-  return text;
+  std::array<std::uint8_t, 256> allowed = kWideScriptHighs;
+  allowed[0] = allowed[first] = allowed[second] = 1;
+  return allowed;
 }
+
+// The units of w read from offset align (0 or 1) in both byte orders that
+// are text of one script (ScriptHighs): {little-endian, big-endian}.
+// highsLittle and highsBig count the high bytes of each reading.
+std::pair<std::uint64_t, std::uint64_t> TextUnitsFrom(std::span<const std::uint8_t> w, std::size_t align,
+                                                      const std::array<std::uint32_t, 256>& highsLittle,
+                                                      const std::array<std::uint32_t, 256>& highsBig) {
+  const std::array<std::uint8_t, 256> little = ScriptHighs(highsLittle);
+  const std::array<std::uint8_t, 256> big = ScriptHighs(highsBig);
+  const TextUnitBits& text = TextUnits();
+  std::uint64_t inLittle = 0, inBig = 0;
+  for (std::size_t i = align; i + 1 < w.size(); i += 2) {
+    const unsigned a = w[i], b = w[i + 1];
+    inLittle += little[b] & text(b << 8 | a);
+    inBig += big[a] & text(a << 8 | b);
+  }
+  return {inLittle, inBig};
+}
+
+// The most bytes whose differences of up to 255 add up in an int.
+constexpr std::size_t kSumPiece = std::size_t{1} << 20;
 
 double Clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
 
@@ -94,10 +137,27 @@ double Clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
 
 void ByteEvidence::Add(std::span<const std::uint8_t> w) {
   if (w.empty()) return;
-  Sampled += w.size();
-  TextBytes += TextBytesOf(w);
-  std::array<std::uint32_t, 256> counts{};
-  for (const std::uint8_t c : w) ++counts[c];
+  const std::size_t n0 = w.size();
+  Sampled += n0;
+  // The values at even and at odd offsets: together the window's counts,
+  // apart the high bytes of its UTF-16 units in either byte order.
+  std::array<std::uint32_t, 256> even{}, odd{};
+  for (std::size_t at = 0; at + 1 < n0; at += 2) {
+    ++even[w[at]];
+    ++odd[w[at + 1]];
+  }
+  if (n0 % 2 == 1) ++even[w[n0 - 1]];
+  std::array<std::uint32_t, 256> counts;
+  for (std::size_t c = 0; c < 256; ++c) counts[c] = even[c] + odd[c];
+
+  // Text: printable ASCII, tab and line breaks, and whole UTF-8 sequences.
+  std::uint64_t ascii = 0;
+  for (std::size_t c = 0; c < 0x80; ++c) {
+    if (IsTextAscii(static_cast<std::uint8_t>(c))) ascii += counts[c];
+  }
+  // Only bytes from 0xC2 to 0xF4 lead a sequence: most text has none.
+  const bool leads = std::any_of(counts.begin() + 0xC2, counts.begin() + 0xF5, [](std::uint32_t k) { return k != 0; });
+  TextBytes += ascii + (leads ? Utf8SequenceBytesOf(w) : 0);
   NulBytes += counts[0];
   for (std::size_t c = 0; c < 256; ++c) {
     if (IsBase64(static_cast<std::uint8_t>(c))) Base64Bytes += counts[c];
@@ -107,13 +167,19 @@ void ByteEvidence::Add(std::span<const std::uint8_t> w) {
   }
   LineBreaks += counts['\n'] + counts['\r'];
 
-  // UTF-16: the byte order and alignment that read the most text.
-  std::uint64_t best = 0;
-  for (const bool big : {false, true}) {
-    for (const std::size_t align : {0u, 1u}) best = std::max(best, TextUnitsOf(w, big, align));
-  }
-  Units += w.size() / 2;
-  TextUnits += best;
+  // UTF-16: the byte order and alignment that read the most text. From
+  // offset 0 the units' high bytes are the odd offsets' (little-endian) or
+  // the even ones' but a last odd byte; from offset 1 the even ones' but
+  // the first, or the odd ones' but a last byte at an odd offset.
+  const std::size_t last = n0 - 1;
+  std::array<std::uint32_t, 256> evenPaired = even, oddPaired = odd, evenAfterFirst = even;
+  if (last % 2 == 0) --evenPaired[w[last]];
+  if (last % 2 == 1) --oddPaired[w[last]];
+  --evenAfterFirst[w[0]];
+  const auto [little0, big0] = TextUnitsFrom(w, 0, odd, evenPaired);
+  const auto [little1, big1] = TextUnitsFrom(w, 1, evenAfterFirst, oddPaired);
+  Units += n0 / 2;
+  TextUnits += std::max({little0, big0, little1, big1});
 
   // Smoothness: the mean step at the stride of 1 to 4 channels, against
   // the mean difference of two bytes drawn independently from the window
@@ -130,8 +196,15 @@ void ByteEvidence::Add(std::span<const std::uint8_t> w) {
   double least = pair;
   std::size_t stride = 1;
   for (std::size_t s = 1; s <= 4; ++s) {
+    // Bytes apart: sums of absolute differences in int, which the compiler
+    // vectorises, over pieces short enough that none can overflow.
     std::uint64_t sum = 0;
-    for (std::size_t i = s; i < w.size(); ++i) sum += static_cast<std::uint64_t>(std::abs(int{w[i]} - int{w[i - s]}));
+    for (std::size_t from = s; from < w.size(); from += kSumPiece) {
+      const std::size_t to = std::min(w.size(), from + kSumPiece);
+      int piece = 0;
+      for (std::size_t i = from; i < to; ++i) piece += std::abs(int{w[i]} - int{w[i - s]});
+      sum += static_cast<std::uint64_t>(piece);
+    }
     const double mean = static_cast<double>(sum) / static_cast<double>(w.size() - s);
     if (mean < least * 0.9) {
       least = mean;
@@ -140,11 +213,22 @@ void ByteEvidence::Add(std::span<const std::uint8_t> w) {
   }
   // A table of wide numbers is smooth in its low bytes only; pixels in each
   // colour channel (a grey picture has one).
+  // The values of one stride and phase are all the window's, or those at
+  // its even or odd offsets, already counted, for the strides of one and two.
+  auto distinct = [](const std::array<std::uint32_t, 256>& c) {
+    return static_cast<std::size_t>(std::count_if(c.begin(), c.end(), [](std::uint32_t k) { return k != 0; }));
+  };
   int varied = 0;
   for (std::size_t phase = 0; phase < stride; ++phase) {
-    std::bitset<256> seen;
-    for (std::size_t i = phase; i < w.size(); i += stride) seen.set(w[i]);
-    varied += seen.count() >= (stride == 1 ? 32u : 12u);
+    std::size_t values = 0;
+    if (stride <= 2) {
+      values = distinct(stride == 1 ? counts : phase == 0 ? even : odd);
+    } else {
+      std::bitset<256> seen;
+      for (std::size_t i = phase; i < w.size(); i += stride) seen.set(w[i]);
+      values = seen.count();
+    }
+    varied += values >= (stride == 1 ? 32u : 12u);
   }
   // Grey is one channel, RGB three, RGBA four of which alpha may stay
   // still; two (16-bit numbers) is a table's width, not a picture's.
