@@ -8,6 +8,7 @@
 
 #include "Divergence.h"
 #include "Regions.h"
+#include "VectorLog.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ bool IsBase64(std::uint8_t c) {
          c == '=' || c == '\n' || c == '\r';
 }
 
-bool IsTextAscii(std::uint8_t c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; }
+constexpr bool IsTextAscii(std::uint8_t c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; }
 
 // The bytes of w in whole, well-formed UTF-8 sequences of two to four
 // bytes. A lead byte is never a continuation byte, so each lead starts a
@@ -24,27 +25,32 @@ bool IsTextAscii(std::uint8_t c) { return (c >= 0x20 && c < 0x7F) || c == '\t' |
 // needed: a lead counts its sequence when the continuations it asks for
 // follow it. Branch-free, since binary data holds leads at random.
 std::uint64_t Utf8SequenceBytesOf(std::span<const std::uint8_t> w) {
-  // The continuation bytes each value asks for as a lead; 8 for a byte
-  // that leads nothing, more than can follow.
-  static constexpr std::array<std::uint8_t, 256> kNeed = [] {
-    std::array<std::uint8_t, 256> need{};
-    for (int c = 0; c < 256; ++c) need[c] = c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : 8;
-    return need;
-  }();
-  auto continues = [](std::uint8_t c) { return static_cast<unsigned>((c & 0xC0) == 0x80); };
+  // The continuation bytes a lead asks for (1 to 3), and 0 for a byte that
+  // leads nothing; compares rather than a table, so that the compiler
+  // vectorises the loop.
+  auto need = [](std::uint8_t c) {
+    return static_cast<std::uint8_t>((c >= 0xC2) + (c >= 0xE0) + (c >= 0xF0) - 3 * (c >= 0xF5));
+  };
+  auto continues = [](std::uint8_t c) { return static_cast<std::uint8_t>((c & 0xC0) == 0x80); };
   const std::size_t n = w.size();
   std::uint64_t text = 0;
   std::size_t i = 0;
-  for (; i + 3 < n; ++i) {
-    const unsigned c1 = continues(w[i + 1]), c2 = c1 & continues(w[i + 2]), c3 = c2 & continues(w[i + 3]);
-    const unsigned need = kNeed[w[i]];
-    text += (c1 + c2 + c3 >= need) * (need + 1);
+  // Pieces short enough for a 32-bit sum of up to 4 a byte.
+  for (std::size_t end = n > 3 ? n - 3 : 0; i < end;) {
+    const std::size_t to = std::min(end, i + (std::size_t{1} << 28));
+    std::uint32_t piece = 0;
+    for (; i < to; ++i) {
+      const std::uint8_t c1 = continues(w[i + 1]), c2 = c1 & continues(w[i + 2]), c3 = c2 & continues(w[i + 3]);
+      const std::uint8_t k = need(w[i]);
+      piece += static_cast<std::uint32_t>((k != 0) & (c1 + c2 + c3 >= k)) * (k + 1u);
+    }
+    text += piece;
   }
   for (; i < n; ++i) {  // the last leads, whose sequences may be cut off
-    const unsigned need = kNeed[w[i]];
+    const unsigned k = need(w[i]);
     unsigned run = 0;
-    while (run < need && i + 1 + run < n && continues(w[i + 1 + run])) ++run;
-    text += (need <= 3 && run == need) * (need + 1);
+    while (run < k && i + 1 + run < n && continues(w[i + 1 + run])) ++run;
+    text += (k != 0 && run == k) * (k + 1);
   }
   return text;
 }
@@ -53,7 +59,7 @@ std::uint64_t Utf8SequenceBytesOf(std::span<const std::uint8_t> w) {
 // breaks, the letters and punctuation of the scripts of the world's
 // languages, CJK, kana, Hangul and full-width forms. Controls, private use,
 // surrogates, noncharacters and the rarer symbol blocks are not.
-bool IsTextUnit(std::uint16_t u) {
+constexpr bool IsTextUnit(std::uint16_t u) {
   if (u < 0x80) return IsTextAscii(static_cast<std::uint8_t>(u));
   return (u >= 0xA0 && u < 0x250) || (u >= 0x370 && u < 0x700) || (u >= 0x900 && u < 0xE80) ||
          (u >= 0x10A0 && u < 0x1100) || (u >= 0x1E00 && u < 0x2070) || (u >= 0x20A0 && u < 0x20D0) ||
@@ -90,46 +96,106 @@ constexpr std::array<std::uint8_t, 256> kWideScriptHighs = [] {
   return wide;
 }();
 
-// The high bytes whose units count as text of one script, given how often
-// each high byte occurs in a reading of the units: 0 (ASCII, which every
-// script's text uses for spaces, digits and punctuation), the two most
-// common other high bytes (a script's block, as Cyrillic's 0x04), and
-// those of the wide scripts.
-std::array<std::uint8_t, 256> ScriptHighs(const std::array<std::uint32_t, 256>& highs) {
+// Units are counted in 32 bits over pieces of this many bytes.
+constexpr std::size_t kPartialPiece = std::size_t{1} << 30;
+
+// How many of the 256 units of each high byte are text: all of them (the
+// high bytes inside a script's block), none, or some, for the eight high
+// bytes where a block starts or ends: 0 (ASCII and Latin-1), 0x02, 0x03,
+// 0x0E, 0x10, 0x20, 0xD7 and 0xFF.
+constexpr std::array<std::uint16_t, 256> kTextLows = [] {
+  std::array<std::uint16_t, 256> lows{};
+  for (unsigned u = 0; u < 65536; ++u) lows[u >> 8] += IsTextUnit(static_cast<std::uint16_t>(u));
+  return lows;
+}();
+
+// The units of w read from offset align (0 or 1) in one byte order that
+// are text of one script: a character of text whose high byte is 0 (ASCII,
+// which every script's text uses for spaces, digits and punctuation), one
+// of the two most common other high bytes (a script's block, as Cyrillic's
+// 0x04), or that of a wide script. highs counts the reading's high bytes;
+// always counts its text units of high bytes 0, 0xD7 and 0xFF, the high
+// bytes always taken whose units are only partly text.
+std::uint64_t ReadingText(std::span<const std::uint8_t> w, std::size_t align, bool bigEndian,
+                          const std::array<std::uint32_t, 256>& highs, std::uint64_t always) {
+  // The most common high bytes but 0, the lower on a tie; by selects, not
+  // branches, which the counts of binary bytes would keep mispredicting.
   std::size_t first = 1, second = 2;
-  for (std::size_t h = 1; h < 256; ++h) {
-    if (highs[h] > highs[first]) {
-      second = first;
-      first = h;
-    } else if (h != first && highs[h] > highs[second]) {
-      second = h;
+  std::uint32_t most = highs[1], next = highs[2];
+  for (std::size_t h = 2; h < 256; ++h) {
+    const std::uint32_t v = highs[h];
+    const bool above = v > most, aboveNext = v > next;
+    second = above ? first : aboveNext ? h : second;
+    next = above ? most : aboveNext ? v : next;
+    first = above ? h : first;
+    most = above ? v : most;
+  }
+  // Of a high byte all of whose units are text, every unit counts.
+  std::uint64_t text = always;
+  for (std::size_t h = 0; h < 256; ++h) text += kWideScriptHighs[h] && kTextLows[h] == 256 ? highs[h] : 0;
+  for (const std::size_t h : {first, second}) text += !kWideScriptHighs[h] && kTextLows[h] == 256 ? highs[h] : 0;
+  // The most common high bytes may be partly text too (a block's edge):
+  // their units are looked at one by one, which text seldom asks for.
+  const TextUnitBits& units = TextUnits();
+  for (const std::size_t h : {first, second}) {
+    if (kTextLows[h] == 0 || kTextLows[h] == 256 || kWideScriptHighs[h]) continue;
+    for (std::size_t i = align; i + 1 < w.size(); i += 2) {
+      const unsigned high = bigEndian ? w[i] : w[i + 1], low = bigEndian ? w[i + 1] : w[i];
+      text += high == h && units(high << 8 | low);
     }
   }
-  std::array<std::uint8_t, 256> allowed = kWideScriptHighs;
-  allowed[0] = allowed[first] = allowed[second] = 1;
-  return allowed;
+  return text;
 }
 
-// The units of w read from offset align (0 or 1) in both byte orders that
-// are text of one script (ScriptHighs): {little-endian, big-endian}.
-// highsLittle and highsBig count the high bytes of each reading.
-std::pair<std::uint64_t, std::uint64_t> TextUnitsFrom(std::span<const std::uint8_t> w, std::size_t align,
-                                                      const std::array<std::uint32_t, 256>& highsLittle,
-                                                      const std::array<std::uint32_t, 256>& highsBig) {
-  const std::array<std::uint8_t, 256> little = ScriptHighs(highsLittle);
-  const std::array<std::uint8_t, 256> big = ScriptHighs(highsBig);
-  const TextUnitBits& text = TextUnits();
-  std::uint64_t inLittle = 0, inBig = 0;
-  for (std::size_t i = align; i + 1 < w.size(); i += 2) {
-    const unsigned a = w[i], b = w[i + 1];
-    inLittle += little[b] & text(b << 8 | a);
-    inBig += big[a] & text(a << 8 | b);
+// The text units of high bytes 0, 0xD7 and 0xFF (ReadingText's always) of
+// the units of w from offset align, {little-endian, big-endian}: compares
+// of each byte of a pair, which the compiler vectorises.
+std::pair<std::uint64_t, std::uint64_t> PartialTextUnits(std::span<const std::uint8_t> w, std::size_t align) {
+  // Which units of each of the three high bytes are text, by their low byte.
+  // Bitwise throughout, with no branch to keep the compiler from vectorising.
+  auto text = [](std::uint8_t high, std::uint8_t low) {
+    const unsigned latin = (static_cast<std::uint8_t>(low - 0x20) < 0x5F) | (low == '\t') | (low == '\n') |
+                           (low == '\r') | (low >= 0xA0);
+    return static_cast<std::uint32_t>(((high == 0) & latin) | ((high == 0xD7) & (low < 0xA4)) |
+                                      ((high == 0xFF) & (low < 0xF0)));
+  };
+  std::uint32_t little = 0, big = 0;  // at most half of a window's size, far below 2^32
+  std::uint64_t littleSum = 0, bigSum = 0;
+  for (std::size_t from = align; from + 1 < w.size(); from += kPartialPiece) {
+    const std::size_t to = std::min(w.size() - 1, from + kPartialPiece);
+    little = big = 0;
+    for (std::size_t i = from; i < to; i += 2) {
+      const std::uint8_t a = w[i], b = w[i + 1];
+      little += text(b, a);
+      big += text(a, b);
+    }
+    littleSum += little;
+    bigSum += big;
   }
-  return {inLittle, inBig};
+  return {littleSum, bigSum};
 }
 
 // The most bytes whose differences of up to 255 add up in an int.
 constexpr std::size_t kSumPiece = std::size_t{1} << 20;
+
+// The Jensen-Shannon divergence of two distributions, in double: within
+// far less than a millionth of JensenShannonDivergence, whose long double
+// logarithms would cost a region more than the rest of its naming.
+double QuickDivergence(const ByteCounts& a, const ByteCounts& b) {
+  double na = 0, nb = 0;
+  for (std::size_t v = 0; v < 256; ++v) {
+    na += static_cast<double>(a[v]);
+    nb += static_cast<double>(b[v]);
+  }
+  if (na == 0 || nb == 0) return na == nb ? 0.0 : 1.0;
+  std::array<double, 256> p, q, m;
+  for (std::size_t v = 0; v < 256; ++v) {
+    p[v] = static_cast<double>(a[v]) / na;
+    q[v] = static_cast<double>(b[v]) / nb;
+    m[v] = p[v] + q[v];
+  }
+  return std::clamp(1 + (SumXLog2X(p.data(), 256) + SumXLog2X(q.data(), 256) - SumXLog2X(m.data(), 256)) / 2, 0.0, 1.0);
+}
 
 double Clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
 
@@ -176,10 +242,12 @@ void ByteEvidence::Add(std::span<const std::uint8_t> w) {
   if (last % 2 == 0) --evenPaired[w[last]];
   if (last % 2 == 1) --oddPaired[w[last]];
   --evenAfterFirst[w[0]];
-  const auto [little0, big0] = TextUnitsFrom(w, 0, odd, evenPaired);
-  const auto [little1, big1] = TextUnitsFrom(w, 1, evenAfterFirst, oddPaired);
+  const auto [partLittle0, partBig0] = PartialTextUnits(w, 0);
+  const auto [partLittle1, partBig1] = PartialTextUnits(w, 1);
   Units += n0 / 2;
-  TextUnits += std::max({little0, big0, little1, big1});
+  TextUnits += std::max({ReadingText(w, 0, false, odd, partLittle0), ReadingText(w, 0, true, evenPaired, partBig0),
+                         ReadingText(w, 1, false, evenAfterFirst, partLittle1),
+                         ReadingText(w, 1, true, oddPaired, partBig1)});
 
   // Smoothness: the mean step at the stride of 1 to 4 channels, against
   // the mean difference of two bytes drawn independently from the window
@@ -284,7 +352,7 @@ KindVerdict JudgeKind(const ByteFigures& figures, const ByteHistogram& counts,
   auto nearness = [&](std::string_view title) {
     for (const ReferenceTable& table : tables.Tables()) {
       if (table.Title != title) continue;
-      const double near = Clamp01(1.5 - JensenShannonDivergence(counts.Counts, table.Histogram.Counts) / 0.2);
+      const double near = Clamp01(1.5 - QuickDivergence(counts.Counts, table.Histogram.Counts) / 0.2);
       return closest && closest->Table == &table ? std::max(near, 0.6) : near;
     }
     return 0.0;
