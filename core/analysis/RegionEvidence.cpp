@@ -67,27 +67,6 @@ constexpr bool IsTextUnit(std::uint16_t u) {
          (u >= 0xAC00 && u < 0xD7A4) || (u >= 0xFF00 && u < 0xFFF0);
 }
 
-// IsTextUnit of every unit, a bit each: 8 KiB, which stays in the cache
-// while a window is read four ways, where testing the ranges would cost
-// ten compares a unit.
-class TextUnitBits {
- public:
-  TextUnitBits() {
-    for (std::uint32_t u = 0; u < 65536; ++u) {
-      if (IsTextUnit(static_cast<std::uint16_t>(u))) bits_[u >> 6] |= std::uint64_t{1} << (u & 63);
-    }
-  }
-  unsigned operator()(unsigned u) const { return static_cast<unsigned>(bits_[u >> 6] >> (u & 63)) & 1; }
-
- private:
-  std::array<std::uint64_t, 1024> bits_{};
-};
-
-const TextUnitBits& TextUnits() {
-  static const TextUnitBits bits;
-  return bits;
-}
-
 // High bytes that hold a script wider than one block: CJK punctuation and
 // kana, the ideographs, Hangul, full-width forms.
 constexpr std::array<std::uint8_t, 256> kWideScriptHighs = [] {
@@ -108,6 +87,39 @@ constexpr std::array<std::uint16_t, 256> kTextLows = [] {
   for (unsigned u = 0; u < 65536; ++u) lows[u >> 8] += IsTextUnit(static_cast<std::uint16_t>(u));
   return lows;
 }();
+
+// The low bytes that are text of a high byte, as two runs (of Count values
+// from From each; Count up to 255, so none for 0, 0xD7 and 0xFF, which are
+// counted apart): enough for the high bytes where one block ends and the
+// next starts, as 0x20 holds punctuation and the currency signs.
+struct LowRuns {
+  std::array<std::uint8_t, 2> From{};
+  std::array<std::uint8_t, 2> Count{};
+};
+constexpr std::array<LowRuns, 256> kTextLowRuns = [] {
+  std::array<LowRuns, 256> all{};
+  for (unsigned h = 0; h < 256; ++h) {
+    int run = 0;
+    for (unsigned low = 0; low < 256 && run < 2; ++low) {
+      if (!IsTextUnit(static_cast<std::uint16_t>(h << 8 | low))) continue;
+      unsigned end = low;
+      while (end < 256 && IsTextUnit(static_cast<std::uint16_t>(h << 8 | end))) ++end;
+      all[h].From[run] = static_cast<std::uint8_t>(low);
+      all[h].Count[run] = static_cast<std::uint8_t>(std::min(end - low, 255u));
+      ++run;
+      low = end;
+    }
+  }
+  return all;
+}();
+// Two runs hold them all for every high byte but 0 (never one of a
+// reading's most common, which ReadingText looks at one by one).
+static_assert([] {
+  for (unsigned h = 1; h < 256; ++h) {
+    if (kTextLows[h] < 256 && kTextLowRuns[h].Count[0] + kTextLowRuns[h].Count[1] != kTextLows[h]) return false;
+  }
+  return true;
+}());
 
 // The units of w read from offset align (0 or 1) in one byte order that
 // are text of one script: a character of text whose high byte is 0 (ASCII,
@@ -134,15 +146,21 @@ std::uint64_t ReadingText(std::span<const std::uint8_t> w, std::size_t align, bo
   std::uint64_t text = always;
   for (std::size_t h = 0; h < 256; ++h) text += kWideScriptHighs[h] && kTextLows[h] == 256 ? highs[h] : 0;
   for (const std::size_t h : {first, second}) text += !kWideScriptHighs[h] && kTextLows[h] == 256 ? highs[h] : 0;
-  // The most common high bytes may be partly text too (a block's edge):
-  // their units are looked at one by one, which text seldom asks for.
-  const TextUnitBits& units = TextUnits();
+  // The most common high bytes may be partly text too (a block's edge, as
+  // that of 0x20, the space's, in the other reading of ASCII): the low
+  // bytes of each are text in up to two runs, compared for every unit.
+  const std::size_t highAt = bigEndian ? 0 : 1;
   for (const std::size_t h : {first, second}) {
     if (kTextLows[h] == 0 || kTextLows[h] == 256 || kWideScriptHighs[h]) continue;
+    const LowRuns& runs = kTextLowRuns[h];
+    const std::uint8_t high = static_cast<std::uint8_t>(h);
+    std::uint32_t piece = 0;  // up to half a window
     for (std::size_t i = align; i + 1 < w.size(); i += 2) {
-      const unsigned high = bigEndian ? w[i] : w[i + 1], low = bigEndian ? w[i + 1] : w[i];
-      text += high == h && units(high << 8 | low);
+      const std::uint8_t hi = w[i + highAt], lo = w[i + 1 - highAt];
+      piece += (hi == high) & ((static_cast<std::uint8_t>(lo - runs.From[0]) < runs.Count[0]) |
+                               (static_cast<std::uint8_t>(lo - runs.From[1]) < runs.Count[1]));
     }
+    text += piece;
   }
   return text;
 }
