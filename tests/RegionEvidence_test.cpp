@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -15,6 +16,7 @@
 
 #include "CountFile.h"
 #include "Regions.h"
+#include "Signatures.h"
 #include "ShellRun.h"
 #include "TempDir.h"
 
@@ -372,3 +374,27 @@ TEST(RegionEvidence, SignaturesConfirmedByLibmagicStartRegions) {
 }
 
 }  // namespace
+
+// An ext2/3/4 superblock's magic number alone, in random bytes, is no
+// filesystem (libmagic would name one, with a volume name of noise); a
+// volume mkfs.ext4 made is one.
+TEST(RegionEvidence, AnExtMagicNumberInRandomBytesIsNoFilesystem) {
+  const auto ext = static_cast<int>(std::find_if(std::begin(kSignatureNames), std::end(kSignatureNames),
+                                                 [](const char* name) { return std::string(name) == "ext2/3/4"; }) -
+                                    std::begin(kSignatureNames));
+  auto extHits = [&](const std::string& bytes) {
+    const auto hits = FindSignatureCandidates({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                                              bytes.size(), 0);
+    return std::count_if(hits.begin(), hits.end(), [&](const SignatureHit& hit) { return hit.Signature == ext; });
+  };
+  std::mt19937 random(12);
+  std::string noise(64 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  for (std::size_t at = 0x438; at + 2 <= noise.size(); at += 4096) noise.replace(at, 2, "\x53\xEF");
+  EXPECT_EQ(extHits(noise), 0);
+
+  TempDir dir;
+  const ShellResult made = RunShell("mkfs.ext4 -q -F volume.img 4M >/dev/null && head -c 8192 volume.img", "", dir.Path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(extHits(made.out), 1);
+}
