@@ -558,7 +558,7 @@ TEST(RegionsOfRealFiles, KindsAndSeamsMatchWhatOtherToolsSay) {
   }
   EXPECT_GE(Share(right, all), 0.97);
   EXPECT_GE(Share(tally.Found, tally.Boundaries), 0.86);
-  EXPECT_GE(Share(tally.SeamsTrue, tally.Seams), 0.60);
+  EXPECT_GE(Share(tally.SeamsTrue, tally.Seams), 0.64);
 }
 
 }  // namespace
