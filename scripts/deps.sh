@@ -13,6 +13,8 @@ packages=(
   python3-jsonschema
   pybind11-dev python3-dev python3-numpy python3-dask python3-distributed
   e2fsprogs gettext adwaita-icon-theme binutils xz-utils zstd bzip2 imagemagick
+  # The regions corpus: a FAT image made and filled without mounting it.
+  dosfstools mtools
   # Instruction sets: the tables' maker reads ELF files with pyelftools; the
   # tests take code of other processors from these small libraries.
   python3-pyelftools binutils libgcc-s1-arm64-cross libgcc-s1-riscv64-cross libgcc-s1-s390x-cross

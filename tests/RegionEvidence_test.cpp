@@ -7,13 +7,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "CountFile.h"
 #include "Regions.h"
+#include "Signatures.h"
 #include "ShellRun.h"
 #include "TempDir.h"
 
@@ -186,6 +189,147 @@ CountResult Count(const std::string& path, std::uint64_t size) {
 
 // A long run of zeros with a line of text between and code after: each run
 // ends exactly where its zeros end, and stays constant.
+// The tallies of one window read the plain way, byte by byte and unit by
+// unit, as the header defines them: what the table-driven Add must equal.
+ByteEvidence NaiveEvidence(const std::string& text) {
+  const auto* w = reinterpret_cast<const std::uint8_t*>(text.data());
+  const std::size_t n = text.size();
+  ByteEvidence e;
+  e.Sampled = n;
+  auto ascii = [](unsigned c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; };
+  for (std::size_t i = 0; i < n;) {  // UTF-8 from the start, sequence by sequence
+    const unsigned c = w[i];
+    const std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+    std::size_t k = 1;
+    while (length > 1 && k < length && i + k < n && (w[i + k] & 0xC0) == 0x80) ++k;
+    if (length == 1) e.TextBytes += ascii(c);
+    if (length > 1 && k == length) {
+      e.TextBytes += length;
+      i += length;
+    } else {
+      ++i;
+    }
+  }
+  std::array<std::uint64_t, 256> counts{};
+  for (std::size_t i = 0; i < n; ++i) ++counts[w[i]];
+  e.NulBytes = counts[0];
+  for (unsigned c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'), digit = c >= '0' && c <= '9';
+    if (letter || digit || c == '+' || c == '/' || c == '=' || c == '\n' || c == '\r') e.Base64Bytes += counts[c];
+    e.Upper += c >= 'A' && c <= 'Z' ? counts[c] : 0;
+    e.Lower += c >= 'a' && c <= 'z' ? counts[c] : 0;
+    e.Digits += digit ? counts[c] : 0;
+  }
+  e.LineBreaks = counts['\n'] + counts['\r'];
+  auto textUnit = [&](unsigned u) {
+    if (u < 0x80) return ascii(u);
+    return (u >= 0xA0 && u < 0x250) || (u >= 0x370 && u < 0x700) || (u >= 0x900 && u < 0xE80) ||
+           (u >= 0x10A0 && u < 0x1100) || (u >= 0x1E00 && u < 0x2070) || (u >= 0x20A0 && u < 0x20D0) ||
+           (u >= 0x2100 && u < 0x2200) || (u >= 0x3000 && u < 0x3100) || (u >= 0x3400 && u < 0xA000) ||
+           (u >= 0xAC00 && u < 0xD7A4) || (u >= 0xFF00 && u < 0xFFF0);
+  };
+  for (const bool big : {false, true}) {
+    for (const std::size_t align : {0u, 1u}) {
+      std::vector<unsigned> units;
+      for (std::size_t i = align; i + 1 < n; i += 2) units.push_back(big ? w[i] << 8 | w[i + 1] : w[i + 1] << 8 | w[i]);
+      std::array<std::uint64_t, 256> highs{};
+      for (const unsigned u : units) ++highs[u >> 8];
+      std::size_t first = 1, second = 2;  // the most common high bytes but 0, the lower on a tie
+      for (std::size_t h = 1; h < 256; ++h) {
+        if (highs[h] > highs[first]) {
+          second = first;
+          first = h;
+        } else if (h != first && highs[h] > highs[second]) {
+          second = h;
+        }
+      }
+      std::uint64_t inScript = 0;
+      for (const unsigned u : units) {
+        const unsigned h = u >> 8;
+        const bool wide = h == 0x30 || (h >= 0x34 && h < 0xA0) || (h >= 0xAC && h < 0xD8) || h == 0xFF;
+        inScript += textUnit(u) && (h == 0 || h == first || h == second || wide);
+      }
+      e.TextUnits = std::max(e.TextUnits, inScript);
+    }
+  }
+  e.Units = n / 2;
+  double pair = 0, below = 0;
+  for (std::size_t v = 0; v + 1 < 256; ++v) {
+    below += static_cast<double>(counts[v]);
+    pair += 2 * (below / static_cast<double>(n)) * (1 - below / static_cast<double>(n));
+  }
+  if (pair < 4 || n < 64) return e;
+  double least = pair;
+  std::size_t stride = 1;
+  for (std::size_t s = 1; s <= 4; ++s) {
+    std::uint64_t sum = 0;
+    for (std::size_t i = s; i < n; ++i) sum += static_cast<std::uint64_t>(std::abs(int{w[i]} - int{w[i - s]}));
+    const double mean = static_cast<double>(sum) / static_cast<double>(n - s);
+    if (mean < least * 0.9) {
+      least = mean;
+      stride = s;
+    }
+  }
+  int varied = 0;
+  for (std::size_t phase = 0; phase < stride; ++phase) {
+    std::set<std::uint8_t> seen;
+    for (std::size_t i = phase; i < n; i += stride) seen.insert(w[i]);
+    varied += seen.size() >= (stride == 1 ? 32u : 12u);
+  }
+  const bool pixelLike = stride == 1 ? varied == 1 : stride != 2 && varied + 1 >= static_cast<int>(stride);
+  e.PixelWindows = 1;
+  e.StepDifference = least * static_cast<double>(n);
+  e.PairDifference = pair * static_cast<double>(n);
+  e.SmoothWindows = least < 0.5 * pair && pixelLike;
+  return e;
+}
+
+// Every tally of a window equals the plain reading's, on windows of every
+// kind cut at odd lengths and offsets: sequences and units cut off at
+// either end, both byte orders, each pixel stride.
+TEST(RegionEvidence, WindowTalliesEqualAPlainReading) {
+  std::mt19937 random(11);
+  std::string noise(20000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const QString mixed = Words(0x410, 0x44F, 3000, 1) + Words(0x3041, 0x3096, 3000, 2) + Words('a', 'z', 3000, 3);
+  const std::string sources[] = {
+      noise,
+      mixed.toStdString(),  // UTF-8 of three scripts
+      Utf16(mixed, false),
+      Utf16(mixed, true),
+      Picture(120, 40, 3, 5),
+      Picture(120, 40, 4, 6),
+      Picture(300, 40, 1, 7),
+      Table<std::uint16_t>(8000, 8, [](std::mt19937& r, std::size_t i) { return static_cast<std::uint16_t>(i * 3 + r() % 4); }),
+      Base64Lines(9000, 9),
+      SymbolNames(12000),
+      std::string(5000, '\0') + "x" + std::string(5000, '\xC3'),
+  };
+  for (const std::string& source : sources) {
+    for (int trial = 0; trial < 60; ++trial) {
+      const std::size_t length = trial % 3 == 0 ? 4096 : trial % 3 == 1 ? 1 + random() % 100 : 1 + random() % 5000;
+      const std::size_t at = random() % source.size();
+      const std::string window = source.substr(at, length);
+      ByteEvidence fast;
+      fast.Add({reinterpret_cast<const std::uint8_t*>(window.data()), window.size()});
+      const ByteEvidence plain = NaiveEvidence(window);
+      SCOPED_TRACE(testing::Message() << "window of " << window.size() << " bytes at " << at);
+      EXPECT_EQ(fast.Sampled, plain.Sampled);
+      EXPECT_EQ(fast.TextBytes, plain.TextBytes);
+      EXPECT_EQ(fast.NulBytes, plain.NulBytes);
+      EXPECT_EQ(fast.Base64Bytes, plain.Base64Bytes);
+      EXPECT_EQ(fast.Upper + fast.Lower + fast.Digits, plain.Upper + plain.Lower + plain.Digits);
+      EXPECT_EQ(fast.LineBreaks, plain.LineBreaks);
+      EXPECT_EQ(fast.Units, plain.Units);
+      EXPECT_EQ(fast.TextUnits, plain.TextUnits);
+      EXPECT_EQ(fast.StepDifference, plain.StepDifference);
+      EXPECT_EQ(fast.PairDifference, plain.PairDifference);
+      EXPECT_EQ(fast.PixelWindows, plain.PixelWindows);
+      EXPECT_EQ(fast.SmoothWindows, plain.SmoothWindows);
+    }
+  }
+}
+
 TEST(RegionEvidence, RunsOfOneValueHaveByteExactEdges) {
   TempDir dir;
   const std::string line = "CONFIG_LOCALVERSION=\"-custom\"\n";
@@ -230,3 +374,27 @@ TEST(RegionEvidence, SignaturesConfirmedByLibmagicStartRegions) {
 }
 
 }  // namespace
+
+// An ext2/3/4 superblock's magic number alone, in random bytes, is no
+// filesystem (libmagic would name one, with a volume name of noise); a
+// volume mkfs.ext4 made is one.
+TEST(RegionEvidence, AnExtMagicNumberInRandomBytesIsNoFilesystem) {
+  const auto ext = static_cast<int>(std::find_if(std::begin(kSignatureNames), std::end(kSignatureNames),
+                                                 [](const char* name) { return std::string(name) == "ext2/3/4"; }) -
+                                    std::begin(kSignatureNames));
+  auto extHits = [&](const std::string& bytes) {
+    const auto hits = FindSignatureCandidates({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                                              bytes.size(), 0);
+    return std::count_if(hits.begin(), hits.end(), [&](const SignatureHit& hit) { return hit.Signature == ext; });
+  };
+  std::mt19937 random(12);
+  std::string noise(64 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  for (std::size_t at = 0x438; at + 2 <= noise.size(); at += 4096) noise.replace(at, 2, "\x53\xEF");
+  EXPECT_EQ(extHits(noise), 0);
+
+  TempDir dir;
+  const ShellResult made = RunShell("mkfs.ext4 -q -F volume.img 4M >/dev/null && head -c 8192 volume.img", "", dir.Path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(extHits(made.out), 1);
+}

@@ -1,6 +1,7 @@
 // Regions of real files whose structure another tool states: ELF sections
 // from readelf, .deb members from ar, file blocks of an ext4 image from
-// debugfs, pixels decoded by QImage, UTF-16 from iconv, compressed streams
+// debugfs, files of a FAT image from minfo and their own bytes, pixels
+// decoded by QImage, UTF-16 from iconv, compressed streams
 // from their compressors. Each file is made here from installed packages;
 // the truth never comes from Vistrel. The test prints, per kind, the share
 // of bytes named right and, for the seams, the share of true boundaries
@@ -303,6 +304,60 @@ std::vector<Sample> Corpus(const TempDir& dir) {
     samples.push_back(image);
   }
   {
+    // A FAT image filled with mtools: each file's bytes where they are found
+    // in the image (a fresh filesystem holds each file in one run of
+    // clusters), and the boot sector, the FATs and the root folder before
+    // the first file's cluster.
+    Shell("mkdir -p fat && cp /usr/share/common-licenses/GPL-3 fat/license.txt && "
+          "head -c 600000 /dev/urandom > fat/random.bin && base64 /usr/bin/bash | head -c 300000 > fat/encoded.b64 && "
+          "iconv -f UTF-8 -t UTF-16LE fat/license.txt > fat/license16.txt && gzip -9 -c /usr/bin/bash > fat/bash.gz && "
+          "mkfs.fat -C -n CORPUS fat.img 8192 >/dev/null && MTOOLS_SKIP_CHECK=1 mcopy -i fat.img fat/license.txt "
+          "fat/random.bin fat/encoded.b64 fat/license16.txt fat/bash.gz ::/",
+          work);
+    Sample image{"fat.img", dir / "fat.img", {}};
+    std::ifstream in(image.Path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const struct {
+      const char* file;
+      const char* kind;
+    } files[] = {{"license.txt", "text"},        {"random.bin", kHighEntropy}, {"encoded.b64", "base64"},
+                 {"license16.txt", "utf16-text"}, {"bash.gz", kHighEntropy}};
+    for (const auto& f : files) {
+      std::ifstream file(dir / ("fat/" + std::string(f.file)), std::ios::binary);
+      const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+      const std::size_t at = bytes.find(content.substr(0, 4096));
+      if (at == std::string::npos || bytes.compare(at, content.size(), content) != 0) {
+        ADD_FAILURE() << f.file << " is not in one run of clusters of the image";
+        continue;
+      }
+      image.Parts.push_back({at, content.size(), f.kind, f.file});
+    }
+    std::sort(image.Parts.begin(), image.Parts.end(),
+              [](const TruthPart& a, const TruthPart& b) { return a.Offset < b.Offset; });
+    // The reserved sectors, the FATs and the root folder, where minfo's
+    // account of the boot sector puts them.
+    const std::string info = Shell("MTOOLS_SKIP_CHECK=1 minfo -i fat.img", work);
+    auto field = [&](const std::string& name) -> std::uint64_t {
+      const std::smatch found = [&] {
+        std::smatch m;
+        std::regex_search(info, m, std::regex(name + R"(: (\d+))"));
+        return m;
+      }();
+      EXPECT_FALSE(found.empty()) << name << " not in minfo's account";
+      return found.empty() ? 0 : std::stoull(found[1]);
+    };
+    const std::uint64_t sector = field("sector size"), reserved = field(R"(reserved \(boot\) sectors)"),
+                        fats = field("fats"), fatSectors = field("sectors per fat"),
+                        rootSlots = field("max available root directory slots");
+    std::vector<TruthPart> structures{{0, reserved * sector, "", "reserved sectors"}};
+    for (std::uint64_t i = 0; i < fats; ++i) {
+      structures.push_back({(reserved + i * fatSectors) * sector, fatSectors * sector, "", "FAT " + std::to_string(i + 1)});
+    }
+    structures.push_back({(reserved + fats * fatSectors) * sector, rootSlots * 32, "", "root folder"});
+    image.Parts.insert(image.Parts.begin(), structures.begin(), structures.end());
+    samples.push_back(image);
+  }
+  {
     // Pixels of drawings, decoded, between other data.
     const std::string icons = "/usr/share/icons/Adwaita/512x512/";
     Composer file;
@@ -503,7 +558,7 @@ TEST(RegionsOfRealFiles, KindsAndSeamsMatchWhatOtherToolsSay) {
   }
   EXPECT_GE(Share(right, all), 0.97);
   EXPECT_GE(Share(tally.Found, tally.Boundaries), 0.86);
-  EXPECT_GE(Share(tally.SeamsTrue, tally.Seams), 0.60);
+  EXPECT_GE(Share(tally.SeamsTrue, tally.Seams), 0.64);
 }
 
 }  // namespace

@@ -209,6 +209,64 @@ TEST_P(RegionsOfKnownParts, SeamsFallWithin4KiBAndEachPartIsNamed) {
 INSTANTIATE_TEST_SUITE_P(Grids, RegionsOfKnownParts,
                          ::testing::Values(Composition{0, 1}, Composition{9, 1}, Composition{27, 3}));
 
+// A whole program (its code with its tables, strings and data, so of no
+// sure kind) between random bytes is a part of its own, also on blocks as
+// coarse as a large file's, where the program's sections are not apart: a
+// change of two bits a byte is real, however alike a mix of the two looks.
+TEST(Regions, AWholeProgramBetweenRandomBytesIsAPartOfItsOwn) {
+  ASSERT_FALSE(Tables().empty());
+  TempDir dir;
+  const std::string program = Repeat(ReadAll("/bin/bash"), 8'000'007);
+  const std::uint64_t first = 10'000'017, second = first + program.size();
+  const std::string data = RandomBytes(first, 5) + program + RandomBytes(10'000'029, 6);
+  const std::string path = dir.Write("program", data);
+  const CountResult counted = Count(path, static_cast<std::uint32_t>(data.size() >> 18));  // blocks of 256 KiB
+  const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables());
+  ExpectExactCover(regions, data, 0);
+  for (const std::uint64_t boundary : {first, second}) {
+    SCOPED_TRACE(testing::Message() << "boundary " << boundary);
+    EXPECT_TRUE(std::any_of(regions.begin(), regions.end(), [&](const Region& r) {
+      return std::abs(static_cast<std::int64_t>(r.Offset) - static_cast<std::int64_t>(boundary)) <= 4096;
+    }));
+  }
+  for (const Region& region : regions) {
+    SCOPED_TRACE(testing::Message() << "region at " << region.Offset << ", " << RegionKindName(region.Kind));
+    // No region holds much of both.
+    const std::uint64_t end = region.Offset + region.Length;
+    const std::uint64_t inProgram = std::min(end, second) - std::min(std::max(region.Offset, first), std::min(end, second));
+    EXPECT_TRUE(inProgram <= 4096 || region.Length - inProgram <= 4096) << inProgram << " of " << region.Length;
+  }
+}
+
+// Each region of machine code carries the instruction set that naming its
+// range on its own gives (the regions sample the same pieces), in a short
+// region read whole and in long ones read in pieces.
+TEST(Regions, CodeRegionsAreNamedAsTheirRangesAre) {
+  const std::vector<InstructionSetTable> sets = LoadInstructionSets(VISTREL_ISA_FOLDER);
+  ASSERT_FALSE(sets.empty());
+  TempDir dir;
+  const std::string data = RandomBytes(300'001, 7) + MachineCode(40'003) + std::string(100'000, '\0') +
+                           MachineCode(700'001) + Repeat(Prose(), 200'003) + MachineCode(500'009);
+  const std::string path = dir.Write("code", data);
+  const CountResult counted = Count(path, MapBlocksFor(data.size()));
+  const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables(), ::pread, nullptr, &sets);
+  ExpectExactCover(regions, data, 0);
+  int named = 0;
+  for (const Region& region : regions) {
+    if (region.Kind != RegionKind::MachineCode) continue;
+    SCOPED_TRACE(testing::Message() << "region at " << region.Offset << " of " << region.Length << " bytes");
+    const std::optional<InstructionSetGuess> alone = NameRangeInstructionSet(path, region.Offset, region.Length, sets);
+    ASSERT_EQ(region.Isa.has_value(), alone.has_value());
+    if (!alone) continue;
+    ++named;
+    EXPECT_EQ(region.Isa->Name, alone->Name);
+    EXPECT_EQ(region.Isa->Endian, alone->Endian);
+    EXPECT_EQ(region.Isa->Confidence, alone->Confidence);
+    EXPECT_EQ(region.Isa->Second, alone->Second);
+  }
+  EXPECT_GE(named, 3);
+}
+
 // Noise does not split a uniform part; an empty range has no region.
 TEST(Regions, AUniformFileIsOneRegionAndAnEmptyOneNone) {
   TempDir dir;

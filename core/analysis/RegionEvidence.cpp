@@ -4,9 +4,11 @@
 #include <bitset>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "Divergence.h"
 #include "Regions.h"
+#include "VectorLog.h"
 
 namespace {
 
@@ -15,28 +17,40 @@ bool IsBase64(std::uint8_t c) {
          c == '=' || c == '\n' || c == '\r';
 }
 
-bool IsTextAscii(std::uint8_t c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; }
+constexpr bool IsTextAscii(std::uint8_t c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; }
 
-// The bytes of window that are text: printable ASCII, tab and line breaks,
-// and the bytes of whole, well-formed UTF-8 sequences.
-std::uint64_t TextBytesOf(std::span<const std::uint8_t> w) {
+// The bytes of w in whole, well-formed UTF-8 sequences of two to four
+// bytes. A lead byte is never a continuation byte, so each lead starts a
+// sequence of its own wherever it stands and no scan from the start is
+// needed: a lead counts its sequence when the continuations it asks for
+// follow it. Branch-free, since binary data holds leads at random.
+std::uint64_t Utf8SequenceBytesOf(std::span<const std::uint8_t> w) {
+  // The continuation bytes a lead asks for (1 to 3), and 0 for a byte that
+  // leads nothing; compares rather than a table, so that the compiler
+  // vectorises the loop.
+  auto need = [](std::uint8_t c) {
+    return static_cast<std::uint8_t>((c >= 0xC2) + (c >= 0xE0) + (c >= 0xF0) - 3 * (c >= 0xF5));
+  };
+  auto continues = [](std::uint8_t c) { return static_cast<std::uint8_t>((c & 0xC0) == 0x80); };
+  const std::size_t n = w.size();
   std::uint64_t text = 0;
-  for (std::size_t i = 0; i < w.size();) {
-    const std::uint8_t c = w[i];
-    if (c < 0x80) {
-      text += IsTextAscii(c);
-      ++i;
-      continue;
+  std::size_t i = 0;
+  // Pieces short enough for a 32-bit sum of up to 4 a byte.
+  for (std::size_t end = n > 3 ? n - 3 : 0; i < end;) {
+    const std::size_t to = std::min(end, i + (std::size_t{1} << 28));
+    std::uint32_t piece = 0;
+    for (; i < to; ++i) {
+      const std::uint8_t c1 = continues(w[i + 1]), c2 = c1 & continues(w[i + 2]), c3 = c2 & continues(w[i + 3]);
+      const std::uint8_t k = need(w[i]);
+      piece += static_cast<std::uint32_t>((k != 0) & (c1 + c2 + c3 >= k)) * (k + 1u);
     }
-    const std::size_t length = c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
-    std::size_t k = 1;
-    while (length && k < length && i + k < w.size() && (w[i + k] & 0xC0) == 0x80) ++k;
-    if (length && k == length) {
-      text += length;
-      i += length;
-    } else {
-      ++i;
-    }
+    text += piece;
+  }
+  for (; i < n; ++i) {  // the last leads, whose sequences may be cut off
+    const unsigned k = need(w[i]);
+    unsigned run = 0;
+    while (run < k && i + 1 + run < n && continues(w[i + 1 + run])) ++run;
+    text += (k != 0 && run == k) * (k + 1);
   }
   return text;
 }
@@ -45,7 +59,7 @@ std::uint64_t TextBytesOf(std::span<const std::uint8_t> w) {
 // breaks, the letters and punctuation of the scripts of the world's
 // languages, CJK, kana, Hangul and full-width forms. Controls, private use,
 // surrogates, noncharacters and the rarer symbol blocks are not.
-bool IsTextUnit(std::uint16_t u) {
+constexpr bool IsTextUnit(std::uint16_t u) {
   if (u < 0x80) return IsTextAscii(static_cast<std::uint8_t>(u));
   return (u >= 0xA0 && u < 0x250) || (u >= 0x370 && u < 0x700) || (u >= 0x900 && u < 0xE80) ||
          (u >= 0x10A0 && u < 0x1100) || (u >= 0x1E00 && u < 0x2070) || (u >= 0x20A0 && u < 0x20D0) ||
@@ -55,37 +69,150 @@ bool IsTextUnit(std::uint16_t u) {
 
 // High bytes that hold a script wider than one block: CJK punctuation and
 // kana, the ideographs, Hangul, full-width forms.
-bool IsWideScriptHigh(std::uint8_t high) {
-  return high == 0x30 || (high >= 0x34 && high < 0xA0) || (high >= 0xAC && high < 0xD8) || high == 0xFF;
-}
+constexpr std::array<std::uint8_t, 256> kWideScriptHighs = [] {
+  std::array<std::uint8_t, 256> wide{};
+  for (int h = 0; h < 256; ++h) wide[h] = h == 0x30 || (h >= 0x34 && h < 0xA0) || (h >= 0xAC && h < 0xD8) || h == 0xFF;
+  return wide;
+}();
 
-// The code units of w in one byte order from an alignment that are text
-// of one script: a character of text whose high byte is 0 (ASCII, which
-// every script's text uses for spaces, digits and punctuation), one of the
-// two most common other high bytes (a script's block, as Cyrillic's 0x04),
-// or that of a wide script.
-std::uint64_t TextUnitsOf(std::span<const std::uint8_t> w, bool bigEndian, std::size_t align) {
-  std::array<std::uint32_t, 256> highs{};
-  auto unit = [&](std::size_t i) {
-    return bigEndian ? static_cast<std::uint16_t>(w[i] << 8 | w[i + 1]) : static_cast<std::uint16_t>(w[i + 1] << 8 | w[i]);
-  };
-  for (std::size_t i = align; i + 1 < w.size(); i += 2) ++highs[unit(i) >> 8];
-  std::size_t first = 1, second = 2;
-  for (std::size_t h = 1; h < 256; ++h) {
-    if (highs[h] > highs[first]) {
-      second = first;
-      first = h;
-    } else if (h != first && highs[h] > highs[second]) {
-      second = h;
+// Units are counted in 32 bits over pieces of this many bytes.
+constexpr std::size_t kPartialPiece = std::size_t{1} << 30;
+
+// How many of the 256 units of each high byte are text: all of them (the
+// high bytes inside a script's block), none, or some, for the eight high
+// bytes where a block starts or ends: 0 (ASCII and Latin-1), 0x02, 0x03,
+// 0x0E, 0x10, 0x20, 0xD7 and 0xFF.
+constexpr std::array<std::uint16_t, 256> kTextLows = [] {
+  std::array<std::uint16_t, 256> lows{};
+  for (unsigned u = 0; u < 65536; ++u) lows[u >> 8] += IsTextUnit(static_cast<std::uint16_t>(u));
+  return lows;
+}();
+
+// The low bytes that are text of a high byte, as two runs (of Count values
+// from From each; Count up to 255, so none for 0, 0xD7 and 0xFF, which are
+// counted apart): enough for the high bytes where one block ends and the
+// next starts, as 0x20 holds punctuation and the currency signs.
+struct LowRuns {
+  std::array<std::uint8_t, 2> From{};
+  std::array<std::uint8_t, 2> Count{};
+};
+constexpr std::array<LowRuns, 256> kTextLowRuns = [] {
+  std::array<LowRuns, 256> all{};
+  for (unsigned h = 0; h < 256; ++h) {
+    int run = 0;
+    for (unsigned low = 0; low < 256 && run < 2; ++low) {
+      if (!IsTextUnit(static_cast<std::uint16_t>(h << 8 | low))) continue;
+      unsigned end = low;
+      while (end < 256 && IsTextUnit(static_cast<std::uint16_t>(h << 8 | end))) ++end;
+      all[h].From[run] = static_cast<std::uint8_t>(low);
+      all[h].Count[run] = static_cast<std::uint8_t>(std::min(end - low, 255u));
+      ++run;
+      low = end;
     }
   }
-  std::uint64_t text = 0;
-  for (std::size_t i = align; i + 1 < w.size(); i += 2) {
-    const std::uint16_t u = unit(i);
-    const std::size_t high = u >> 8;
-    text += IsTextUnit(u) && (high == 0 || high == first || high == second || IsWideScriptHigh(static_cast<std::uint8_t>(high)));
+  return all;
+}();
+// Two runs hold them all for every high byte but 0 (never one of a
+// reading's most common, which ReadingText looks at one by one).
+static_assert([] {
+  for (unsigned h = 1; h < 256; ++h) {
+    if (kTextLows[h] < 256 && kTextLowRuns[h].Count[0] + kTextLowRuns[h].Count[1] != kTextLows[h]) return false;
+  }
+  return true;
+}());
+
+// The units of w read from offset align (0 or 1) in one byte order that
+// are text of one script: a character of text whose high byte is 0 (ASCII,
+// which every script's text uses for spaces, digits and punctuation), one
+// of the two most common other high bytes (a script's block, as Cyrillic's
+// 0x04), or that of a wide script. highs counts the reading's high bytes;
+// always counts its text units of high bytes 0, 0xD7 and 0xFF, the high
+// bytes always taken whose units are only partly text.
+std::uint64_t ReadingText(std::span<const std::uint8_t> w, std::size_t align, bool bigEndian,
+                          const std::array<std::uint32_t, 256>& highs, std::uint64_t always) {
+  // The most common high bytes but 0, the lower on a tie; by selects, not
+  // branches, which the counts of binary bytes would keep mispredicting.
+  std::size_t first = 1, second = 2;
+  std::uint32_t most = highs[1], next = highs[2];
+  for (std::size_t h = 2; h < 256; ++h) {
+    const std::uint32_t v = highs[h];
+    const bool above = v > most, aboveNext = v > next;
+    second = above ? first : aboveNext ? h : second;
+    next = above ? most : aboveNext ? v : next;
+    first = above ? h : first;
+    most = above ? v : most;
+  }
+  // Of a high byte all of whose units are text, every unit counts.
+  std::uint64_t text = always;
+  for (std::size_t h = 0; h < 256; ++h) text += kWideScriptHighs[h] && kTextLows[h] == 256 ? highs[h] : 0;
+  for (const std::size_t h : {first, second}) text += !kWideScriptHighs[h] && kTextLows[h] == 256 ? highs[h] : 0;
+  // The most common high bytes may be partly text too (a block's edge, as
+  // that of 0x20, the space's, in the other reading of ASCII): the low
+  // bytes of each are text in up to two runs, compared for every unit.
+  const std::size_t highAt = bigEndian ? 0 : 1;
+  for (const std::size_t h : {first, second}) {
+    if (kTextLows[h] == 0 || kTextLows[h] == 256 || kWideScriptHighs[h]) continue;
+    const LowRuns& runs = kTextLowRuns[h];
+    const std::uint8_t high = static_cast<std::uint8_t>(h);
+    std::uint32_t piece = 0;  // up to half a window
+    for (std::size_t i = align; i + 1 < w.size(); i += 2) {
+      const std::uint8_t hi = w[i + highAt], lo = w[i + 1 - highAt];
+      piece += (hi == high) & ((static_cast<std::uint8_t>(lo - runs.From[0]) < runs.Count[0]) |
+                               (static_cast<std::uint8_t>(lo - runs.From[1]) < runs.Count[1]));
+    }
+    text += piece;
   }
   return text;
+}
+
+// The text units of high bytes 0, 0xD7 and 0xFF (ReadingText's always) of
+// the units of w from offset align, {little-endian, big-endian}: compares
+// of each byte of a pair, which the compiler vectorises.
+std::pair<std::uint64_t, std::uint64_t> PartialTextUnits(std::span<const std::uint8_t> w, std::size_t align) {
+  // Which units of each of the three high bytes are text, by their low byte.
+  // Bitwise throughout, with no branch to keep the compiler from vectorising.
+  auto text = [](std::uint8_t high, std::uint8_t low) {
+    const unsigned latin = (static_cast<std::uint8_t>(low - 0x20) < 0x5F) | (low == '\t') | (low == '\n') |
+                           (low == '\r') | (low >= 0xA0);
+    return static_cast<std::uint32_t>(((high == 0) & latin) | ((high == 0xD7) & (low < 0xA4)) |
+                                      ((high == 0xFF) & (low < 0xF0)));
+  };
+  std::uint32_t little = 0, big = 0;  // at most half of a window's size, far below 2^32
+  std::uint64_t littleSum = 0, bigSum = 0;
+  for (std::size_t from = align; from + 1 < w.size(); from += kPartialPiece) {
+    const std::size_t to = std::min(w.size() - 1, from + kPartialPiece);
+    little = big = 0;
+    for (std::size_t i = from; i < to; i += 2) {
+      const std::uint8_t a = w[i], b = w[i + 1];
+      little += text(b, a);
+      big += text(a, b);
+    }
+    littleSum += little;
+    bigSum += big;
+  }
+  return {littleSum, bigSum};
+}
+
+// The most bytes whose differences of up to 255 add up in an int.
+constexpr std::size_t kSumPiece = std::size_t{1} << 20;
+
+// The Jensen-Shannon divergence of two distributions, in double: within
+// far less than a millionth of JensenShannonDivergence, whose long double
+// logarithms would cost a region more than the rest of its naming.
+double QuickDivergence(const ByteCounts& a, const ByteCounts& b) {
+  double na = 0, nb = 0;
+  for (std::size_t v = 0; v < 256; ++v) {
+    na += static_cast<double>(a[v]);
+    nb += static_cast<double>(b[v]);
+  }
+  if (na == 0 || nb == 0) return na == nb ? 0.0 : 1.0;
+  std::array<double, 256> p, q, m;
+  for (std::size_t v = 0; v < 256; ++v) {
+    p[v] = static_cast<double>(a[v]) / na;
+    q[v] = static_cast<double>(b[v]) / nb;
+    m[v] = p[v] + q[v];
+  }
+  return std::clamp(1 + (SumXLog2X(p.data(), 256) + SumXLog2X(q.data(), 256) - SumXLog2X(m.data(), 256)) / 2, 0.0, 1.0);
 }
 
 double Clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
@@ -94,10 +221,27 @@ double Clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
 
 void ByteEvidence::Add(std::span<const std::uint8_t> w) {
   if (w.empty()) return;
-  Sampled += w.size();
-  TextBytes += TextBytesOf(w);
-  std::array<std::uint32_t, 256> counts{};
-  for (const std::uint8_t c : w) ++counts[c];
+  const std::size_t n0 = w.size();
+  Sampled += n0;
+  // The values at even and at odd offsets: together the window's counts,
+  // apart the high bytes of its UTF-16 units in either byte order.
+  std::array<std::uint32_t, 256> even{}, odd{};
+  for (std::size_t at = 0; at + 1 < n0; at += 2) {
+    ++even[w[at]];
+    ++odd[w[at + 1]];
+  }
+  if (n0 % 2 == 1) ++even[w[n0 - 1]];
+  std::array<std::uint32_t, 256> counts;
+  for (std::size_t c = 0; c < 256; ++c) counts[c] = even[c] + odd[c];
+
+  // Text: printable ASCII, tab and line breaks, and whole UTF-8 sequences.
+  std::uint64_t ascii = 0;
+  for (std::size_t c = 0; c < 0x80; ++c) {
+    if (IsTextAscii(static_cast<std::uint8_t>(c))) ascii += counts[c];
+  }
+  // Only bytes from 0xC2 to 0xF4 lead a sequence: most text has none.
+  const bool leads = std::any_of(counts.begin() + 0xC2, counts.begin() + 0xF5, [](std::uint32_t k) { return k != 0; });
+  TextBytes += ascii + (leads ? Utf8SequenceBytesOf(w) : 0);
   NulBytes += counts[0];
   for (std::size_t c = 0; c < 256; ++c) {
     if (IsBase64(static_cast<std::uint8_t>(c))) Base64Bytes += counts[c];
@@ -107,13 +251,21 @@ void ByteEvidence::Add(std::span<const std::uint8_t> w) {
   }
   LineBreaks += counts['\n'] + counts['\r'];
 
-  // UTF-16: the byte order and alignment that read the most text.
-  std::uint64_t best = 0;
-  for (const bool big : {false, true}) {
-    for (const std::size_t align : {0u, 1u}) best = std::max(best, TextUnitsOf(w, big, align));
-  }
-  Units += w.size() / 2;
-  TextUnits += best;
+  // UTF-16: the byte order and alignment that read the most text. From
+  // offset 0 the units' high bytes are the odd offsets' (little-endian) or
+  // the even ones' but a last odd byte; from offset 1 the even ones' but
+  // the first, or the odd ones' but a last byte at an odd offset.
+  const std::size_t last = n0 - 1;
+  std::array<std::uint32_t, 256> evenPaired = even, oddPaired = odd, evenAfterFirst = even;
+  if (last % 2 == 0) --evenPaired[w[last]];
+  if (last % 2 == 1) --oddPaired[w[last]];
+  --evenAfterFirst[w[0]];
+  const auto [partLittle0, partBig0] = PartialTextUnits(w, 0);
+  const auto [partLittle1, partBig1] = PartialTextUnits(w, 1);
+  Units += n0 / 2;
+  TextUnits += std::max({ReadingText(w, 0, false, odd, partLittle0), ReadingText(w, 0, true, evenPaired, partBig0),
+                         ReadingText(w, 1, false, evenAfterFirst, partLittle1),
+                         ReadingText(w, 1, true, oddPaired, partBig1)});
 
   // Smoothness: the mean step at the stride of 1 to 4 channels, against
   // the mean difference of two bytes drawn independently from the window
@@ -130,8 +282,15 @@ void ByteEvidence::Add(std::span<const std::uint8_t> w) {
   double least = pair;
   std::size_t stride = 1;
   for (std::size_t s = 1; s <= 4; ++s) {
+    // Bytes apart: sums of absolute differences in int, which the compiler
+    // vectorises, over pieces short enough that none can overflow.
     std::uint64_t sum = 0;
-    for (std::size_t i = s; i < w.size(); ++i) sum += static_cast<std::uint64_t>(std::abs(int{w[i]} - int{w[i - s]}));
+    for (std::size_t from = s; from < w.size(); from += kSumPiece) {
+      const std::size_t to = std::min(w.size(), from + kSumPiece);
+      int piece = 0;
+      for (std::size_t i = from; i < to; ++i) piece += std::abs(int{w[i]} - int{w[i - s]});
+      sum += static_cast<std::uint64_t>(piece);
+    }
     const double mean = static_cast<double>(sum) / static_cast<double>(w.size() - s);
     if (mean < least * 0.9) {
       least = mean;
@@ -140,11 +299,22 @@ void ByteEvidence::Add(std::span<const std::uint8_t> w) {
   }
   // A table of wide numbers is smooth in its low bytes only; pixels in each
   // colour channel (a grey picture has one).
+  // The values of one stride and phase are all the window's, or those at
+  // its even or odd offsets, already counted, for the strides of one and two.
+  auto distinct = [](const std::array<std::uint32_t, 256>& c) {
+    return static_cast<std::size_t>(std::count_if(c.begin(), c.end(), [](std::uint32_t k) { return k != 0; }));
+  };
   int varied = 0;
   for (std::size_t phase = 0; phase < stride; ++phase) {
-    std::bitset<256> seen;
-    for (std::size_t i = phase; i < w.size(); i += stride) seen.set(w[i]);
-    varied += seen.count() >= (stride == 1 ? 32u : 12u);
+    std::size_t values = 0;
+    if (stride <= 2) {
+      values = distinct(stride == 1 ? counts : phase == 0 ? even : odd);
+    } else {
+      std::bitset<256> seen;
+      for (std::size_t i = phase; i < w.size(); i += stride) seen.set(w[i]);
+      values = seen.count();
+    }
+    varied += values >= (stride == 1 ? 32u : 12u);
   }
   // Grey is one channel, RGB three, RGBA four of which alpha may stay
   // still; two (16-bit numbers) is a table's width, not a picture's.
@@ -200,7 +370,7 @@ KindVerdict JudgeKind(const ByteFigures& figures, const ByteHistogram& counts,
   auto nearness = [&](std::string_view title) {
     for (const ReferenceTable& table : tables.Tables()) {
       if (table.Title != title) continue;
-      const double near = Clamp01(1.5 - JensenShannonDivergence(counts.Counts, table.Histogram.Counts) / 0.2);
+      const double near = Clamp01(1.5 - QuickDivergence(counts.Counts, table.Histogram.Counts) / 0.2);
       return closest && closest->Table == &table ? std::max(near, 0.6) : near;
     }
     return 0.0;

@@ -10,6 +10,7 @@
 
 #include "ByteCounter.h"
 #include "Divergence.h"
+#include "PairCounts.h"
 #include "PlacedBuffer.h"
 #include "FileType.h"
 #include "SeamScore.h"
@@ -30,6 +31,12 @@ constexpr std::uint64_t kFinalSpan = 8 * 1024;
 constexpr std::uint64_t kMinRegionLength = 256;
 // A region this short whose kind is unsure joins its more alike neighbour.
 constexpr std::uint64_t kSlightRegion = 16 * 1024;
+// Compressed or random bytes (of this entropy or more, which no code,
+// table or text reaches) next to bytes of this many bits a byte less are
+// two parts, however alike a mix of the two looks to the divergence: a
+// whole program's bytes lie that near random ones.
+constexpr double kSurelyHighEntropy = 7.8;
+constexpr double kEntropyChange = 1.0;
 
 std::uint64_t Total(const Counts& c) {
   std::uint64_t total = 0;
@@ -728,6 +735,45 @@ std::optional<ByteEvidence> SampleBytes(const RangeReader& reader, std::uint64_t
   return evidence;
 }
 
+// What naming a region's instruction set takes on each thread: the pair
+// counts, all 0 between regions, and room for the bytes sampled.
+struct PairSample {
+  std::vector<std::uint64_t> Pairs = std::vector<std::uint64_t>(kPairCount, 0);
+  PlacedBuffer Bytes = MakeReadBuffer(kInstructionSetSample);
+};
+
+// The instruction set of the range's bytes [begin, begin + length), named
+// from the same pieces as NameRangeInstructionSet names a range from (four
+// spread over it, or all of it when short), with the pairs of each piece.
+// Counted here into counts kept for the next region, of which only the
+// pairs counted are cleared again: a fraction of what counting each piece
+// apart and merging its 65536 counts would take.
+std::optional<InstructionSetGuess> NameSampledSet(const RangeReader& reader, std::uint64_t begin,
+                                                  std::uint64_t length, const std::vector<InstructionSetTable>& sets,
+                                                  PairSample& sample) {
+  if (sets.empty() || length < 2) return std::nullopt;
+  constexpr std::uint64_t kPieces = 4;
+  const bool whole = length <= kInstructionSetSample;
+  const std::uint64_t piece = whole ? length : kInstructionSetSample / kPieces;
+  const std::uint64_t pieces = whole ? 1 : kPieces;
+  // The pieces side by side in the buffer (a whole range is no longer than it).
+  std::uint8_t* const bytes = sample.Bytes.get();
+  for (std::uint64_t p = 0; p < pieces; ++p) {
+    const std::uint64_t from = begin + (whole ? 0 : (length - piece) / (kPieces - 1) * p);
+    if (!reader.Read(from, from + piece, bytes + p * piece)) return std::nullopt;
+  }
+  auto eachPair = [&](auto&& pair) {
+    for (std::uint64_t p = 0; p < pieces; ++p) {
+      const std::uint8_t* const b = bytes + p * piece;
+      for (std::uint64_t i = 0; i + 1 < piece; ++i) pair(sample.Pairs[static_cast<std::size_t>(b[i]) << 8 | b[i + 1]]);
+    }
+  };
+  eachPair([](std::uint64_t& count) { ++count; });
+  const std::optional<InstructionSetGuess> guess = NameInstructionSet(sample.Pairs, sets);
+  eachPair([](std::uint64_t& count) { count = 0; });
+  return guess;
+}
+
 // Where the range's bytes that were counted end: its length, or, for a file
 // that shrank while it was counted, the end of what was read of the first
 // block that holds less than its size when no later block holds anything.
@@ -984,18 +1030,22 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   // a byte over 64 KiB; random and well compressed bytes, above 7.9, need
   // no sample.
   constexpr double kMaxCodeEntropy = 7.7;
-  auto nameSet = [&](Region& region) {
+  auto nameSet = [&](Region& region, PairSample& sample) {
     region.Isa.reset();
     const bool mayBeCode = region.Kind == RegionKind::MachineCode ||
                            ((region.Kind == RegionKind::Compressed || region.Kind == RegionKind::RandomLike ||
                              region.Kind == RegionKind::Other) &&
                             region.Figures.Entropy < kMaxCodeEntropy);
     if (sets && mayBeCode && !reader.Stopped()) {
-      region.Isa = NameRangeInstructionSet(path, region.Offset, region.Length, *sets, readAt);
+      region.Isa = NameSampledSet(reader, region.Offset - offset, region.Length, *sets, sample);
       if (region.Isa) region.Kind = RegionKind::MachineCode;
     }
   };
-  if (sets) ForEachIndex(regions.size(), threads, [&](std::size_t j) { nameSet(regions[j]); });
+  if (sets) {
+    ForEachIndexWith<PairSample>(regions.size(), threads,
+                                 [&](std::size_t j, PairSample& sample) { nameSet(regions[j], sample); });
+  }
+  std::optional<PairSample> mergeSample;  // for the merges below, made at the first
   auto sameSet = [](const Region& left, const Region& right) {
     if (!left.Isa || !right.Isa) return !left.Isa && !right.Isa;
     return left.Isa->Name == right.Isa->Name && left.Isa->Endian == right.Isa->Endian;
@@ -1016,7 +1066,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(j) + 1);
     evidence.erase(evidence.begin() + static_cast<std::ptrdiff_t>(j) + 1);
     NameRegion(left, finder, evidence[j] ? &*evidence[j] : nullptr);
-    if (sets) nameSet(left);
+    if (sets) nameSet(left, mergeSample ? *mergeSample : mergeSample.emplace());
   };
   // Neighbours of one kind are one region to the reader (the sections of a
   // program differ more among themselves than from any other kind), except
@@ -1049,8 +1099,10 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     for (std::size_t j = 0; j + 1 < regions.size(); ++j) {
       const Region& a = regions[j];
       const Region& b = regions[j + 1];
-      const bool distinct = a.Kind != b.Kind && a.Kind != RegionKind::Other && b.Kind != RegionKind::Other &&
-                            std::min(a.Confidence, b.Confidence) >= kSureConfidence;
+      const bool distinct = (a.Kind != b.Kind && a.Kind != RegionKind::Other && b.Kind != RegionKind::Other &&
+                             std::min(a.Confidence, b.Confidence) >= kSureConfidence) ||
+                            (std::max(a.Figures.Entropy, b.Figures.Entropy) >= kSurelyHighEntropy &&
+                             std::fabs(a.Figures.Entropy - b.Figures.Entropy) >= kEntropyChange);
       if (a.Kind == RegionKind::Constant || b.Kind == RegionKind::Constant || !b.Type.empty()) continue;
       // Code for two processors is two parts, however alike its bytes.
       if (a.Isa && b.Isa && !sameSet(a, b)) continue;

@@ -24,6 +24,23 @@ constexpr std::array<bool, 256> Leads() {
 }
 constexpr std::array<bool, 256> kLeads = Leads();
 
+// Whether the superblock of an ext2/3/4 volume starting at i holds what
+// every one holds beside its magic number: the first data block 0 or 1, a
+// block size of at most 64 KiB (its logarithm less 10 at most 6) and what
+// to do on errors 1 to 3. Two bytes of magic turn up in random bytes once
+// in every 64 KiB of candidates, and libmagic names them a filesystem with
+// a volume name of noise.
+bool PlausibleExtSuperblock(std::span<const std::uint8_t> bytes, std::size_t i) {
+  if (i + 0x43E > bytes.size()) return false;
+  auto little = [&](std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int b = size - 1; b >= 0; --b) value = value << 8 | bytes[i + at + static_cast<std::size_t>(b)];
+    return value;
+  };
+  const std::uint32_t firstDataBlock = little(0x414, 4), logBlockSize = little(0x418, 4), errors = little(0x43C, 2);
+  return firstDataBlock <= 1 && logBlockSize <= 6 && errors >= 1 && errors <= 3;
+}
+
 }  // namespace
 
 std::vector<SignatureHit> FindSignatureCandidates(std::span<const std::uint8_t> bytes, std::size_t count,
@@ -33,7 +50,7 @@ std::vector<SignatureHit> FindSignatureCandidates(std::span<const std::uint8_t> 
   for (std::size_t i = 0; i < count; ++i) {
     // Filesystems at offsets that are a multiple of 512.
     if ((base + i) % 512 == 0) {
-      if (At(bytes, i + 0x438, "\x53\xEF", 2)) hit(i, Ext);
+      if (At(bytes, i + 0x438, "\x53\xEF", 2) && PlausibleExtSuperblock(bytes, i)) hit(i, Ext);
       if (At(bytes, i + 510, "\x55\xAA", 2) &&
           (At(bytes, i + 0x36, "FAT", 3) || At(bytes, i + 0x52, "FAT32", 5))) {
         hit(i, Fat);
