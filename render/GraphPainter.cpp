@@ -46,6 +46,39 @@ void PaintGridLines(QPainter& painter, const GraphPicture& picture, const std::v
   }
 }
 
+// The left edge of the rightmost stretch width pixels wide over which no
+// bar is taller than height; -1 when there is none.
+int LabelPlace(const GraphPicture& picture, const std::array<int, 256>& heights, int height, int width) {
+  const int w = picture.BarWidth;
+  int right = GraphWidth(picture);  // the end of the stretch of low bars
+  for (int v = 255; v >= 0; --v) {
+    if (heights[v] > height) {
+      right = v * w;
+      continue;
+    }
+    if (right - v * w >= width) return right - width;
+  }
+  return -1;
+}
+
+// The gridlines where they cross the bars, dotted in the background's
+// colour, so that the lowest lines of the logarithmic scale still show
+// across a graph of tall bars.
+void PaintGridOverBars(QPainter& painter, const GraphPicture& picture, const std::vector<CountGridLine>& lines,
+                       int barsHeight, const QRect& area) {
+  const std::array<int, 256> heights = BarHeights(picture, barsHeight);
+  const int w = picture.BarWidth;
+  const int first = std::max(0, area.left() / w);
+  const int last = std::min(255, area.right() / w);
+  for (const CountGridLine& line : lines) {
+    const int y = barsHeight - line.Height;
+    for (int v = first; v <= last; ++v) {
+      if (heights[v] < line.Height) continue;
+      for (int x = v * w + 1 - (v * w) % 2; x < (v + 1) * w; x += 2) painter.fillRect(QRect(x, y, 1, 1), picture.Back);
+    }
+  }
+}
+
 // Each gridline's count at the right end of the graph, over the bars, on a
 // patch of the background so that it stays readable.
 void PaintGridLabels(QPainter& painter, const GraphPicture& picture, const std::vector<CountGridLine>& lines,
@@ -55,10 +88,18 @@ void PaintGridLabels(QPainter& painter, const GraphPicture& picture, const std::
   const QFontMetrics metrics(font);
   painter.setFont(font);
   painter.setPen(picture.Bars[0]);
+  const std::array<int, 256> heights = BarHeights(picture, barsHeight);
   for (const CountGridLine& line : lines) {
     const QString label = CountGridLabel(line.Count);
     const int width = metrics.horizontalAdvance(label) + 4;
-    const QRect box(GraphWidth(picture) - width, barsHeight - line.Height - kLabelPixels - 2, width, kLabelPixels + 2);
+    int left = GraphWidth(picture) - width;
+    if (picture.ClearGrid) {
+      // The rightmost stretch of bars that stay under the line, so that the
+      // label above it covers none.
+      left = LabelPlace(picture, heights, line.Height, width);
+      if (left < 0) continue;
+    }
+    const QRect box(left, barsHeight - line.Height - kLabelPixels - 2, width, kLabelPixels + 2);
     painter.fillRect(box, picture.Back);
     painter.drawText(box.adjusted(0, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, label);
   }
@@ -225,7 +266,11 @@ void PaintGraph(QPainter& painter, const GraphPicture& picture, int height, cons
     PaintGridLines(painter, picture, grid, barsHeight);
     PaintBars(painter, picture, barsHeight, inside);
     if (HasReference(picture) && inside.top() < barsHeight) PaintReference(painter, picture, barsHeight, inside);
-    PaintGridLabels(painter, picture, grid, barsHeight);
+    if (picture.ClearGrid && picture.CountAxis) {
+      PaintGridOverBars(painter, picture, grid, barsHeight, inside);
+    } else {
+      PaintGridLabels(painter, picture, grid, barsHeight);
+    }
     const QRect ruler = RulerRect(picture, height);
     if (!ruler.isEmpty() && inside.bottom() >= ruler.top()) PaintRuler(painter, picture, ruler.top(), inside);
   }

@@ -59,6 +59,13 @@ struct GraphPicture {
   // logarithmic scales (see CountGridLines); the window and its pictures
   // draw them.
   bool CountGrid = false;
+  // The window's gridlines: their labels never cover a bar (each stands on
+  // its line where the bars are lower, or is left out), and with CountAxis
+  // the lines are dotted across the bars they cross and their counts are
+  // left to the axis beside the bars (CountAxis.h). Pictures written to
+  // files keep the labels at the right end.
+  bool ClearGrid = false;
+  bool CountAxis = false;
 
   QColor Back{127, 191, 223};
   QColor Bars[2] = {QColor(128, 64, 32), QColor(135, 75, 45)};  // even, odd values
@@ -197,6 +204,17 @@ struct CountGridLine {
 // or without a peak.
 inline constexpr int kGridGap = 24;
 std::vector<CountGridLine> CountGridLines(const GraphPicture& picture, int barsHeight);
+
+// The ticks of the count axis beside the bars, lowest first: on the
+// square-root and logarithmic scales the gridlines' counts (as if CountGrid
+// were on), on the linear scale the multiples of the smallest round step
+// (1, 2 or 5 times a power of ten) whose ticks stand kGridGap pixels apart,
+// below the top as the gridlines are. None without a peak.
+std::vector<CountGridLine> CountAxisTicks(const GraphPicture& picture, int barsHeight);
+
+// The count a bar height pixels high stands for, in the picture's scale: the
+// inverse of BarHeight's scaling (0 at 0, the peak at barsHeight).
+double CountAtHeight(const GraphPicture& picture, int height, int barsHeight);
 
 // A gridline's label: the count with k, M, G or T for a thousand, a
 // million, ... ("500", "2k", "10M"); the same in every locale.

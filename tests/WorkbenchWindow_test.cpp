@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -31,6 +33,7 @@
 #include "GraphPainter.h"
 #include "GraphView.h"
 #include "BlockCounts.h"
+#include "CountAxis.h"
 #include "Main.h"
 #include "OpenWindow.h"
 #include "PinnedValue.h"
@@ -47,8 +50,9 @@ const QRgb kBack = qRgb(127, 191, 223);
 
 class WorkbenchWindowTest : public ::testing::Test {
  protected:
+  // options come first: of a key given twice the first counts.
   TFormMain& Open(const std::string& bytes, const std::string& options, int width, int height) {
-    dir_.Write("config.ini", "[General]\nBarWidth=4\n" + options + "[Window]\nWidth=" + std::to_string(width) +
+    dir_.Write("config.ini", "[General]\n" + options + "BarWidth=4\n[Window]\nWidth=" + std::to_string(width) +
                                  "\nHeight=" + std::to_string(height) + "\nLeft=0\nTop=0\n");
     file_ = dir_.Write("shown.bin", bytes);
     form_ = OpenWindow(dir_, file_, &errors_);
@@ -323,3 +327,100 @@ TEST_F(WorkbenchWindowTest, TheWheelScrollsTheBytesAndTheStatusBarSaysWhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts that rise with the value, the last six values the tallest: on the
+// square-root scale the gridline labels once stood over bars FA-FF.
+std::string RisingToTheEnd() {
+  std::string bytes;
+  for (int v = 0; v < 256; ++v) bytes.append(v >= 0xFA ? 100000 : 1 + v * 50, static_cast<char>(v));
+  return bytes;
+}
+
+// Whether column x of the bars shows bar colour from the bottom up to height
+// rows: nothing drawn over the bar.
+bool BarIsWhole(const QImage& image, const GraphPicture& picture, int x, int barsHeight, int height) {
+  for (int row = 1; row <= height; ++row) {
+    const QRgb pixel = image.pixel(x, barsHeight - row);
+    if (pixel != picture.Bars[0].rgb() && pixel != picture.Bars[1].rgb()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The count axis beside the bars gives counts and the scale's name on every
+// scale; the gridlines' labels are in it, never over a bar, and the lowest
+// lines of the logarithmic scale show across the tall bars.
+TEST_F(WorkbenchWindowTest, TheCountAxisNamesCountsAndScaleOnEveryScale) {
+  for (const int scale : {0, 1, 2}) {
+    SCOPED_TRACE(scale);
+    Open(RisingToTheEnd(), "CountAxis=1\nScale=" + std::to_string(scale) + "\n", 1280, 720);
+    GraphView& graph = *form_->Graph();
+    const GraphPicture& picture = graph.Picture();
+    ASSERT_TRUE(picture.CountAxis);
+    const int barsHeight = BarsHeight(picture, graph.viewport()->height());
+    const QRect axis = graph.AxisRect();
+    // Right after the 256 bars of width 4.
+    EXPECT_EQ(axis.left(), 1024);
+    const std::vector<CountGridLine> ticks = CountAxisTicks(picture, barsHeight);
+    ASSERT_GE(ticks.size(), 2u);
+    const QImage image = graph.viewport()->grab().toImage();
+    for (const CountGridLine& tick : ticks) {
+      EXPECT_EQ(image.pixel(axis.left() + 2, barsHeight - tick.Height), picture.Bars[0].rgb()) << tick.Count;
+      EXPECT_LE(CountAtHeight(picture, tick.Height, barsHeight), tick.Count * 1.1) << tick.Count;
+    }
+    // Bars FA-FF stand whole (even columns; the dotted lines take odd ones).
+    for (int v = 0xFA; v <= 0xFF; ++v) {
+      EXPECT_TRUE(BarIsWhole(image, picture, v * 4, barsHeight, BarHeight(picture, v, barsHeight))) << v;
+    }
+    // The readout over the axis names the scale and the count at that height.
+    QTest::mouseMove(graph.viewport(), QPoint(axis.left() + 10, barsHeight / 2));
+    const QString readout = graph.viewport()->toolTip();
+    EXPECT_TRUE(readout.startsWith(QStringLiteral("Count, ") +
+                                   QString::fromLatin1(std::array{"Linear", "Square Root", "Logarithmic"}[scale])))
+        << readout.toStdString();
+    EXPECT_TRUE(readout.contains(QStringLiteral("Height: "))) << readout.toStdString();
+    if (scale == 2) {
+      // The line of 10 crosses bar FF dotted in the background's colour.
+      const auto ten = std::find_if(ticks.begin(), ticks.end(), [](const CountGridLine& t) { return t.Count == 10; });
+      ASSERT_NE(ten, ticks.end());
+      EXPECT_EQ(image.pixel(0xFF * 4 + 1, barsHeight - ten->Height), picture.Back.rgb());
+      EXPECT_EQ(image.pixel(0xFF * 4, barsHeight - ten->Height), picture.Bars[1].rgb());
+    }
+  }
+}
+
+// Without the axis the square-root scale's labels stand where the bars are
+// lower, never over bars FA-FF; Y shows the axis, and at bar width 8 the last
+// bar scrolls to stand beside it.
+TEST_F(WorkbenchWindowTest, GridLabelsLeaveTheBarsAndYShowsTheAxis) {
+  Open(RisingToTheEnd(), "Scale=1\nBarWidth=8\n", 1280, 720);
+  GraphView& graph = *form_->Graph();
+  const int barsHeight = BarsHeight(graph.Picture(), graph.viewport()->height());
+  graph.horizontalScrollBar()->setValue(graph.horizontalScrollBar()->maximum());
+  Settle();
+  QImage image = graph.viewport()->grab().toImage();
+  const int x0 = graph.ScrollX();
+  for (int v = 0xFA; v <= 0xFF; ++v) {
+    for (int dx = 0; dx < 8; ++dx) {
+      EXPECT_TRUE(BarIsWhole(image, graph.Picture(), v * 8 + dx - x0, barsHeight,
+                             BarHeight(graph.Picture(), v, barsHeight)))
+          << v;
+    }
+  }
+  EXPECT_TRUE(graph.AxisRect().isEmpty());
+  QTest::keyClick(form_.get(), Qt::Key_Y);
+  EXPECT_TRUE(form_->Settings().CountAxis);
+  graph.horizontalScrollBar()->setValue(graph.horizontalScrollBar()->maximum());
+  Settle();
+  const QRect axis = graph.AxisRect();
+  EXPECT_EQ(axis.right(), graph.viewport()->width() - 1);
+  EXPECT_EQ(256 * 8 - graph.ScrollX(), axis.left());
+  image = graph.viewport()->grab().toImage();
+  EXPECT_EQ(image.pixel(axis.left() - 1, graph.viewport()->height() / 2 - 100), graph.Picture().Bars[1].rgb());
+  form_->close();
+  form_.reset();
+  EXPECT_NE(ReadText(dir_ / "config.ini").find("CountAxis=1"), std::string::npos);
+}
