@@ -81,6 +81,11 @@ struct GraphPicture {
   // strip.
   bool MapStrip = false;
   EntropyMapData Map;
+  // A colour bar of the strip's scale, 0 to 8 bits a byte, in the offsets'
+  // row left of the end's offset (the window shows it; pictures written to
+  // files keep their long-standing look). Left out where the row has no
+  // room for it beside the start's and end's offsets.
+  bool MapLegend = false;
   // Offsets [SelectionBegin, SelectionEnd) are highlighted on the strip;
   // none when the range is empty.
   std::uint64_t SelectionBegin = 0;

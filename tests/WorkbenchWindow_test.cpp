@@ -424,3 +424,35 @@ TEST_F(WorkbenchWindowTest, GridLabelsLeaveTheBarsAndYShowsTheAxis) {
   form_.reset();
   EXPECT_NE(ReadText(dir_ / "config.ini").find("CountAxis=1"), std::string::npos);
 }
+
+// The entropy strip's colour scale is on screen: a bar from 0 to 8 bits in
+// the offsets' row, apart from the offsets' labels, at any window width.
+TEST_F(WorkbenchWindowTest, TheEntropyStripShowsItsColourScale) {
+  for (const QSize size : {QSize(800, 500), QSize(1280, 720), QSize(1600, 1000)}) {
+    SCOPED_TRACE(size.width());
+    Open(Ramp(1 << 16), "EntropyMap=1\n", size.width(), size.height());
+    GraphView& graph = *form_->Graph();
+    const GraphPicture& picture = graph.Picture();
+    const int height = graph.viewport()->height();
+    const QRect legend = MapLegendRect(picture, height);
+    ASSERT_FALSE(legend.isEmpty());
+    EXPECT_TRUE(MapOffsetsRect(picture, height).contains(legend));
+    const QImage image = graph.viewport()->grab().toImage();
+    // The colours run from none to 8 bits, left to right, mid-row.
+    const int y = legend.center().y();
+    std::vector<QColor> row;
+    for (int x = legend.left(); x <= legend.right(); ++x) row.push_back(image.pixelColor(x, y));
+    const auto none = std::find(row.begin(), row.end(), EntropyColor(0));
+    const auto full = std::find(row.begin(), row.end(), EntropyColor(8));
+    ASSERT_NE(none, row.end());
+    ASSERT_NE(full, row.end());
+    EXPECT_LT(none, full);
+    // The end's offset keeps its place right of the bar: its text is ink on
+    // the background between the bar and the row's end.
+    int ink = 0;
+    for (int x = legend.right() + 1; x < graph.viewport()->width(); ++x) {
+      ink += image.pixelColor(x, y) != picture.Back ? 1 : 0;
+    }
+    EXPECT_GT(ink, 5);
+  }
+}

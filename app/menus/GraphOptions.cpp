@@ -83,6 +83,7 @@ GraphPicture WithSettings(GraphPicture picture, const ByteHistogram& histogram, 
   // off them; pictures written to files keep their long-standing look.
   picture.ClearGrid = true;
   picture.CountAxis = settings.CountAxis;
+  picture.MapLegend = true;
   picture.MapStrip = settings.EntropyMap;
   picture.Back = ColorFromSetting(settings.BackColor, palette);
   picture.Bars[0] = ColorFromSetting(settings.BarColors[0], palette);
