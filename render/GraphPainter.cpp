@@ -216,6 +216,26 @@ void PaintReference(QPainter& painter, const GraphPicture& picture, int barsHeig
   painter.restore();
 }
 
+// An upward chevron at the top of each value whose outline is cut there.
+void PaintReferenceCuts(QPainter& painter, const GraphPicture& picture, const QRect& area) {
+  const int w = picture.BarWidth;
+  const int first = std::max(0, area.left() / w);
+  const int last = std::min(255, area.right() / w);
+  for (int v = first; v <= last; ++v) {
+    if (!ReferenceCut(picture, v)) continue;
+    // Whole at the graph's ends too.
+    const int centre = std::clamp(v * w + (w - 1) / 2, 5, GraphWidth(picture) - 6);
+    // Rows of 1, 3, 5, 7 and 9 pixels under the apex, 3 rows below the
+    // outline's top line, with a rim of the background around them.
+    for (int row = 0; row < 5; ++row) {
+      painter.fillRect(QRect(centre - row - 1, 3 + row, 2 * row + 3, 1), picture.Back);
+    }
+    for (int row = 0; row < 5; ++row) {
+      painter.fillRect(QRect(centre - row, 4 + row, 2 * row + 1, 1), picture.ReferenceColor);
+    }
+  }
+}
+
 void PaintRuler(QPainter& painter, const GraphPicture& picture, int top, const QRect& area) {
   const QColor ink = picture.Bars[0];
   const int w = picture.BarWidth;
@@ -265,7 +285,10 @@ void PaintGraph(QPainter& painter, const GraphPicture& picture, int height, cons
     const std::vector<CountGridLine> grid = CountGridLines(picture, barsHeight);
     PaintGridLines(painter, picture, grid, barsHeight);
     PaintBars(painter, picture, barsHeight, inside);
-    if (HasReference(picture) && inside.top() < barsHeight) PaintReference(painter, picture, barsHeight, inside);
+    if (HasReference(picture) && inside.top() < barsHeight) {
+      PaintReference(painter, picture, barsHeight, inside);
+      if (picture.ReferenceCutSign && barsHeight > 12) PaintReferenceCuts(painter, picture, inside);
+    }
     if (picture.ClearGrid && picture.CountAxis) {
       PaintGridOverBars(painter, picture, grid, barsHeight, inside);
     } else {

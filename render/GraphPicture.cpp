@@ -120,7 +120,21 @@ int ReferenceHeightIn(const GraphPicture& picture, const Scaling& scaling, int v
                       barsHeight);
 }
 
+// The reference's count of value v as a count of the shown histogram's
+// size, against scaling's ReferencePeak.
+long double ReferenceCountIn(const GraphPicture& picture, const Scaling& scaling, int v) {
+  const auto count = static_cast<long double>(picture.Reference.Counts[v]);
+  if (scaling.ReferenceAlone) return count;
+  return count / static_cast<long double>(picture.Reference.Total) * static_cast<long double>(picture.Histogram.Total);
+}
+
 }  // namespace
+
+bool ReferenceCut(const GraphPicture& picture, int v) {
+  if (v < 0 || v > 255 || !HasReference(picture)) return false;
+  const Scaling scaling = ScalingOf(picture);
+  return scaling.ReferencePeak > 0 && ReferenceCountIn(picture, scaling, v) > scaling.ReferencePeak;
+}
 
 bool HasReference(const GraphPicture& picture) { return picture.Reference.Total > 0; }
 

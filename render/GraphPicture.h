@@ -98,6 +98,10 @@ struct GraphPicture {
   // the bars as they are.
   ByteHistogram Reference;
   QColor ReferenceColor{210, 0, 210};
+  // A chevron at the top of each value whose outline is cut there, being
+  // taller than the full height (see ReferenceCut); the window draws them,
+  // pictures written to files keep their long-standing look.
+  bool ReferenceCutSign = false;
   // A reference is chosen, though it may be empty (an empty file): the
   // readout then says it has no share to give. A Reference with a Total
   // above 0 is chosen either way.
@@ -186,6 +190,12 @@ bool HasReference(const GraphPicture& picture);
 // of the same picture; 0 without a reference. With an empty histogram the
 // reference is scaled against its own peak.
 int ReferenceHeight(const GraphPicture& picture, int v, int barsHeight);
+
+// Whether the reference's outline over value v stands above the full
+// height and is cut at the top: its share, as a count of the shown
+// histogram, is above the peak the bars are scaled to (possible with
+// IgnoreZero, where value 0 takes no part in either peak).
+bool ReferenceCut(const GraphPicture& picture, int v);
 
 // BarHeight and ReferenceHeight of every value, with the peaks looked at
 // once rather than once a value: what a painting of many bars wants.

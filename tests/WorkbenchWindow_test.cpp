@@ -456,3 +456,30 @@ TEST_F(WorkbenchWindowTest, TheEntropyStripShowsItsColourScale) {
     EXPECT_GT(ink, 5);
   }
 }
+
+// A reference taller than the full height (its zeros, with Ignore Zero on)
+// is cut at the top, and a chevron there says so; values the outline
+// reaches in full carry none.
+TEST_F(WorkbenchWindowTest, AnOutlineCutAtTheTopCarriesASign) {
+  std::string reference(1000, '\0');
+  for (int v = 1; v < 256; ++v) reference.append(10, static_cast<char>(v));
+  const std::string path = dir_.Write("reference.bin", reference);
+  std::string shown;
+  for (int v = 1; v < 256; ++v) shown.append(40, static_cast<char>(v));
+  Open(shown, "IgnoreZero=1\nCompareWith=" + path + "\n", 1280, 720);
+  GraphView& graph = *form_->Graph();
+  ASSERT_TRUE(QTest::qWaitFor([&graph] { return HasReference(graph.Picture()); }, 10000));
+  Settle();
+  const GraphPicture& picture = graph.Picture();
+  EXPECT_TRUE(ReferenceCut(picture, 0));
+  EXPECT_FALSE(ReferenceCut(picture, 'A'));
+  const QImage image = graph.viewport()->grab().toImage();
+  const auto signed_ = [&](int v) {
+    const int centre = std::max(5, v * picture.BarWidth + (picture.BarWidth - 1) / 2);
+    return image.pixelColor(centre, 6) == picture.ReferenceColor &&
+           image.pixelColor(centre - 3, 8) == picture.ReferenceColor &&
+           image.pixelColor(centre + 3, 8) == picture.ReferenceColor;
+  };
+  EXPECT_TRUE(signed_(0));
+  EXPECT_FALSE(signed_('A'));
+}

@@ -84,6 +84,7 @@ GraphPicture WithSettings(GraphPicture picture, const ByteHistogram& histogram, 
   picture.ClearGrid = true;
   picture.CountAxis = settings.CountAxis;
   picture.MapLegend = true;
+  picture.ReferenceCutSign = true;
   picture.MapStrip = settings.EntropyMap;
   picture.Back = ColorFromSetting(settings.BackColor, palette);
   picture.Bars[0] = ColorFromSetting(settings.BarColors[0], palette);
