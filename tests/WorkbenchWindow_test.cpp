@@ -42,6 +42,7 @@
 #include "RegionsView.h"
 #include "StatisticsPanel.h"
 #include "StatusPanels.h"
+#include "LocaleGuard.h"
 #include "TempDir.h"
 
 namespace {
@@ -482,4 +483,35 @@ TEST_F(WorkbenchWindowTest, AnOutlineCutAtTheTopCarriesASign) {
   };
   EXPECT_TRUE(signed_(0));
   EXPECT_FALSE(signed_('A'));
+}
+
+// Every count the window shows is grouped in the user's locale, as the
+// status bar's size is: the readout's "Count:", the status bar and the
+// value table agree.
+TEST_F(WorkbenchWindowTest, CountsFollowTheUsersGroupingEverywhere) {
+  struct Case {
+    const char* locale;
+    const char* count;
+  };
+  for (const Case c : {Case{"en_US", "290,531"}, Case{"de_DE", "290.531"}}) {
+    SCOPED_TRACE(c.locale);
+    const LocaleGuard locale(c.locale);
+    Open(std::string(290531, 'A') + "B", "Statistics=1\n", 1280, 720);
+    GraphView& graph = *form_->Graph();
+    QTest::mouseMove(graph.viewport(), QPoint('A' * graph.Picture().BarWidth + 1 - graph.ScrollX(), 100));
+    const QString readout = graph.viewport()->toolTip();
+    EXPECT_TRUE(readout.startsWith(QStringLiteral("Count: ") + QString::fromLatin1(c.count) + u'\n'))
+        << readout.toStdString();
+    const QTableView& table = *form_->Statistics()->Table();
+    bool listed = false;
+    for (int row = 0; row < table.model()->rowCount(); ++row) {
+      for (int column = 0; column < table.model()->columnCount(); ++column) {
+        listed |= table.model()->index(row, column).data().toString() == QString::fromLatin1(c.count);
+      }
+    }
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(form_->Status()->Text(1), QStringLiteral("Data Size: ") + QString::fromLatin1(c.count).replace(
+                                                                            QStringLiteral("531"), QStringLiteral("532")));
+    form_.reset();
+  }
 }
