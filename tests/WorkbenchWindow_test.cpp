@@ -3,6 +3,7 @@
 // pinned value come and go with it.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QWindow>
 
 #include <algorithm>
@@ -514,4 +517,45 @@ TEST_F(WorkbenchWindowTest, CountsFollowTheUsersGroupingEverywhere) {
                                                                             QStringLiteral("531"), QStringLiteral("532")));
     form_.reset();
   }
+}
+
+// A range that starts inside a row: the bytes pane's first row shows the
+// bytes before the range's start greyed, the range's own in full ink; the
+// whole file again has none greyed.
+TEST_F(WorkbenchWindowTest, TheBytesPaneMarksWhereTheRangeStarts) {
+  Open(std::string(4096, 'M'), "Bytes=1\n", 1280, 720);
+  ASSERT_TRUE(form_->LoadRange(0x105, 0x300));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Histogram().Total == 0x300 - 0x105 && !form_->Counting(); }));
+  Settle();
+  BytesPane& bytes = *form_->ByteViews()->Bytes();
+  ASSERT_EQ(bytes.FirstOffset(), 0x100u);
+  EXPECT_TRUE(bytes.Dimmed(0x104));
+  EXPECT_FALSE(bytes.Dimmed(0x105));
+  EXPECT_TRUE(bytes.Dimmed(0x300));
+  auto* text = bytes.findChild<QPlainTextEdit*>(QStringLiteral("BytesText"));
+  // The darkest pixel of the byte's hex digits in the first row: ink for a
+  // byte of the range, lighter for one before it.
+  const auto darkest = [text](int column) {
+    const QImage image = text->viewport()->grab().toImage();
+    QTextCursor cursor(text->document()->firstBlock());
+    const int at = 8 + 2 + column * 3 + (column >= 8 ? 1 : 0);
+    cursor.setPosition(at);
+    const QRect left = text->cursorRect(cursor);
+    cursor.setPosition(at + 2);
+    const QRect right = text->cursorRect(cursor);
+    int least = 255;
+    for (int y = left.top(); y <= left.bottom(); ++y) {
+      for (int x = left.left() + 1; x < right.left(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+    }
+    return least;
+  };
+  const int before = darkest(4);
+  const int inside = darkest(5);
+  EXPECT_GT(before, inside + 40) << before << " " << inside;
+
+
+  form_->findChild<QAction*>(QStringLiteral("WholeFile1"))->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Histogram().Total == 4096 && !form_->Counting(); }));
+  Settle();
+  EXPECT_FALSE(form_->ByteViews()->Bytes()->Dimmed(0x104));
 }
