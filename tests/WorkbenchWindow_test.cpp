@@ -126,8 +126,11 @@ TEST_F(WorkbenchWindowTest, EveryPaneRepaintsAfterShrinkAndGrow) {
       if (!label->isVisible() || label->text().isEmpty()) continue;
       EXPECT_LT(BlackShare(shot, label), 0.5) << label->text().toStdString();
       // The figure's background is the window's, not a stripe of the graph.
-      const QPoint corner = label->mapTo(form_.get(), QPoint(label->width() - 1, label->height() - 1));
-      if (shot.rect().contains(corner)) {
+      // (A label scrolled partly out of the panel's view has its corner
+      // hidden.)
+      const QPoint inside(label->width() - 1, label->height() - 1);
+      const QPoint corner = label->mapTo(form_.get(), inside);
+      if (shot.rect().contains(corner) && label->visibleRegion().contains(inside)) {
         EXPECT_EQ(shot.pixel(corner), window) << label->text().toStdString();
       }
     }
@@ -558,4 +561,44 @@ TEST_F(WorkbenchWindowTest, TheBytesPaneMarksWhereTheRangeStarts) {
   ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Histogram().Total == 4096 && !form_->Counting(); }));
   Settle();
   EXPECT_FALSE(form_->ByteViews()->Bytes()->Dimmed(0x104));
+}
+
+// At 800 x 500 with every pane on the bytes pane shows a whole row, offset
+// to text, beside no pane that cuts it; at 1280 x 720 the regions table's
+// eight columns fit without scrolling sideways on a file of many regions.
+TEST_F(WorkbenchWindowTest, TheBytesRowAndTheRegionsColumnsFitTheirPanes) {
+  // Text, zeros, noise and more text: regions of several kinds.
+  std::string bytes;
+  for (int i = 0; i < 3; ++i) {
+    for (int line = 0; line < 800; ++line) bytes += "The quick brown fox jumps over the lazy dog. ";
+    bytes.append(60000, '\0');
+    std::uint32_t state = 12345 + i;
+    for (int j = 0; j < 60000; ++j) {
+      state = state * 1664525u + 1013904223u;
+      bytes += static_cast<char>(state >> 24);
+    }
+  }
+  for (const QSize size : {QSize(800, 500), QSize(1280, 720)}) {
+    SCOPED_TRACE(size.width());
+    Open(bytes, kEveryPane, size.width(), size.height());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Regions()->Found().has_value(); }, 10000));
+    Settle();
+    const BytesPane& pane = *form_->ByteViews()->Bytes();
+    EXPECT_GE(pane.widget()->width(), pane.RowWidth()) << form_->Statistics()->width() << " " << form_->ByteViews()->Pairs()->width() ;
+    const QRect bytesRect(pane.mapTo(form_.get(), QPoint(0, 0)), pane.size());
+    const QRect statisticsRect(form_->Statistics()->mapTo(form_.get(), QPoint(0, 0)), form_->Statistics()->size());
+    EXPECT_FALSE(bytesRect.intersects(statisticsRect));
+    const QTableWidget& table = *form_->Regions()->Panel()->Table();
+    ASSERT_GE(table.rowCount(), 4);
+    if (size.width() == 1280) {
+      EXPECT_FALSE(table.horizontalScrollBar()->isVisible());
+      int columns = 0;
+      for (int column = 0; column < table.columnCount(); ++column) columns += table.columnWidth(column);
+      EXPECT_LE(columns, table.viewport()->width());
+      // The value table keeps a useful number of rows.
+      const QTableView& values = *form_->Statistics()->Table();
+      EXPECT_GE(values.viewport()->height() / values.verticalHeader()->defaultSectionSize(), 8);
+    }
+    form_.reset();
+  }
 }
