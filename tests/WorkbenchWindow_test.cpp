@@ -563,9 +563,10 @@ TEST_F(WorkbenchWindowTest, TheBytesPaneMarksWhereTheRangeStarts) {
   EXPECT_FALSE(form_->ByteViews()->Bytes()->Dimmed(0x104));
 }
 
-// At 800 x 500 with every pane on the bytes pane shows a whole row, offset
-// to text, beside no pane that cuts it; at 1280 x 720 the regions table's
-// eight columns fit without scrolling sideways on a file of many regions.
+// At 800 x 500 and larger, with every pane on, the bytes pane shows a whole
+// row, offset to text, beside no pane that cuts it; from 1280 x 720 on the
+// regions table's eight columns fit without scrolling sideways on a file of
+// many regions.
 TEST_F(WorkbenchWindowTest, TheBytesRowAndTheRegionsColumnsFitTheirPanes) {
   // Text, zeros, noise and more text: regions of several kinds.
   std::string bytes;
@@ -578,19 +579,19 @@ TEST_F(WorkbenchWindowTest, TheBytesRowAndTheRegionsColumnsFitTheirPanes) {
       bytes += static_cast<char>(state >> 24);
     }
   }
-  for (const QSize size : {QSize(800, 500), QSize(1280, 720)}) {
+  for (const QSize size : {QSize(800, 500), QSize(1280, 720), QSize(1600, 1000)}) {
     SCOPED_TRACE(size.width());
     Open(bytes, kEveryPane, size.width(), size.height());
     ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Regions()->Found().has_value(); }, 10000));
     Settle();
     const BytesPane& pane = *form_->ByteViews()->Bytes();
-    EXPECT_GE(pane.widget()->width(), pane.RowWidth()) << form_->Statistics()->width() << " " << form_->ByteViews()->Pairs()->width() ;
+    EXPECT_GE(pane.widget()->width(), pane.RowWidth());
     const QRect bytesRect(pane.mapTo(form_.get(), QPoint(0, 0)), pane.size());
     const QRect statisticsRect(form_->Statistics()->mapTo(form_.get(), QPoint(0, 0)), form_->Statistics()->size());
     EXPECT_FALSE(bytesRect.intersects(statisticsRect));
     const QTableWidget& table = *form_->Regions()->Panel()->Table();
     ASSERT_GE(table.rowCount(), 4);
-    if (size.width() == 1280) {
+    if (size.width() >= 1280) {
       EXPECT_FALSE(table.horizontalScrollBar()->isVisible());
       int columns = 0;
       for (int column = 0; column < table.columnCount(); ++column) columns += table.columnWidth(column);

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "BytesPane.h"
@@ -96,7 +97,8 @@ void ShareBeside(const TPaneLayout& panes) {
       TPaneLayout under = panes;
       under.Bytes = panes.Window->findChild<BytesPane*>();
       under.Pairs = panes.Window->findChild<PairMapView*>();
-      if (under.Bytes && under.Pairs) ShareUnderGraph(under);
+      // Once the docks have their new widths: the split reads them.
+      if (under.Bytes && under.Pairs) QTimer::singleShot(0, panes.Window, [under] { ShareUnderGraph(under); });
     }
   }
   if (panes.Statistics->isHidden()) return;
