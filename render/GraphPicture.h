@@ -62,8 +62,8 @@ struct GraphPicture {
   // The window's gridlines: their labels never cover a bar (each stands on
   // its line where the bars are lower, or is left out), and with CountAxis
   // the lines are dotted across the bars they cross and their counts are
-  // left to the axis beside the bars (CountAxis.h). Pictures written to
-  // files keep the labels at the right end.
+  // left to the axis beside the bars (CountAxis.h). The window and
+  // vistrel-stat --png set it; the count axis is the window's alone.
   bool ClearGrid = false;
   bool CountAxis = false;
 

@@ -388,7 +388,7 @@ TEST_F(WorkbenchWindowTest, TheCountAxisNamesCountsAndScaleOnEveryScale) {
     EXPECT_TRUE(readout.startsWith(QStringLiteral("Count, ") +
                                    QString::fromLatin1(std::array{"Linear", "Square Root", "Logarithmic"}[scale])))
         << readout.toStdString();
-    EXPECT_TRUE(readout.contains(QStringLiteral("Height: "))) << readout.toStdString();
+    EXPECT_TRUE(readout.contains(QStringLiteral("\nAt this height: "))) << readout.toStdString();
     if (scale == 2) {
       // The line of 10 crosses bar FF dotted in the background's colour.
       const auto ten = std::find_if(ticks.begin(), ticks.end(), [](const CountGridLine& t) { return t.Count == 10; });
@@ -602,4 +602,16 @@ TEST_F(WorkbenchWindowTest, TheBytesRowAndTheRegionsColumnsFitTheirPanes) {
     }
     form_.reset();
   }
+}
+
+// Fit to Window fits the bars beside the count axis: all 256 and the axis
+// show without a scroll bar.
+TEST_F(WorkbenchWindowTest, FitToWindowLeavesRoomForTheCountAxis) {
+  Open(Ramp(1 << 12), "FitToWindow=1\nCountAxis=1\n", 1280, 720);
+  GraphView& graph = *form_->Graph();
+  const int width = graph.viewport()->width();
+  EXPECT_EQ(form_->Settings().BarWidth, (width - kCountAxisWidth) / 256);
+  EXPECT_FALSE(graph.horizontalScrollBar()->isVisible());
+  EXPECT_LE(graph.AxisRect().right(), width - 1);
+  EXPECT_EQ(graph.AxisRect().left(), GraphWidth(graph.Picture()));
 }

@@ -1,7 +1,6 @@
 #include "GraphView.h"
 
 #include <QCursor>
-#include <QLocale>
 #include <cmath>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -16,6 +15,7 @@
 #include "OccurrenceStrip.h"
 #include "ReadoutTexts.h"
 #include "RegionBand.h"
+#include "UserLocale.h"
 
 GraphView::GraphView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
@@ -218,8 +218,8 @@ QString GraphView::ReadoutText(const QPoint& local, int& value) const {
     // The count a bar as high as the pointer stands for.
     const int barsHeight = BarsHeight(picture_, viewport()->height());
     const double count = CountAtHeight(picture_, barsHeight - local.y(), barsHeight);
-    return CountAxisTitle(picture_) + QStringLiteral("\nHeight: ") +
-           QLocale().toString(static_cast<qulonglong>(std::llround(count)));
+    return CountAxisTitle(picture_) + QStringLiteral("\nAt this height: ") +
+           UserLocale().toString(static_cast<qulonglong>(std::llround(count)));
   }
   const int v = ReadoutValue(local.x());
   value = v >= 0 && v <= 255 ? v : -1;
@@ -262,6 +262,10 @@ GraphPicture GraphView::WholePicture() const {
   GraphPicture picture = picture_;
   picture.MarkedValue = -1;
   picture.StripWidth = 0;  // a picture of every bar has strips as wide
+  // A picture written to a file looks as vistrel-stat draws it.
+  picture.CountAxis = false;
+  picture.MapLegend = false;
+  picture.ReferenceCutSign = false;
   return picture;
 }
 

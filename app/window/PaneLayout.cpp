@@ -49,10 +49,15 @@ void ShareUnderGraph(const TPaneLayout& panes) {
     side << dock;
     sideWidth = std::max(sideWidth, dock->sizeHint().width());
   }
-  const bool narrow = !side.isEmpty() && panes.Window->width() - sideWidth < wanted;
+  const bool squeezed = !side.isEmpty() && panes.Window->width() - sideWidth < wanted;
+  // First the side narrows (it scrolls) and keeps the window's height; only
+  // where that leaves it too little do the panes under the graph take the
+  // corner.
+  const int room = panes.Window->width() - wanted - 2 * kSeparatorRoom;
+  const bool narrow = squeezed && room < kSideLeast;
   panes.Window->setCorner(Qt::BottomRightCorner, narrow ? Qt::BottomDockWidgetArea : Qt::RightDockWidgetArea);
-  if (narrow) {
-    const int width = static_cast<int>(kNarrowSideShare * panes.Window->width());
+  if (squeezed) {
+    const int width = narrow ? static_cast<int>(kNarrowSideShare * panes.Window->width()) : room;
     panes.Window->resizeDocks(side, QList<int>(side.size(), width), Qt::Horizontal);
   }
   const int client = ClientHeight(*panes.Window);

@@ -31,13 +31,17 @@ inline constexpr int kGraphMinimumHeight = 200;
 // docks keep.
 inline constexpr int kPairMapLeast = 220;
 inline constexpr double kNarrowSideShare = 0.32;
+// The least width the side docks are narrowed to beside the panes under the
+// graph before those take the corner.
+inline constexpr int kSideLeast = 260;
 // The share of the window's width the side docks take at most to show the
 // regions table's columns.
 inline constexpr double kRegionsSideShare = 0.45;
 
 // Sizes the panes under the graph: in a window too narrow for them beside
-// the side docks, they take its whole width and the side docks narrow (see
-// kNarrowSideShare); the bytes pane as wide as a whole row
+// the side docks, the side docks narrow, to kSideLeast at the least; where
+// even that is too wide, the panes under the graph take the whole width and
+// the side keeps kNarrowSideShare of it; the bytes pane as wide as a whole row
 // (offset, 16 bytes and their text), the byte-pair map the rest; both as tall
 // as kUnderGraphShare of the height allows, never leaving the graph less
 // than kGraphMinimumHeight while their own minimum allows it.
