@@ -97,6 +97,56 @@ std::array<MapOffsetLabel, 5> MapOffsetLabels(const GraphPicture& picture) {
 
 namespace {
 
+QFont OffsetsFont() {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(10);
+  font.setStyleStrategy(QFont::NoSubpixelAntialias);
+  return font;
+}
+
+constexpr int kLegendBar = 48;  // the colour bar's width in pixels
+
+// The end's offset label's box in the offsets row.
+QRect EndLabelBox(const GraphPicture& picture, const QFontMetrics& metrics, const QRect& band) {
+  const MapOffsetLabel end = MapOffsetLabels(picture)[4];
+  const int w = metrics.horizontalAdvance(end.Text) + 2;
+  return {end.X - w - 1, band.top() + 3, w, band.height() - 3};
+}
+
+}  // namespace
+
+QRect MapLegendRect(const GraphPicture& picture, int height) {
+  const QRect band = MapOffsetsRect(picture, height);
+  if (!picture.MapLegend || band.isEmpty() || picture.Map.Length == 0) return {};
+  const QFontMetrics metrics(OffsetsFont());
+  const int width = metrics.horizontalAdvance(QStringLiteral("0")) + kLegendBar +
+                    metrics.horizontalAdvance(QStringLiteral("8 bits")) + 8;
+  const QRect end = EndLabelBox(picture, metrics, band);
+  const int left = end.left() - 16 - width;
+  // Room beside the start's offset, whose text is at most "0x0".
+  if (left < 2 + metrics.horizontalAdvance(QStringLiteral("0x0")) + 16) return {};
+  return {left, band.top() + 1, width, band.height() - 1};
+}
+
+namespace {
+
+// The strip's colour bar: "0", the colours from none to 8 bits a byte, "8
+// bits".
+void PaintMapLegend(QPainter& painter, const GraphPicture& picture, const QRect& legend, const QFontMetrics& metrics) {
+  const QString low = QStringLiteral("0");
+  const QString high = QStringLiteral("8 bits");
+  const int lowWidth = metrics.horizontalAdvance(low);
+  painter.drawText(QRect(legend.left(), legend.top(), lowWidth + 2, legend.height()), Qt::AlignCenter, low);
+  const int barLeft = legend.left() + lowWidth + 4;
+  for (int i = 0; i < kLegendBar; ++i) {
+    painter.fillRect(QRect(barLeft + i, legend.top() + 3, 1, legend.height() - 6),
+                     EntropyColor(8.0 * i / (kLegendBar - 1)));
+  }
+  painter.drawText(QRect(barLeft + kLegendBar + 2, legend.top(), legend.right() - barLeft - kLegendBar - 1,
+                         legend.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, high);
+}
+
 // The offsets under the strip: a tick at the start, each quarter and the
 // end, each labelled unless its text would run into a neighbour's (the
 // start's and the end's are always there). The same labels whatever part of
@@ -108,9 +158,7 @@ void PaintMapOffsets(QPainter& painter, const GraphPicture& picture, int height,
   const QColor ink = picture.Bars[0];
   painter.fillRect(inside, picture.Back);
   if (picture.Map.Length == 0) return;
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(10);
-  font.setStyleStrategy(QFont::NoSubpixelAntialias);
+  const QFont font = OffsetsFont();
   const QFontMetrics metrics(font);
   painter.setFont(font);
   painter.setPen(ink);
@@ -124,10 +172,12 @@ void PaintMapOffsets(QPainter& painter, const GraphPicture& picture, int height,
     boxes[i] = QRect(left, band.top() + 3, w, band.height() - 3);
   }
   std::array<bool, 5> shown = {true, false, false, false, true};
+  const QRect legend = MapLegendRect(picture, height);
   const auto fits = [&](std::size_t i) {
     for (std::size_t j = 0; j < labels.size(); ++j) {
       if (shown[j] && boxes[j].adjusted(-4, 0, 4, 0).intersects(boxes[i])) return false;
     }
+    if (legend.adjusted(-8, 0, 8, 0).intersects(boxes[i])) return false;
     return boxes[i].left() >= 0 && boxes[i].right() < band.right();
   };
   for (const std::size_t i : {std::size_t{2}, std::size_t{1}, std::size_t{3}}) shown[i] = fits(i);
@@ -136,6 +186,7 @@ void PaintMapOffsets(QPainter& painter, const GraphPicture& picture, int height,
     painter.fillRect(QRect(x, band.top(), 1, 3) & area, ink);
     if (shown[i]) painter.drawText(boxes[i], Qt::AlignHCenter | Qt::AlignVCenter, labels[i].Text);
   }
+  if (legend.intersects(area)) PaintMapLegend(painter, picture, legend, metrics);
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ struct MapOffsetLabel {
 };
 std::array<MapOffsetLabel, 5> MapOffsetLabels(const GraphPicture& picture);
 
+// Where the strip's colour bar stands (see MapLegend), the labels "0" and
+// "8 bits" with it; empty without MapLegend, without a map or without room.
+QRect MapLegendRect(const GraphPicture& picture, int height);
+
 // Paints the part area of the strip and its offset labels of a picture
 // height pixels high; coordinates as for PaintGraph.
 void PaintMapStrip(QPainter& painter, const GraphPicture& picture, int height, const QRect& area);

@@ -46,6 +46,39 @@ void PaintGridLines(QPainter& painter, const GraphPicture& picture, const std::v
   }
 }
 
+// The left edge of the rightmost stretch width pixels wide over which no
+// bar is taller than height; -1 when there is none.
+int LabelPlace(const GraphPicture& picture, const std::array<int, 256>& heights, int height, int width) {
+  const int w = picture.BarWidth;
+  int right = GraphWidth(picture);  // the end of the stretch of low bars
+  for (int v = 255; v >= 0; --v) {
+    if (heights[v] > height) {
+      right = v * w;
+      continue;
+    }
+    if (right - v * w >= width) return right - width;
+  }
+  return -1;
+}
+
+// The gridlines where they cross the bars, dotted in the background's
+// colour, so that the lowest lines of the logarithmic scale still show
+// across a graph of tall bars.
+void PaintGridOverBars(QPainter& painter, const GraphPicture& picture, const std::vector<CountGridLine>& lines,
+                       int barsHeight, const QRect& area) {
+  const std::array<int, 256> heights = BarHeights(picture, barsHeight);
+  const int w = picture.BarWidth;
+  const int first = std::max(0, area.left() / w);
+  const int last = std::min(255, area.right() / w);
+  for (const CountGridLine& line : lines) {
+    const int y = barsHeight - line.Height;
+    for (int v = first; v <= last; ++v) {
+      if (heights[v] < line.Height) continue;
+      for (int x = v * w + 1 - (v * w) % 2; x < (v + 1) * w; x += 2) painter.fillRect(QRect(x, y, 1, 1), picture.Back);
+    }
+  }
+}
+
 // Each gridline's count at the right end of the graph, over the bars, on a
 // patch of the background so that it stays readable.
 void PaintGridLabels(QPainter& painter, const GraphPicture& picture, const std::vector<CountGridLine>& lines,
@@ -55,10 +88,18 @@ void PaintGridLabels(QPainter& painter, const GraphPicture& picture, const std::
   const QFontMetrics metrics(font);
   painter.setFont(font);
   painter.setPen(picture.Bars[0]);
+  const std::array<int, 256> heights = BarHeights(picture, barsHeight);
   for (const CountGridLine& line : lines) {
     const QString label = CountGridLabel(line.Count);
     const int width = metrics.horizontalAdvance(label) + 4;
-    const QRect box(GraphWidth(picture) - width, barsHeight - line.Height - kLabelPixels - 2, width, kLabelPixels + 2);
+    int left = GraphWidth(picture) - width;
+    if (picture.ClearGrid) {
+      // The rightmost stretch of bars that stay under the line, so that the
+      // label above it covers none.
+      left = LabelPlace(picture, heights, line.Height, width);
+      if (left < 0) continue;
+    }
+    const QRect box(left, barsHeight - line.Height - kLabelPixels - 2, width, kLabelPixels + 2);
     painter.fillRect(box, picture.Back);
     painter.drawText(box.adjusted(0, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, label);
   }
@@ -175,6 +216,26 @@ void PaintReference(QPainter& painter, const GraphPicture& picture, int barsHeig
   painter.restore();
 }
 
+// An upward chevron at the top of each value whose outline is cut there.
+void PaintReferenceCuts(QPainter& painter, const GraphPicture& picture, const QRect& area) {
+  const int w = picture.BarWidth;
+  const int first = std::max(0, area.left() / w);
+  const int last = std::min(255, area.right() / w);
+  for (int v = first; v <= last; ++v) {
+    if (!ReferenceCut(picture, v)) continue;
+    // Whole at the graph's ends too.
+    const int centre = std::clamp(v * w + (w - 1) / 2, 5, GraphWidth(picture) - 6);
+    // Rows of 1, 3, 5, 7 and 9 pixels under the apex, 3 rows below the
+    // outline's top line, with a rim of the background around them.
+    for (int row = 0; row < 5; ++row) {
+      painter.fillRect(QRect(centre - row - 1, 3 + row, 2 * row + 3, 1), picture.Back);
+    }
+    for (int row = 0; row < 5; ++row) {
+      painter.fillRect(QRect(centre - row, 4 + row, 2 * row + 1, 1), picture.ReferenceColor);
+    }
+  }
+}
+
 void PaintRuler(QPainter& painter, const GraphPicture& picture, int top, const QRect& area) {
   const QColor ink = picture.Bars[0];
   const int w = picture.BarWidth;
@@ -224,8 +285,15 @@ void PaintGraph(QPainter& painter, const GraphPicture& picture, int height, cons
     const std::vector<CountGridLine> grid = CountGridLines(picture, barsHeight);
     PaintGridLines(painter, picture, grid, barsHeight);
     PaintBars(painter, picture, barsHeight, inside);
-    if (HasReference(picture) && inside.top() < barsHeight) PaintReference(painter, picture, barsHeight, inside);
-    PaintGridLabels(painter, picture, grid, barsHeight);
+    if (HasReference(picture) && inside.top() < barsHeight) {
+      PaintReference(painter, picture, barsHeight, inside);
+      if (picture.ReferenceCutSign && barsHeight > 12) PaintReferenceCuts(painter, picture, inside);
+    }
+    if (picture.ClearGrid && picture.CountAxis) {
+      PaintGridOverBars(painter, picture, grid, barsHeight, inside);
+    } else {
+      PaintGridLabels(painter, picture, grid, barsHeight);
+    }
     const QRect ruler = RulerRect(picture, height);
     if (!ruler.isEmpty() && inside.bottom() >= ruler.top()) PaintRuler(painter, picture, ruler.top(), inside);
   }

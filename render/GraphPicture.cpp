@@ -120,7 +120,21 @@ int ReferenceHeightIn(const GraphPicture& picture, const Scaling& scaling, int v
                       barsHeight);
 }
 
+// The reference's count of value v as a count of the shown histogram's
+// size, against scaling's ReferencePeak.
+long double ReferenceCountIn(const GraphPicture& picture, const Scaling& scaling, int v) {
+  const auto count = static_cast<long double>(picture.Reference.Counts[v]);
+  if (scaling.ReferenceAlone) return count;
+  return count / static_cast<long double>(picture.Reference.Total) * static_cast<long double>(picture.Histogram.Total);
+}
+
 }  // namespace
+
+bool ReferenceCut(const GraphPicture& picture, int v) {
+  if (v < 0 || v > 255 || !HasReference(picture)) return false;
+  const Scaling scaling = ScalingOf(picture);
+  return scaling.ReferencePeak > 0 && ReferenceCountIn(picture, scaling, v) > scaling.ReferencePeak;
+}
 
 bool HasReference(const GraphPicture& picture) { return picture.Reference.Total > 0; }
 
@@ -170,6 +184,50 @@ std::vector<CountGridLine> CountGridLines(const GraphPicture& picture, int barsH
     if (decade > UINT64_MAX / 10) break;
   }
   return lines;
+}
+
+std::vector<CountGridLine> CountAxisTicks(const GraphPicture& picture, int barsHeight) {
+  if (picture.Scale != GraphScale::Linear) {
+    GraphPicture gridded = picture;
+    gridded.CountGrid = true;
+    return CountGridLines(gridded, barsHeight);
+  }
+  std::vector<CountGridLine> ticks;
+  const long double peak = ScalingOf(picture).Peak;
+  if (peak <= 1 || barsHeight <= 0) return ticks;
+  // The smallest round step that keeps the ticks apart.
+  std::uint64_t step = 0;
+  for (std::uint64_t decade = 1; step == 0 && static_cast<long double>(decade) < peak; decade *= 10) {
+    for (const std::uint64_t factor : {1, 2, 5}) {
+      if (ScaledHeight(picture, static_cast<long double>(decade * factor), peak, barsHeight) >= kGridGap) {
+        step = decade * factor;
+        break;
+      }
+    }
+    if (decade > UINT64_MAX / 10) break;
+  }
+  if (step == 0) return ticks;
+  for (std::uint64_t count = step; static_cast<long double>(count) < peak; count += step) {
+    const int height = ScaledHeight(picture, static_cast<long double>(count), peak, barsHeight);
+    if (height > barsHeight - kGridGap / 2) break;
+    ticks.push_back({count, height});
+  }
+  return ticks;
+}
+
+double CountAtHeight(const GraphPicture& picture, int height, int barsHeight) {
+  const long double peak = ScalingOf(picture).Peak;
+  if (barsHeight <= 0 || height <= 0 || peak <= 0) return 0;
+  const long double share = std::min<long double>(1, static_cast<long double>(height) / barsHeight);
+  switch (picture.Scale) {
+    case GraphScale::Linear:
+      return static_cast<double>(share * peak);
+    case GraphScale::SquareRoot:
+      return static_cast<double>(share * share * peak);
+    case GraphScale::Logarithmic:
+      return static_cast<double>(std::expm1(share * std::log1p(peak)));
+  }
+  return 0;
 }
 
 QString CountGridLabel(std::uint64_t count) {

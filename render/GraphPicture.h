@@ -59,6 +59,13 @@ struct GraphPicture {
   // logarithmic scales (see CountGridLines); the window and its pictures
   // draw them.
   bool CountGrid = false;
+  // The window's gridlines: their labels never cover a bar (each stands on
+  // its line where the bars are lower, or is left out), and with CountAxis
+  // the lines are dotted across the bars they cross and their counts are
+  // left to the axis beside the bars (CountAxis.h). The window and
+  // vistrel-stat --png set it; the count axis is the window's alone.
+  bool ClearGrid = false;
+  bool CountAxis = false;
 
   QColor Back{127, 191, 223};
   QColor Bars[2] = {QColor(128, 64, 32), QColor(135, 75, 45)};  // even, odd values
@@ -74,6 +81,11 @@ struct GraphPicture {
   // strip.
   bool MapStrip = false;
   EntropyMapData Map;
+  // A colour bar of the strip's scale, 0 to 8 bits a byte, in the offsets'
+  // row left of the end's offset (the window shows it; pictures written to
+  // files keep their long-standing look). Left out where the row has no
+  // room for it beside the start's and end's offsets.
+  bool MapLegend = false;
   // Offsets [SelectionBegin, SelectionEnd) are highlighted on the strip;
   // none when the range is empty.
   std::uint64_t SelectionBegin = 0;
@@ -86,6 +98,10 @@ struct GraphPicture {
   // the bars as they are.
   ByteHistogram Reference;
   QColor ReferenceColor{210, 0, 210};
+  // A chevron at the top of each value whose outline is cut there, being
+  // taller than the full height (see ReferenceCut); the window draws them,
+  // pictures written to files keep their long-standing look.
+  bool ReferenceCutSign = false;
   // A reference is chosen, though it may be empty (an empty file): the
   // readout then says it has no share to give. A Reference with a Total
   // above 0 is chosen either way.
@@ -175,6 +191,12 @@ bool HasReference(const GraphPicture& picture);
 // reference is scaled against its own peak.
 int ReferenceHeight(const GraphPicture& picture, int v, int barsHeight);
 
+// Whether the reference's outline over value v stands above the full
+// height and is cut at the top: its share, as a count of the shown
+// histogram, is above the peak the bars are scaled to (possible with
+// IgnoreZero, where value 0 takes no part in either peak).
+bool ReferenceCut(const GraphPicture& picture, int v);
+
 // BarHeight and ReferenceHeight of every value, with the peaks looked at
 // once rather than once a value: what a painting of many bars wants.
 std::array<int, 256> BarHeights(const GraphPicture& picture, int barsHeight);
@@ -197,6 +219,17 @@ struct CountGridLine {
 // or without a peak.
 inline constexpr int kGridGap = 24;
 std::vector<CountGridLine> CountGridLines(const GraphPicture& picture, int barsHeight);
+
+// The ticks of the count axis beside the bars, lowest first: on the
+// square-root and logarithmic scales the gridlines' counts (as if CountGrid
+// were on), on the linear scale the multiples of the smallest round step
+// (1, 2 or 5 times a power of ten) whose ticks stand kGridGap pixels apart,
+// below the top as the gridlines are. None without a peak.
+std::vector<CountGridLine> CountAxisTicks(const GraphPicture& picture, int barsHeight);
+
+// The count a bar height pixels high stands for, in the picture's scale: the
+// inverse of BarHeight's scaling (0 at 0, the peak at barsHeight).
+double CountAtHeight(const GraphPicture& picture, int height, int barsHeight);
 
 // A gridline's label: the count with k, M, G or T for a thousand, a
 // million, ... ("500", "2k", "10M"); the same in every locale.

@@ -36,8 +36,11 @@ std::uint64_t OccurrencesAt(const GraphPicture& picture, int x, std::uint64_t& b
 
 QString OccurrenceHoverText(int value, std::uint64_t count, std::uint64_t blocks) {
   const QString hex = u'$' + QString::number(value, 16).toUpper().rightJustified(2, u'0');
-  const QString where = blocks > 1 ? QStringLiteral("in these %1 blocks").arg(blocks) : QStringLiteral("in this block");
-  return QStringLiteral("%1: %2 %3").arg(hex, UserLocale().toString(static_cast<qulonglong>(count)), where);
+  const QLocale locale = UserLocale();
+  const QString where = blocks > 1
+                            ? QStringLiteral("in these %1 blocks").arg(locale.toString(static_cast<qulonglong>(blocks)))
+                            : QStringLiteral("in this block");
+  return QStringLiteral("%1: %2 %3").arg(hex, locale.toString(static_cast<qulonglong>(count)), where);
 }
 
 void PaintOccurrences(QPainter& painter, const GraphPicture& picture, int height, const QRect& area) {

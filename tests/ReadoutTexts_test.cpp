@@ -152,7 +152,7 @@ TEST_F(ReadoutTexts, HoverTextShowsFullCountsAndSafeShares) {
   histogram.Counts[0] = (std::uint64_t{1} << 32) + 5;
   histogram.Counts[1] = 1;
   histogram.Total = 0;  // counts without a size: the share has no divisor
-  EXPECT_EQ(U8(HoverText(histogram, 0)), "Count: 4294967301\r\nNum: 000\r\nHex: $00\r\nChr: NULL\r\nPercent: 0.00%");
+  EXPECT_EQ(U8(HoverText(histogram, 0)), "Count: 4,294,967,301\r\nNum: 000\r\nHex: $00\r\nChr: NULL\r\nPercent: 0.00%");
   histogram.Total = (std::int64_t{1} << 32) + 6;
   EXPECT_TRUE(HoverText(histogram, 0).endsWith(QStringLiteral("Percent: 100.00%")));
   EXPECT_TRUE(HoverText(histogram, 1).endsWith(QStringLiteral("Percent: 0.00%")));
@@ -258,9 +258,9 @@ TEST_P(ReadoutTextsLocale, NumbersUseTheUsersSeparators) {
   EXPECT_EQ(U8(texts[0]), U8(QStringLiteral("Data Size: ") + QString::fromUtf16(c.size)));
   EXPECT_EQ(U8(texts[1]), U8(QStringLiteral("Data Density: ") + QString::fromUtf16(c.density)));
   EXPECT_EQ(U8(texts[3]), U8(QStringLiteral("Y: ") + QString::fromUtf16(c.peak)));
-  // The count in the readout is a plain number in every locale.
+  // The count in the readout is grouped as the status bar's size is.
   EXPECT_EQ(U8(HoverText(histogram, 'A')),
-            U8(QStringLiteral("Count: 1048576\r\nNum: 065\r\nHex: $41\r\nChr: A\r\nPercent: ") +
+            U8(QStringLiteral("Count: ") + QString::fromUtf16(c.size) + QStringLiteral("\r\nNum: 065\r\nHex: $41\r\nChr: A\r\nPercent: ") +
                QString::fromUtf16(c.percent)));
 }
 

@@ -3,6 +3,7 @@
 // pinned value come and go with it.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDockWidget>
 #include <QLabel>
@@ -16,8 +17,12 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -31,6 +36,7 @@
 #include "GraphPainter.h"
 #include "GraphView.h"
 #include "BlockCounts.h"
+#include "CountAxis.h"
 #include "Main.h"
 #include "OpenWindow.h"
 #include "PinnedValue.h"
@@ -39,6 +45,7 @@
 #include "RegionsView.h"
 #include "StatisticsPanel.h"
 #include "StatusPanels.h"
+#include "LocaleGuard.h"
 #include "TempDir.h"
 
 namespace {
@@ -47,8 +54,9 @@ const QRgb kBack = qRgb(127, 191, 223);
 
 class WorkbenchWindowTest : public ::testing::Test {
  protected:
+  // options come first: of a key given twice the first counts.
   TFormMain& Open(const std::string& bytes, const std::string& options, int width, int height) {
-    dir_.Write("config.ini", "[General]\nBarWidth=4\n" + options + "[Window]\nWidth=" + std::to_string(width) +
+    dir_.Write("config.ini", "[General]\n" + options + "BarWidth=4\n[Window]\nWidth=" + std::to_string(width) +
                                  "\nHeight=" + std::to_string(height) + "\nLeft=0\nTop=0\n");
     file_ = dir_.Write("shown.bin", bytes);
     form_ = OpenWindow(dir_, file_, &errors_);
@@ -118,8 +126,11 @@ TEST_F(WorkbenchWindowTest, EveryPaneRepaintsAfterShrinkAndGrow) {
       if (!label->isVisible() || label->text().isEmpty()) continue;
       EXPECT_LT(BlackShare(shot, label), 0.5) << label->text().toStdString();
       // The figure's background is the window's, not a stripe of the graph.
-      const QPoint corner = label->mapTo(form_.get(), QPoint(label->width() - 1, label->height() - 1));
-      if (shot.rect().contains(corner)) {
+      // (A label scrolled partly out of the panel's view has its corner
+      // hidden.)
+      const QPoint inside(label->width() - 1, label->height() - 1);
+      const QPoint corner = label->mapTo(form_.get(), inside);
+      if (shot.rect().contains(corner) && label->visibleRegion().contains(inside)) {
         EXPECT_EQ(shot.pixel(corner), window) << label->text().toStdString();
       }
     }
@@ -323,3 +334,284 @@ TEST_F(WorkbenchWindowTest, TheWheelScrollsTheBytesAndTheStatusBarSaysWhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts that rise with the value, the last six values the tallest: on the
+// square-root scale the gridline labels once stood over bars FA-FF.
+std::string RisingToTheEnd() {
+  std::string bytes;
+  for (int v = 0; v < 256; ++v) bytes.append(v >= 0xFA ? 100000 : 1 + v * 50, static_cast<char>(v));
+  return bytes;
+}
+
+// Whether column x of the bars shows bar colour from the bottom up to height
+// rows: nothing drawn over the bar.
+bool BarIsWhole(const QImage& image, const GraphPicture& picture, int x, int barsHeight, int height) {
+  for (int row = 1; row <= height; ++row) {
+    const QRgb pixel = image.pixel(x, barsHeight - row);
+    if (pixel != picture.Bars[0].rgb() && pixel != picture.Bars[1].rgb()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The count axis beside the bars gives counts and the scale's name on every
+// scale; the gridlines' labels are in it, never over a bar, and the lowest
+// lines of the logarithmic scale show across the tall bars.
+TEST_F(WorkbenchWindowTest, TheCountAxisNamesCountsAndScaleOnEveryScale) {
+  for (const int scale : {0, 1, 2}) {
+    SCOPED_TRACE(scale);
+    Open(RisingToTheEnd(), "CountAxis=1\nScale=" + std::to_string(scale) + "\n", 1280, 720);
+    GraphView& graph = *form_->Graph();
+    const GraphPicture& picture = graph.Picture();
+    ASSERT_TRUE(picture.CountAxis);
+    const int barsHeight = BarsHeight(picture, graph.viewport()->height());
+    const QRect axis = graph.AxisRect();
+    // Right after the 256 bars of width 4.
+    EXPECT_EQ(axis.left(), 1024);
+    const std::vector<CountGridLine> ticks = CountAxisTicks(picture, barsHeight);
+    ASSERT_GE(ticks.size(), 2u);
+    const QImage image = graph.viewport()->grab().toImage();
+    for (const CountGridLine& tick : ticks) {
+      EXPECT_EQ(image.pixel(axis.left() + 2, barsHeight - tick.Height), picture.Bars[0].rgb()) << tick.Count;
+      EXPECT_LE(CountAtHeight(picture, tick.Height, barsHeight), tick.Count * 1.1) << tick.Count;
+    }
+    // Bars FA-FF stand whole (even columns; the dotted lines take odd ones).
+    for (int v = 0xFA; v <= 0xFF; ++v) {
+      EXPECT_TRUE(BarIsWhole(image, picture, v * 4, barsHeight, BarHeight(picture, v, barsHeight))) << v;
+    }
+    // The readout over the axis names the scale and the count at that height.
+    QTest::mouseMove(graph.viewport(), QPoint(axis.left() + 10, barsHeight / 2));
+    const QString readout = graph.viewport()->toolTip();
+    EXPECT_TRUE(readout.startsWith(QStringLiteral("Count, ") +
+                                   QString::fromLatin1(std::array{"Linear", "Square Root", "Logarithmic"}[scale])))
+        << readout.toStdString();
+    EXPECT_TRUE(readout.contains(QStringLiteral("\nAt this height: "))) << readout.toStdString();
+    if (scale == 2) {
+      // The line of 10 crosses bar FF dotted in the background's colour.
+      const auto ten = std::find_if(ticks.begin(), ticks.end(), [](const CountGridLine& t) { return t.Count == 10; });
+      ASSERT_NE(ten, ticks.end());
+      EXPECT_EQ(image.pixel(0xFF * 4 + 1, barsHeight - ten->Height), picture.Back.rgb());
+      EXPECT_EQ(image.pixel(0xFF * 4, barsHeight - ten->Height), picture.Bars[1].rgb());
+    }
+  }
+}
+
+// Without the axis the square-root scale's labels stand where the bars are
+// lower, never over bars FA-FF; Y shows the axis, and at bar width 8 the last
+// bar scrolls to stand beside it.
+TEST_F(WorkbenchWindowTest, GridLabelsLeaveTheBarsAndYShowsTheAxis) {
+  Open(RisingToTheEnd(), "Scale=1\nBarWidth=8\n", 1280, 720);
+  GraphView& graph = *form_->Graph();
+  const int barsHeight = BarsHeight(graph.Picture(), graph.viewport()->height());
+  graph.horizontalScrollBar()->setValue(graph.horizontalScrollBar()->maximum());
+  Settle();
+  QImage image = graph.viewport()->grab().toImage();
+  const int x0 = graph.ScrollX();
+  for (int v = 0xFA; v <= 0xFF; ++v) {
+    for (int dx = 0; dx < 8; ++dx) {
+      EXPECT_TRUE(BarIsWhole(image, graph.Picture(), v * 8 + dx - x0, barsHeight,
+                             BarHeight(graph.Picture(), v, barsHeight)))
+          << v;
+    }
+  }
+  EXPECT_TRUE(graph.AxisRect().isEmpty());
+  QTest::keyClick(form_.get(), Qt::Key_Y);
+  EXPECT_TRUE(form_->Settings().CountAxis);
+  graph.horizontalScrollBar()->setValue(graph.horizontalScrollBar()->maximum());
+  Settle();
+  const QRect axis = graph.AxisRect();
+  EXPECT_EQ(axis.right(), graph.viewport()->width() - 1);
+  EXPECT_EQ(256 * 8 - graph.ScrollX(), axis.left());
+  image = graph.viewport()->grab().toImage();
+  EXPECT_EQ(image.pixel(axis.left() - 1, graph.viewport()->height() / 2 - 100), graph.Picture().Bars[1].rgb());
+  form_->close();
+  form_.reset();
+  EXPECT_NE(ReadText(dir_ / "config.ini").find("CountAxis=1"), std::string::npos);
+}
+
+// The entropy strip's colour scale is on screen: a bar from 0 to 8 bits in
+// the offsets' row, apart from the offsets' labels, at any window width.
+TEST_F(WorkbenchWindowTest, TheEntropyStripShowsItsColourScale) {
+  for (const QSize size : {QSize(800, 500), QSize(1280, 720), QSize(1600, 1000)}) {
+    SCOPED_TRACE(size.width());
+    Open(Ramp(1 << 16), "EntropyMap=1\n", size.width(), size.height());
+    GraphView& graph = *form_->Graph();
+    const GraphPicture& picture = graph.Picture();
+    const int height = graph.viewport()->height();
+    const QRect legend = MapLegendRect(picture, height);
+    ASSERT_FALSE(legend.isEmpty());
+    EXPECT_TRUE(MapOffsetsRect(picture, height).contains(legend));
+    const QImage image = graph.viewport()->grab().toImage();
+    // The colours run from none to 8 bits, left to right, mid-row.
+    const int y = legend.center().y();
+    std::vector<QColor> row;
+    for (int x = legend.left(); x <= legend.right(); ++x) row.push_back(image.pixelColor(x, y));
+    const auto none = std::find(row.begin(), row.end(), EntropyColor(0));
+    const auto full = std::find(row.begin(), row.end(), EntropyColor(8));
+    ASSERT_NE(none, row.end());
+    ASSERT_NE(full, row.end());
+    EXPECT_LT(none, full);
+    // The end's offset keeps its place right of the bar: its text is ink on
+    // the background between the bar and the row's end.
+    int ink = 0;
+    for (int x = legend.right() + 1; x < graph.viewport()->width(); ++x) {
+      ink += image.pixelColor(x, y) != picture.Back ? 1 : 0;
+    }
+    EXPECT_GT(ink, 5);
+  }
+}
+
+// A reference taller than the full height (its zeros, with Ignore Zero on)
+// is cut at the top, and a chevron there says so; values the outline
+// reaches in full carry none.
+TEST_F(WorkbenchWindowTest, AnOutlineCutAtTheTopCarriesASign) {
+  std::string reference(1000, '\0');
+  for (int v = 1; v < 256; ++v) reference.append(10, static_cast<char>(v));
+  const std::string path = dir_.Write("reference.bin", reference);
+  std::string shown;
+  for (int v = 1; v < 256; ++v) shown.append(40, static_cast<char>(v));
+  Open(shown, "IgnoreZero=1\nCompareWith=" + path + "\n", 1280, 720);
+  GraphView& graph = *form_->Graph();
+  ASSERT_TRUE(QTest::qWaitFor([&graph] { return HasReference(graph.Picture()); }, 10000));
+  Settle();
+  const GraphPicture& picture = graph.Picture();
+  EXPECT_TRUE(ReferenceCut(picture, 0));
+  EXPECT_FALSE(ReferenceCut(picture, 'A'));
+  const QImage image = graph.viewport()->grab().toImage();
+  const auto signed_ = [&](int v) {
+    const int centre = std::max(5, v * picture.BarWidth + (picture.BarWidth - 1) / 2);
+    return image.pixelColor(centre, 6) == picture.ReferenceColor &&
+           image.pixelColor(centre - 3, 8) == picture.ReferenceColor &&
+           image.pixelColor(centre + 3, 8) == picture.ReferenceColor;
+  };
+  EXPECT_TRUE(signed_(0));
+  EXPECT_FALSE(signed_('A'));
+}
+
+// Every count the window shows is grouped in the user's locale, as the
+// status bar's size is: the readout's "Count:", the status bar and the
+// value table agree.
+TEST_F(WorkbenchWindowTest, CountsFollowTheUsersGroupingEverywhere) {
+  struct Case {
+    const char* locale;
+    const char* count;
+  };
+  for (const Case c : {Case{"en_US", "290,531"}, Case{"de_DE", "290.531"}}) {
+    SCOPED_TRACE(c.locale);
+    const LocaleGuard locale(c.locale);
+    Open(std::string(290531, 'A') + "B", "Statistics=1\n", 1280, 720);
+    GraphView& graph = *form_->Graph();
+    QTest::mouseMove(graph.viewport(), QPoint('A' * graph.Picture().BarWidth + 1 - graph.ScrollX(), 100));
+    const QString readout = graph.viewport()->toolTip();
+    EXPECT_TRUE(readout.startsWith(QStringLiteral("Count: ") + QString::fromLatin1(c.count) + u'\n'))
+        << readout.toStdString();
+    const QTableView& table = *form_->Statistics()->Table();
+    bool listed = false;
+    for (int row = 0; row < table.model()->rowCount(); ++row) {
+      for (int column = 0; column < table.model()->columnCount(); ++column) {
+        listed |= table.model()->index(row, column).data().toString() == QString::fromLatin1(c.count);
+      }
+    }
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(form_->Status()->Text(1), QStringLiteral("Data Size: ") + QString::fromLatin1(c.count).replace(
+                                                                            QStringLiteral("531"), QStringLiteral("532")));
+    form_.reset();
+  }
+}
+
+// A range that starts inside a row: the bytes pane's first row shows the
+// bytes before the range's start greyed, the range's own in full ink; the
+// whole file again has none greyed.
+TEST_F(WorkbenchWindowTest, TheBytesPaneMarksWhereTheRangeStarts) {
+  Open(std::string(4096, 'M'), "Bytes=1\n", 1280, 720);
+  ASSERT_TRUE(form_->LoadRange(0x105, 0x300));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Histogram().Total == 0x300 - 0x105 && !form_->Counting(); }));
+  Settle();
+  BytesPane& bytes = *form_->ByteViews()->Bytes();
+  ASSERT_EQ(bytes.FirstOffset(), 0x100u);
+  EXPECT_TRUE(bytes.Dimmed(0x104));
+  EXPECT_FALSE(bytes.Dimmed(0x105));
+  EXPECT_TRUE(bytes.Dimmed(0x300));
+  auto* text = bytes.findChild<QPlainTextEdit*>(QStringLiteral("BytesText"));
+  // The darkest pixel of the byte's hex digits in the first row: ink for a
+  // byte of the range, lighter for one before it.
+  const auto darkest = [text](int column) {
+    const QImage image = text->viewport()->grab().toImage();
+    QTextCursor cursor(text->document()->firstBlock());
+    const int at = 8 + 2 + column * 3 + (column >= 8 ? 1 : 0);
+    cursor.setPosition(at);
+    const QRect left = text->cursorRect(cursor);
+    cursor.setPosition(at + 2);
+    const QRect right = text->cursorRect(cursor);
+    int least = 255;
+    for (int y = left.top(); y <= left.bottom(); ++y) {
+      for (int x = left.left() + 1; x < right.left(); ++x) least = std::min(least, qGray(image.pixel(x, y)));
+    }
+    return least;
+  };
+  const int before = darkest(4);
+  const int inside = darkest(5);
+  EXPECT_GT(before, inside + 40) << before << " " << inside;
+
+
+  form_->findChild<QAction*>(QStringLiteral("WholeFile1"))->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Histogram().Total == 4096 && !form_->Counting(); }));
+  Settle();
+  EXPECT_FALSE(form_->ByteViews()->Bytes()->Dimmed(0x104));
+}
+
+// At 800 x 500 and larger, with every pane on, the bytes pane shows a whole
+// row, offset to text, beside no pane that cuts it; from 1280 x 720 on the
+// regions table's eight columns fit without scrolling sideways on a file of
+// many regions.
+TEST_F(WorkbenchWindowTest, TheBytesRowAndTheRegionsColumnsFitTheirPanes) {
+  // Text, zeros, noise and more text: regions of several kinds.
+  std::string bytes;
+  for (int i = 0; i < 3; ++i) {
+    for (int line = 0; line < 800; ++line) bytes += "The quick brown fox jumps over the lazy dog. ";
+    bytes.append(60000, '\0');
+    std::uint32_t state = 12345 + i;
+    for (int j = 0; j < 60000; ++j) {
+      state = state * 1664525u + 1013904223u;
+      bytes += static_cast<char>(state >> 24);
+    }
+  }
+  for (const QSize size : {QSize(800, 500), QSize(1280, 720), QSize(1600, 1000)}) {
+    SCOPED_TRACE(size.width());
+    Open(bytes, kEveryPane, size.width(), size.height());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Regions()->Found().has_value(); }, 10000));
+    Settle();
+    const BytesPane& pane = *form_->ByteViews()->Bytes();
+    EXPECT_GE(pane.widget()->width(), pane.RowWidth());
+    const QRect bytesRect(pane.mapTo(form_.get(), QPoint(0, 0)), pane.size());
+    const QRect statisticsRect(form_->Statistics()->mapTo(form_.get(), QPoint(0, 0)), form_->Statistics()->size());
+    EXPECT_FALSE(bytesRect.intersects(statisticsRect));
+    const QTableWidget& table = *form_->Regions()->Panel()->Table();
+    ASSERT_GE(table.rowCount(), 4);
+    if (size.width() >= 1280) {
+      EXPECT_FALSE(table.horizontalScrollBar()->isVisible());
+      int columns = 0;
+      for (int column = 0; column < table.columnCount(); ++column) columns += table.columnWidth(column);
+      EXPECT_LE(columns, table.viewport()->width());
+      // The value table keeps a useful number of rows.
+      const QTableView& values = *form_->Statistics()->Table();
+      EXPECT_GE(values.viewport()->height() / values.verticalHeader()->defaultSectionSize(), 8);
+    }
+    form_.reset();
+  }
+}
+
+// Fit to Window fits the bars beside the count axis: all 256 and the axis
+// show without a scroll bar.
+TEST_F(WorkbenchWindowTest, FitToWindowLeavesRoomForTheCountAxis) {
+  Open(Ramp(1 << 12), "FitToWindow=1\nCountAxis=1\n", 1280, 720);
+  GraphView& graph = *form_->Graph();
+  const int width = graph.viewport()->width();
+  EXPECT_EQ(form_->Settings().BarWidth, (width - kCountAxisWidth) / 256);
+  EXPECT_FALSE(graph.horizontalScrollBar()->isVisible());
+  EXPECT_LE(graph.AxisRect().right(), width - 1);
+  EXPECT_EQ(graph.AxisRect().left(), GraphWidth(graph.Picture()));
+}

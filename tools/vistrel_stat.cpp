@@ -238,6 +238,7 @@ bool WritePicture(const Options& options, const CountResult& counted, const Byte
   picture.Scale = options.scale;
   picture.Ruler = options.ruler;
   picture.CountGrid = true;  // as the window draws it
+  picture.ClearGrid = true;  // the labels never cover a bar, as in the window
   picture.BarWidth = options.barWidth;
   if (options.pngSize && !options.barWidthGiven) picture.BarWidth = std::clamp(options.pngSize->width() / 256, 1, 64);
   const QSize size = options.pngSize.value_or(QSize(GraphWidth(picture), 256));

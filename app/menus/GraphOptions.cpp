@@ -49,6 +49,8 @@ TGraphOptions::TGraphOptions(QMenu* menu, QWidget* window) : QObject(menu) {
   ruler_->setShortcut(QKeySequence(Qt::Key_R));
   map_ = addCheck(menu, "EntropyMap1", QStringLiteral("Entropy Map"));
   map_->setShortcut(QKeySequence(Qt::Key_E));
+  axis_ = addCheck(menu, "CountAxis1", QStringLiteral("Count Axis"));
+  axis_->setShortcut(QKeySequence(Qt::Key_Y));
 }
 
 void TGraphOptions::Show(const TSettings& settings) {
@@ -56,6 +58,7 @@ void TGraphOptions::Show(const TSettings& settings) {
   scales_[std::clamp(settings.Scale, 0, kGraphScales - 1)]->setChecked(true);
   ruler_->setChecked(settings.Ruler);
   map_->setChecked(settings.EntropyMap);
+  axis_->setChecked(settings.CountAxis);
 }
 
 void TGraphOptions::Store(TSettings& settings) const {
@@ -65,6 +68,7 @@ void TGraphOptions::Store(TSettings& settings) const {
   }
   settings.Ruler = ruler_->isChecked();
   settings.EntropyMap = map_->isChecked();
+  settings.CountAxis = axis_->isChecked();
 }
 
 GraphPicture WithSettings(GraphPicture picture, const ByteHistogram& histogram, const TSettings& settings,
@@ -75,6 +79,12 @@ GraphPicture WithSettings(GraphPicture picture, const ByteHistogram& histogram, 
   picture.Scale = static_cast<GraphScale>(std::clamp(settings.Scale, 0, kGraphScales - 1));
   picture.Ruler = settings.Ruler;
   picture.CountGrid = true;
+  // The window keeps gridlines readable across the bars and their labels
+  // off them; pictures written to files keep their long-standing look.
+  picture.ClearGrid = true;
+  picture.CountAxis = settings.CountAxis;
+  picture.MapLegend = true;
+  picture.ReferenceCutSign = true;
   picture.MapStrip = settings.EntropyMap;
   picture.Back = ColorFromSetting(settings.BackColor, palette);
   picture.Bars[0] = ColorFromSetting(settings.BarColors[0], palette);

@@ -1,6 +1,6 @@
 // The graph's view options in the Options menu: "Fit to Window" (F), the
 // "Scale" submenu (L steps to the next scale), "Ruler" (R) and "Entropy
-// Map" (E); and the picture the window draws from the settings.
+// Map" (E), "Count Axis" (Y); and the picture the window draws from the settings.
 #pragma once
 
 #include <QObject>
@@ -35,6 +35,7 @@ class TGraphOptions : public QObject {
   std::array<QAction*, kGraphScales> scales_{};
   QAction* ruler_ = nullptr;
   QAction* map_ = nullptr;
+  QAction* axis_ = nullptr;
 };
 
 // picture with the histogram, options and colours of the window's settings;

@@ -100,6 +100,7 @@ TSettings Load(const std::string& iniPath, int screenWidth, int screenHeight,
   s.Bytes = ReadChoice(ini, "Bytes", 2, defaults.Bytes) != 0;
   s.BytePairs = ReadChoice(ini, "BytePairs", 2, defaults.BytePairs) != 0;
   s.Regions = ReadChoice(ini, "Regions", 2, defaults.Regions) != 0;
+  s.CountAxis = ReadChoice(ini, "CountAxis", 2, defaults.CountAxis) != 0;
   s.ExportFolder = ini.ReadString(kGeneral, "ExportFolder", defaults.ExportFolder);
   s.CompareWith = ini.ReadString(kGeneral, "CompareWith", defaults.CompareWith);
   s.Panes = ini.ReadString(kGeneral, "Panes", defaults.Panes);
@@ -177,6 +178,7 @@ bool SaveSettings(const std::string& iniPath, const TSettings& s, std::string* e
   ok &= WriteChoice(ini, "Bytes", s.Bytes, defaults.Bytes);
   ok &= WriteChoice(ini, "BytePairs", s.BytePairs, defaults.BytePairs);
   ok &= WriteChoice(ini, "Regions", s.Regions, defaults.Regions);
+  ok &= WriteChoice(ini, "CountAxis", s.CountAxis, defaults.CountAxis);
   ok &= WritePath(ini, "ExportFolder", s.ExportFolder);
   ok &= WritePath(ini, "CompareWith", s.CompareWith);
   ok &= WritePath(ini, "Panes", s.Panes);

@@ -27,6 +27,7 @@ struct TSettings {
   bool Bytes = false;        // the Bytes pane
   bool BytePairs = false;    // the Byte Pairs view
   bool Regions = false;      // the regions band and table
+  bool CountAxis = false;    // the count axis beside the bars, with the scale's name
 
   // The folder the export dialogs open in: the one last exported to; empty
   // until the first export.

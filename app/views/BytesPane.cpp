@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QWheelEvent>
 #include <cstdlib>
@@ -73,7 +74,19 @@ bool BytesPane::eventFilter(QObject* watched, QEvent* event) {
 
 void BytesPane::SetFile(const std::string& path) {
   path_ = path;
+  rangeBegin_ = 0;
+  rangeEnd_.reset();
   ShowAt(0);
+}
+
+void BytesPane::SetRange(std::uint64_t begin, std::optional<std::uint64_t> end) {
+  rangeBegin_ = begin;
+  rangeEnd_ = end;
+  Refresh();
+}
+
+bool BytesPane::Dimmed(std::uint64_t offset) const {
+  return offset < rangeBegin_ || (rangeEnd_ && offset >= *rangeEnd_);
 }
 
 QString BytesPane::Text() const { return text_->toPlainText(); }
@@ -110,21 +123,33 @@ void BytesPane::Refresh() {
   text_->setPlainText(rows.join(u'\n'));
 
   QList<QTextEdit::ExtraSelection> marks;
-  if (marked_ && *marked_ >= first_ && *marked_ < first_ + static_cast<std::uint64_t>(got)) {
-    const auto index = static_cast<int>(*marked_ - first_);
+  // The byte at index (from first_) in hex and as text, in format.
+  const auto mark = [&](int index, const QTextCharFormat& format) {
     const QTextBlock block = text_->document()->findBlockByNumber(index / kRowBytes);
     const int column = index % kRowBytes;
     const int hexAt = digits + 2 + column * 3 + (column >= 8 ? 1 : 0);
     const int textAt = digits + 2 + kRowBytes * 3 + 1 + 1 + column;
     for (const auto& [at, length] : {std::pair{hexAt, 2}, std::pair{textAt, 1}}) {
-      QTextEdit::ExtraSelection mark;
-      mark.cursor = QTextCursor(block);
-      mark.cursor.setPosition(block.position() + at);
-      mark.cursor.setPosition(block.position() + at + length, QTextCursor::KeepAnchor);
-      mark.format.setBackground(palette().highlight());
-      mark.format.setForeground(palette().highlightedText());
-      marks << mark;
+      QTextEdit::ExtraSelection selection;
+      selection.cursor = QTextCursor(block);
+      selection.cursor.setPosition(block.position() + at);
+      selection.cursor.setPosition(block.position() + at + length, QTextCursor::KeepAnchor);
+      selection.format = format;
+      marks << selection;
     }
+  };
+  // Bytes outside the range shown: greyed, so the range's first row says
+  // where it starts.
+  QTextCharFormat dim;
+  dim.setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+  for (int index = 0; index < got; ++index) {
+    if (Dimmed(first_ + static_cast<std::uint64_t>(index))) mark(index, dim);
+  }
+  if (marked_ && *marked_ >= first_ && *marked_ < first_ + static_cast<std::uint64_t>(got)) {
+    QTextCharFormat found;
+    found.setBackground(palette().highlight());
+    found.setForeground(palette().highlightedText());
+    mark(static_cast<int>(*marked_ - first_), found);
   }
   text_->setExtraSelections(marks);
 }

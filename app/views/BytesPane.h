@@ -28,6 +28,14 @@ class BytesPane : public QDockWidget {
   // Shows its start.
   void SetFile(const std::string& path);
 
+  // The range of the file being shown, [begin, end) (to the file's end
+  // without end): bytes of the shown rows outside it, such as those before
+  // the range's start in its first row, are drawn dimmed. SetFile shows the
+  // whole file.
+  void SetRange(std::uint64_t begin, std::optional<std::uint64_t> end);
+  // Whether the byte at offset is drawn as outside the shown range.
+  bool Dimmed(std::uint64_t offset) const;
+
   // Shows the rows from the one holding offset on; marked (when given) is
   // an offset drawn highlighted, such as an occurrence found.
   void ShowAt(std::uint64_t offset, std::optional<std::uint64_t> marked = std::nullopt);
@@ -47,6 +55,8 @@ class BytesPane : public QDockWidget {
   std::string path_;
   std::uint64_t first_ = 0;
   std::optional<std::uint64_t> marked_;
+  std::uint64_t rangeBegin_ = 0;
+  std::optional<std::uint64_t> rangeEnd_;
 };
 
 // One row as the pane shows it: the offset in hex (at least 8 digits), the

@@ -1,6 +1,7 @@
 #include "GraphView.h"
 
 #include <QCursor>
+#include <cmath>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -8,11 +9,13 @@
 #include <QToolTip>
 #include <utility>
 
+#include "CountAxis.h"
 #include "EntropyStrip.h"
 #include "GraphPainter.h"
 #include "OccurrenceStrip.h"
 #include "ReadoutTexts.h"
 #include "RegionBand.h"
+#include "UserLocale.h"
 
 GraphView::GraphView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
@@ -49,14 +52,26 @@ void GraphView::SetMarkedValue(int v) {
 
 // The control's width is the viewport's (no frame, no vertical bar), and is
 // up to date while a resize is still on its way to the viewport.
-int GraphView::FitBarWidth() const { return std::clamp(width() / 256, 1, 64); }
+int GraphView::FitBarWidth(bool countAxis) const {
+  return std::clamp((width() - (countAxis ? kCountAxisWidth : 0)) / 256, 1, 64);
+}
+
+int GraphView::AxisWidth() const { return picture_.CountAxis ? kCountAxisWidth : 0; }
+
+QRect GraphView::AxisRect() const {
+  if (!picture_.CountAxis) return {};
+  const int height = FileStripsTop(picture_, viewport()->height());
+  // Right after the bars, or at the right edge while bars lie beyond it.
+  const int left = std::min(GraphWidth(picture_) - ScrollX(), viewport()->width() - kCountAxisWidth);
+  return {left, 0, kCountAxisWidth, height};
+}
 
 int GraphView::ScrollX() const { return horizontalScrollBar()->value(); }
 
 void GraphView::UpdateScrollRange() {
   QScrollBar* bar = horizontalScrollBar();
   const int page = width();  // the viewport's width, also while a resize is on its way
-  bar->setRange(0, std::max(0, GraphWidth(picture_) - page));
+  bar->setRange(0, std::max(0, GraphWidth(picture_) + AxisWidth() - page));
   bar->setPageStep(std::max(1, page));
   bar->setSingleStep(std::max(1, picture_.BarWidth) * 4);
 }
@@ -74,6 +89,8 @@ void GraphView::paintEvent(QPaintEvent* event) {
     painter.translate(-x, 0);
     PaintGraph(painter, picture_, height, values.translated(x, 0));
     painter.restore();
+    const QRect axis = AxisRect();
+    if (values.intersects(axis)) PaintCountAxis(painter, picture_, BarsHeight(picture_, height), axis);
   }
   const QRect strips = event->rect() & QRect(0, stripsTop, viewport()->width(), height - stripsTop);
   if (!strips.isEmpty()) PaintGraph(painter, picture_, height, strips);
@@ -126,7 +143,7 @@ void GraphView::mousePressEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  if (event->button() == Qt::LeftButton && !OverStrip(local)) {
+  if (event->button() == Qt::LeftButton && !OverStrip(local) && !AxisRect().contains(local)) {
     const int v = ReadoutValue(local.x());
     if (v >= 0 && v <= 255) emit BarClicked(v);
   }
@@ -196,6 +213,14 @@ QString GraphView::ReadoutText(const QPoint& local, int& value) const {
     return MapHoverText(span.Begin, span.End, span.Entropy).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
            QStringLiteral("\nScale: 0 (dark purple) to 8 (yellow) bits per byte");
   }
+  if (AxisRect().contains(local)) {
+    value = -1;
+    // The count a bar as high as the pointer stands for.
+    const int barsHeight = BarsHeight(picture_, viewport()->height());
+    const double count = CountAtHeight(picture_, barsHeight - local.y(), barsHeight);
+    return CountAxisTitle(picture_) + QStringLiteral("\nAt this height: ") +
+           UserLocale().toString(static_cast<qulonglong>(std::llround(count)));
+  }
   const int v = ReadoutValue(local.x());
   value = v >= 0 && v <= 255 ? v : -1;
   const std::optional<ByteHistogram> reference =
@@ -237,6 +262,10 @@ GraphPicture GraphView::WholePicture() const {
   GraphPicture picture = picture_;
   picture.MarkedValue = -1;
   picture.StripWidth = 0;  // a picture of every bar has strips as wide
+  // A picture written to a file looks as vistrel-stat draws it.
+  picture.CountAxis = false;
+  picture.MapLegend = false;
+  picture.ReferenceCutSign = false;
   return picture;
 }
 

@@ -30,8 +30,15 @@ class GraphView : public QAbstractScrollArea {
   // Highlights value v (0..255) in the graph; -1 removes the mark.
   void SetMarkedValue(int v);
 
-  // The widest bar width (1..64) at which 256 bars fit the control's width.
-  int FitBarWidth() const;
+  // The widest bar width (1..64) at which 256 bars fit the control's width,
+  // beside the count axis when countAxis is set.
+  int FitBarWidth(bool countAxis = false) const;
+
+  // Where the count axis stands in the viewport (the picture's CountAxis):
+  // right after the bars, or at the right edge while the bars lie beyond
+  // it; empty without the axis. The scroll range takes it in, so the last
+  // bar can be shown beside it.
+  QRect AxisRect() const;
 
   // The first picture column shown at the left edge.
   int ScrollX() const;
@@ -67,6 +74,7 @@ class GraphView : public QAbstractScrollArea {
 
  private:
   void UpdateScrollRange();
+  int AxisWidth() const;
   // Shows the readout of the value under the pointer's current position.
   void ShowReadout();
   // After a change under a pointer that has not moved: a readout on screen

@@ -3,7 +3,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <iterator>
 #include <algorithm>
 
 #include "RegionBand.h"
@@ -77,7 +79,50 @@ void RegionsPanel::Show(const std::vector<BandRegion>& regions, const QString& n
     const QString readout = RegionHoverText(region);
     for (int column = 0; column < 8; ++column) table_->item(row, column)->setToolTip(readout);
   }
-  table_->resizeColumnsToContents();
+  FitColumns();
+}
+
+void RegionsPanel::resizeEvent(QResizeEvent* event) {
+  QDockWidget::resizeEvent(event);
+  FitColumns();
+}
+
+int RegionsPanel::ContentsWidth() const {
+  int total = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();
+  for (int column = 0; column < table_->columnCount(); ++column) {
+    total += std::max(static_cast<const QAbstractItemView*>(table_)->sizeHintForColumn(column), table_->horizontalHeader()->sectionSizeHint(column));
+  }
+  const QMargins margins = widget()->layout()->contentsMargins();
+  return total + margins.left() + margins.right();
+}
+
+void RegionsPanel::FitColumns() {
+  const int columns = table_->columnCount();
+  int total = 0;
+  for (int column = 0; column < columns; ++column) {
+    // Not the last column's present width: it stretches to the table's end.
+    const int width = std::max(static_cast<const QAbstractItemView*>(table_)->sizeHintForColumn(column), table_->horizontalHeader()->sectionSizeHint(column));
+    table_->setColumnWidth(column, width);
+    total += width;
+  }
+  // The room inside the frame, a vertical scroll bar taken off, as one may
+  // come with the rows.
+  const int room = table_->width() - 2 * table_->frameWidth() - table_->verticalScrollBar()->sizeHint().width() - 2;
+  if (total <= room) return;
+  // Kind, Closest, Confidence, Type and ISA share what the others leave:
+  // each is cut to one common width, so a short one stays whole.
+  constexpr int kWordy[] = {2, 4, 5, 6, 7};
+  constexpr int kLeast = 48;
+  int wordy = 0;
+  for (const int column : kWordy) wordy += table_->columnWidth(column);
+  const int left = std::max(room - (total - wordy), static_cast<int>(std::size(kWordy)) * kLeast);
+  int cap = left;
+  for (; cap > kLeast; --cap) {
+    int sum = 0;
+    for (const int column : kWordy) sum += std::min(cap, table_->columnWidth(column));
+    if (sum <= left) break;
+  }
+  for (const int column : kWordy) table_->setColumnWidth(column, std::min(cap, table_->columnWidth(column)));
 }
 
 int RegionsPanel::PreferredHeight() const {

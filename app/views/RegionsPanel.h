@@ -23,6 +23,8 @@ class RegionsPanel : public QDockWidget {
 
   // The height that shows the note and every row without scrolling.
   int PreferredHeight() const;
+  // The width that shows every column whole, without scrolling sideways.
+  int ContentsWidth() const;
 
   QTableWidget* Table() const { return table_; }
   QString Note() const;
@@ -31,7 +33,16 @@ class RegionsPanel : public QDockWidget {
   // The row of region index (0-based, in file order) was clicked.
   void RegionChosen(int index);
 
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // Columns as wide as their texts where the table has room; where it has
+  // not, the wordy columns (Kind, Closest, Confidence, Type) share what the
+  // others leave, elided (each cell's tooltip has it in full).
+  void FitColumns();
+
   QLabel* note_;
   QTableWidget* table_;
 };

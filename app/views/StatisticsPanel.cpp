@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "ByteFigures.h"
@@ -96,7 +97,17 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QDockWidget(QStringLiteral("
   }
   table_->setMinimumWidth(total + table_->verticalScrollBar()->sizeHint().width() + 2 * table_->frameWidth());
   layout->addWidget(table_, 1);
-  setWidget(body);
+  // A narrow window narrows the panel: its figures and table then scroll
+  // rather than take the width of the panes beside them.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("StatisticsScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(body);
+  // On the window's own background, as the panel was without scrolling.
+  scroll->viewport()->setBackgroundRole(QPalette::Window);
+  body->setBackgroundRole(QPalette::Window);
+  setWidget(scroll);
 
   // A new order is read from its top: the largest counts, say, not the old
   // chosen row wherever it went.

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QMainWindow>
+#include <algorithm>
+#include <cstdint>
 
 #include "BytesPane.h"
 #include "ExtraFigures.h"
@@ -48,6 +50,7 @@ void TByteViews::Shown(const std::string& path, std::uint64_t offset, std::optio
                        std::optional<SerialFigures> serial) {
   shown_ = true;
   bytes_->SetFile(path);
+  bytes_->SetRange(offset, length ? std::optional(offset + std::min(*length, UINT64_MAX - offset)) : std::nullopt);
   bytes_->ShowAt(offset);
   extras_->SetShown(path, offset, length, std::move(serial));
   Refresh();

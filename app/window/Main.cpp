@@ -405,7 +405,7 @@ void TFormMain::UpdateLayout() {
   statusMain_->SetPanelWidth(0, frameGeometry().width() - kFixedPanelsWidth);
   if (loader_) loader_->PlaceProgress();
   if (menus_.Compare) menus_.Compare->PlaceProgress();
-  if (settings_.FitToWindow) settings_.BarWidth = imgGraph_->FitBarWidth();
+  if (settings_.FitToWindow) settings_.BarWidth = imgGraph_->FitBarWidth(settings_.CountAxis);
   DrawGraph();
 }
 

@@ -1,9 +1,11 @@
 #include "PaneLayout.h"
 
 #include <QByteArray>
+#include <QDockWidget>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <algorithm>
 
 #include "BytesPane.h"
@@ -25,12 +27,39 @@ int ClientHeight(const QMainWindow& window) {
 // layout is refused rather than half applied.
 constexpr int kPanesVersion = 1;
 
+// The width of a separator between docks, with a little to spare.
+constexpr int kSeparatorRoom = 8;
+
 }  // namespace
 
 void ShareUnderGraph(const TPaneLayout& panes) {
   const bool bytes = !panes.Bytes->isHidden();
   const bool pairs = !panes.Pairs->isHidden();
   if (!bytes && !pairs) return;
+  // Width first: a whole row of bytes and a pair map of some size. Where the
+  // docks beside the graph would leave them less, the panes under the graph
+  // take the window's whole width, and the side, beside the graph alone, is
+  // narrowed to kNarrowSideShare of the window (its contents scroll).
+  const int frame = std::max(0, panes.Bytes->width() - panes.Bytes->widget()->width());
+  const int wanted = (bytes ? panes.Bytes->RowWidth() + frame : 0) + (pairs ? kPairMapLeast : 0);
+  QList<QDockWidget*> side;
+  int sideWidth = 0;
+  for (QDockWidget* dock : panes.Window->findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (dock->isHidden() || dock->isFloating() || panes.Window->dockWidgetArea(dock) != Qt::RightDockWidgetArea) continue;
+    side << dock;
+    sideWidth = std::max(sideWidth, dock->sizeHint().width());
+  }
+  const bool squeezed = !side.isEmpty() && panes.Window->width() - sideWidth < wanted;
+  // First the side narrows (it scrolls) and keeps the window's height; only
+  // where that leaves it too little do the panes under the graph take the
+  // corner.
+  const int room = panes.Window->width() - wanted - 2 * kSeparatorRoom;
+  const bool narrow = squeezed && room < kSideLeast;
+  panes.Window->setCorner(Qt::BottomRightCorner, narrow ? Qt::BottomDockWidgetArea : Qt::RightDockWidgetArea);
+  if (squeezed) {
+    const int width = narrow ? static_cast<int>(kNarrowSideShare * panes.Window->width()) : room;
+    panes.Window->resizeDocks(side, QList<int>(side.size(), width), Qt::Horizontal);
+  }
   const int client = ClientHeight(*panes.Window);
   const int share = static_cast<int>(kUnderGraphShare * client);
   const int least = std::max(bytes ? panes.Bytes->minimumSizeHint().height() : 0,
@@ -44,7 +73,6 @@ void ShareUnderGraph(const TPaneLayout& panes) {
   panes.Window->resizeDocks(under, QList<int>(under.size(), height), Qt::Vertical);
   if (bytes && pairs) {
     // The dock's own frame comes on top of its text's width.
-    const int frame = std::max(0, panes.Bytes->width() - panes.Bytes->widget()->width());
     panes.Window->resizeDocks({panes.Bytes, panes.Pairs}, {panes.Bytes->RowWidth() + frame,
                               std::max(panes.Pairs->minimumSizeHint().width(), panes.Bytes->width() + panes.Pairs->width() - panes.Bytes->RowWidth() - frame)},
                               Qt::Horizontal);
@@ -52,7 +80,33 @@ void ShareUnderGraph(const TPaneLayout& panes) {
 }
 
 void ShareBeside(const TPaneLayout& panes) {
-  if (panes.Regions->isHidden() || panes.Statistics->isHidden()) return;
+  if (panes.Regions->isHidden()) return;
+  // The side as wide as the regions' columns want, up to kRegionsSideShare
+  // of the window, where the panes under the graph do not take the corner.
+  if (panes.Window->corner(Qt::BottomRightCorner) == Qt::RightDockWidgetArea && !panes.Regions->isFloating() &&
+      panes.Window->dockWidgetArea(panes.Regions) == Qt::RightDockWidgetArea) {
+    // Never so wide that the panes under the graph lose their whole row.
+    int under = 0;
+    for (QDockWidget* dock : panes.Window->findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (dock->isHidden() || dock->isFloating() || panes.Window->dockWidgetArea(dock) != Qt::BottomDockWidgetArea) continue;
+      const auto* bytes = qobject_cast<const BytesPane*>(dock);
+      // Each with a separator's room.
+      under += kSeparatorRoom + (bytes ? bytes->RowWidth() + std::max(0, bytes->width() - bytes->widget()->width())
+                                       : std::max(kPairMapLeast, dock->minimumSizeHint().width()));
+    }
+    const int cap = std::min(static_cast<int>(kRegionsSideShare * panes.Window->width()), panes.Window->width() - under);
+    const int want = std::min(std::max(panes.Regions->ContentsWidth(), panes.Regions->width()), cap);
+    if (want != panes.Regions->width()) {
+      panes.Window->resizeDocks({panes.Regions}, {want}, Qt::Horizontal);
+      // The panes under the graph share their narrower width anew.
+      TPaneLayout under = panes;
+      under.Bytes = panes.Window->findChild<BytesPane*>();
+      under.Pairs = panes.Window->findChild<PairMapView*>();
+      // Once the docks have their new widths: the split reads them.
+      if (under.Bytes && under.Pairs) QTimer::singleShot(0, panes.Window, [under] { ShareUnderGraph(under); });
+    }
+  }
+  if (panes.Statistics->isHidden()) return;
   const int side = panes.Statistics->height() + panes.Regions->height();
   const int height = std::clamp(panes.Regions->PreferredHeight(), panes.Regions->minimumSizeHint().height(),
                                 std::max(panes.Regions->minimumSizeHint().height(), side / 3));

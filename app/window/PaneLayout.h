@@ -26,14 +26,29 @@ struct TPaneLayout {
 // at most, and the least height the graph keeps when the panes want more.
 inline constexpr double kUnderGraphShare = 0.3;
 inline constexpr int kGraphMinimumHeight = 200;
+// The width the pair map wants at the least beside a whole row of bytes, and
+// the share of a window too narrow for both and the side docks that the side
+// docks keep.
+inline constexpr int kPairMapLeast = 220;
+inline constexpr double kNarrowSideShare = 0.32;
+// The least width the side docks are narrowed to beside the panes under the
+// graph before those take the corner.
+inline constexpr int kSideLeast = 260;
+// The share of the window's width the side docks take at most to show the
+// regions table's columns.
+inline constexpr double kRegionsSideShare = 0.45;
 
-// Sizes the panes under the graph: the bytes pane as wide as a whole row
+// Sizes the panes under the graph: in a window too narrow for them beside
+// the side docks, the side docks narrow, to kSideLeast at the least; where
+// even that is too wide, the panes under the graph take the whole width and
+// the side keeps kNarrowSideShare of it; the bytes pane as wide as a whole row
 // (offset, 16 bytes and their text), the byte-pair map the rest; both as tall
 // as kUnderGraphShare of the height allows, never leaving the graph less
 // than kGraphMinimumHeight while their own minimum allows it.
 void ShareUnderGraph(const TPaneLayout& panes);
 
-// Sizes the regions table beside the statistics panel: as tall as its rows
+// Sizes the regions table beside the statistics panel: as wide as its
+// columns want, up to kRegionsSideShare of the window; as tall as its rows
 // when they are few, at most a third of the side, so that the value table
 // keeps the rest.
 void ShareBeside(const TPaneLayout& panes);

@@ -10,6 +10,7 @@
 #include "RegionsJob.h"
 #include "RegionsPanel.h"
 #include "StatisticsPanel.h"
+#include "UserLocale.h"
 #include "ZvFile.h"
 
 TRegionsView::TRegionsView(QMainWindow* window, const TMainMenus& menus, TSettings& settings,
@@ -92,7 +93,9 @@ void TRegionsView::Refresh() {
     panel_->Show({}, settings_.Regions ? QStringLiteral("Finding the regions...") : QString());
     return;
   }
-  QString note = QStringLiteral("%1 regions of %2").arg(regions_->size()).arg(FromLocal(ExtractFileName(path_)));
+  QString note = QStringLiteral("%1 regions of %2")
+                     .arg(UserLocale().toString(static_cast<qulonglong>(regions_->size())),
+                          FromLocal(ExtractFileName(path_)));
   if (regions_->size() == 1) note = QStringLiteral("1 region of %1").arg(FromLocal(ExtractFileName(path_)));
   if (changed_) note += QStringLiteral(" (changed while being read: the regions are of the bytes read)");
   panel_->Show(BandRegionsOf(*regions_), note);

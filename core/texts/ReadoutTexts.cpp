@@ -87,7 +87,7 @@ QString HoverText(const ByteHistogram& histogram, int v) {
   // One multi-argument arg(), so a '%' in a filled-in text is never taken
   // for a placeholder.
   return QStringLiteral("Count: %1\r\nNum: %2\r\nHex: $%3\r\nChr: %4\r\nPercent: %5")
-      .arg(QString::number(count), QString::number(v).rightJustified(3, u'0'),
+      .arg(UserLocale().toString(static_cast<qulonglong>(count)), QString::number(v).rightJustified(3, u'0'),
            QString::number(v, 16).toUpper().rightJustified(2, u'0'), name,
            Share(count, histogram.Total));
 }
