@@ -132,7 +132,7 @@ namespace {
 
 // The strip's colour bar: "0", the colours from none to 8 bits a byte, "8
 // bits".
-void PaintMapLegend(QPainter& painter, const GraphPicture& picture, const QRect& legend, const QFontMetrics& metrics) {
+void PaintMapLegend(QPainter& painter, const QRect& legend, const QFontMetrics& metrics) {
   const QString low = QStringLiteral("0");
   const QString high = QStringLiteral("8 bits");
   const int lowWidth = metrics.horizontalAdvance(low);
@@ -186,7 +186,7 @@ void PaintMapOffsets(QPainter& painter, const GraphPicture& picture, int height,
     painter.fillRect(QRect(x, band.top(), 1, 3) & area, ink);
     if (shown[i]) painter.drawText(boxes[i], Qt::AlignHCenter | Qt::AlignVCenter, labels[i].Text);
   }
-  if (legend.intersects(area)) PaintMapLegend(painter, picture, legend, metrics);
+  if (legend.intersects(area)) PaintMapLegend(painter, legend, metrics);
 }
 
 }  // namespace

@@ -109,20 +109,29 @@ void RegionsPanel::FitColumns() {
   // come with the rows.
   const int room = table_->width() - 2 * table_->frameWidth() - table_->verticalScrollBar()->sizeHint().width() - 2;
   if (total <= room) return;
-  // Kind, Closest, Confidence, Type and ISA share what the others leave:
-  // each is cut to one common width, so a short one stays whole.
-  constexpr int kWordy[] = {2, 4, 5, 6, 7};
+  // Closest, Confidence, Type and ISA share what the others leave: each is
+  // cut to one common width, so a short one stays whole. Kind is the verdict
+  // itself and is cut with them only when they cannot make room alone.
+  constexpr int kWordy[] = {4, 5, 6, 7};
+  constexpr int kWordyAndKind[] = {2, 4, 5, 6, 7};
+  if (!CutToFit(kWordy, room, total, false)) CutToFit(kWordyAndKind, room, total, true);
+}
+
+bool RegionsPanel::CutToFit(std::span<const int> wordy_columns, int room, int total, bool at_least) {
   constexpr int kLeast = 48;
   int wordy = 0;
-  for (const int column : kWordy) wordy += table_->columnWidth(column);
-  const int left = std::max(room - (total - wordy), static_cast<int>(std::size(kWordy)) * kLeast);
-  int cap = left;
+  for (const int column : wordy_columns) wordy += table_->columnWidth(column);
+  const int least = static_cast<int>(wordy_columns.size()) * kLeast;
+  const int left = room - (total - wordy);
+  if (left < least && !at_least) return false;
+  int cap = std::max(left, least);
   for (; cap > kLeast; --cap) {
     int sum = 0;
-    for (const int column : kWordy) sum += std::min(cap, table_->columnWidth(column));
-    if (sum <= left) break;
+    for (const int column : wordy_columns) sum += std::min(cap, table_->columnWidth(column));
+    if (sum <= std::max(left, least)) break;
   }
-  for (const int column : kWordy) table_->setColumnWidth(column, std::min(cap, table_->columnWidth(column)));
+  for (const int column : wordy_columns) table_->setColumnWidth(column, std::min(cap, table_->columnWidth(column)));
+  return true;
 }
 
 int RegionsPanel::PreferredHeight() const {

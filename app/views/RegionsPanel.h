@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDockWidget>
+#include <span>
 #include <vector>
 
 #include "GraphPicture.h"
@@ -42,6 +43,11 @@ class RegionsPanel : public QDockWidget {
   // not, the wordy columns (Kind, Closest, Confidence, Type) share what the
   // others leave, elided (each cell's tooltip has it in full).
   void FitColumns();
+  // Cuts the given columns to one common width so that the table's columns,
+  // `total` wide now, fit `room`. Returns false and cuts nothing when that
+  // would leave them under a readable least width, unless `at_least`, when
+  // they are cut to that least width.
+  bool CutToFit(std::span<const int> wordy_columns, int room, int total, bool at_least);
 
   QLabel* note_;
   QTableWidget* table_;

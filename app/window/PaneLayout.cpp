@@ -99,11 +99,11 @@ void ShareBeside(const TPaneLayout& panes) {
     if (want != panes.Regions->width()) {
       panes.Window->resizeDocks({panes.Regions}, {want}, Qt::Horizontal);
       // The panes under the graph share their narrower width anew.
-      TPaneLayout under = panes;
-      under.Bytes = panes.Window->findChild<BytesPane*>();
-      under.Pairs = panes.Window->findChild<PairMapView*>();
+      TPaneLayout shared = panes;
+      shared.Bytes = panes.Window->findChild<BytesPane*>();
+      shared.Pairs = panes.Window->findChild<PairMapView*>();
       // Once the docks have their new widths: the split reads them.
-      if (under.Bytes && under.Pairs) QTimer::singleShot(0, panes.Window, [under] { ShareUnderGraph(under); });
+      if (shared.Bytes && shared.Pairs) QTimer::singleShot(0, panes.Window, [shared] { ShareUnderGraph(shared); });
     }
   }
   if (panes.Statistics->isHidden()) return;
