@@ -184,6 +184,44 @@ TEST_F(WorkbenchWindowTest, PaneSizesComeBackAtTheNextStart) {
   EXPECT_TRUE(errors_.empty());
 }
 
+// A side the user has dragged narrower keeps its width when the next file's
+// regions arrive, though their columns want more; a first start fits them.
+TEST_F(WorkbenchWindowTest, ADraggedSideKeepsItsWidthForTheNextFile) {
+  std::string bytes;
+  for (int line = 0; line < 800; ++line) bytes += "The quick brown fox jumps over the lazy dog. ";
+  bytes.append(60000, '\0');
+  std::uint32_t state = 7;
+  for (int j = 0; j < 60000; ++j) {
+    state = state * 1664525u + 1013904223u;
+    bytes += static_cast<char>(state >> 24);
+  }
+  Open(bytes, "Statistics=1\nRegions=1\n", 1280, 720);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Regions()->Found().has_value(); }, 10000));
+  Settle();
+  RegionsPanel& side = *form_->Regions()->Panel();
+  const int fitted = side.width();
+  // The separator left of the side docks, dragged 150 px to the right.
+  const QPoint from(side.mapTo(form_.get(), QPoint(0, 0)).x() - 2, side.mapTo(form_.get(), QPoint(0, side.height() / 2)).y());
+  const QPoint to = from + QPoint(150, 0);
+  // Through the window, as a pointer's events come: the press finds what is
+  // under it, and the moves go where the press went.
+  QWindow* window = form_->windowHandle();
+  QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(window, from + QPoint(20, 0));
+  QTest::mouseMove(window, to);
+  QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+  Settle();
+  const int dragged = side.width();
+  ASSERT_LT(dragged, fitted - 100);
+
+  const std::string other = dir_.Write("other.bin", bytes + bytes);
+  ASSERT_TRUE(form_->LoadFile(other));
+  ASSERT_TRUE(QTest::qWaitFor([this, &other] { return form_->FileName() == other && !form_->Counting(); }));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Regions()->Found().has_value(); }, 10000));
+  Settle();
+  EXPECT_EQ(side.width(), dragged);
+}
+
 // A hand-edited or foreign layout is refused as a whole: the panes are
 // shared as at a first start and the settings still say which show.
 TEST_F(WorkbenchWindowTest, AMangledLayoutIsIgnored) {

@@ -125,7 +125,9 @@ void TFormMain::FormCreate() {
   loader_->TakeSerial = [this] { return settings_.Statistics; };
   // The user's own places and sizes of the panes, else a share that keeps
   // most of the height for the graph; which panes show is the settings'.
+  auto* paneSizes = new PaneSizesWatch(this);
   if (RestorePanes(*this, settings_.Panes)) {
+    paneSizes->SetUserSized();
     statistics_->setVisible(settings_.Statistics);
     byteViews_->Bytes()->setVisible(settings_.Bytes);
     byteViews_->Pairs()->setVisible(settings_.BytePairs);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDockWidget>
+#include <QEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -121,4 +122,18 @@ bool RestorePanes(QMainWindow& window, const std::string& saved) {
   if (saved.empty()) return false;
   const QByteArray state = QByteArray::fromBase64(QByteArray::fromStdString(saved), QByteArray::AbortOnBase64DecodingErrors);
   return !state.isEmpty() && window.restoreState(state, kPanesVersion);
+}
+
+PaneSizesWatch::PaneSizesWatch(QMainWindow* window) : QObject(window) { window->installEventFilter(this); }
+
+bool PaneSizesWatch::eventFilter(QObject* watched, QEvent* event) {
+  // Presses on a pane go to the pane's own widgets; those that reach the
+  // window itself land between the docks.
+  if (event->type() == QEvent::MouseButtonPress && watched == parent()) userSized_ = true;
+  return false;
+}
+
+bool UserSizedPanes(const QMainWindow& window) {
+  const auto* watch = window.findChild<const PaneSizesWatch*>(QString(), Qt::FindDirectChildrenOnly);
+  return watch && watch->UserSized();
 }

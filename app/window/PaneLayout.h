@@ -4,6 +4,7 @@
 // places are kept in config.ini and come back at the next start.
 #pragma once
 
+#include <QObject>
 #include <string>
 
 class BytesPane;
@@ -60,3 +61,24 @@ void ShareBeside(const TPaneLayout& panes);
 // caller shows or hides them after a restore.
 std::string SavedPanes(const QMainWindow& window);
 bool RestorePanes(QMainWindow& window, const std::string& saved);
+
+// Whether the pane sizes are the user's own: the user has dragged a
+// separator between the docks (a press on the window itself, where the
+// separators are, not on a pane), or the sizes came back from config.ini.
+// A file's new contents then resize no pane; showing a pane still gives it
+// a share. One watch a window, its child.
+class PaneSizesWatch : public QObject {
+ public:
+  explicit PaneSizesWatch(QMainWindow* window);
+  bool UserSized() const { return userSized_; }
+  void SetUserSized() { userSized_ = true; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool userSized_ = false;
+};
+
+// True when the window's PaneSizesWatch says the sizes are the user's own.
+bool UserSizedPanes(const QMainWindow& window);

@@ -104,6 +104,8 @@ void TRegionsView::Refresh() {
 void TRegionsView::JobFinished() {
   regions_ = job_->Regions();
   Refresh();
-  Fit();
+  // A file's regions widen the side for their columns, unless the user has
+  // sized the panes.
+  if (!UserSizedPanes(*window_)) Fit();
   emit Changed();
 }
