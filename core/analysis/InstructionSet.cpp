@@ -248,6 +248,15 @@ std::optional<InstructionSetGuess> NameInstructionSetOf(std::span<const std::uin
   return NameInstructionSet(pairs, sets);
 }
 
+std::vector<InstructionSetPiece> InstructionSetPieces(std::uint64_t offset, std::uint64_t length) {
+  if (length <= kInstructionSetSample) return {{offset, length}};
+  constexpr std::uint64_t kPieces = 4;
+  constexpr std::uint64_t kPiece = kInstructionSetSample / kPieces;
+  std::vector<InstructionSetPiece> pieces;
+  for (std::uint64_t p = 0; p < kPieces; ++p) pieces.push_back({offset + (length - kPiece) / (kPieces - 1) * p, kPiece});
+  return pieces;
+}
+
 std::optional<InstructionSetGuess> NameRangeInstructionSet(const std::string& path, std::uint64_t offset,
                                                            std::uint64_t length,
                                                            const std::vector<InstructionSetTable>& sets,
@@ -255,20 +264,14 @@ std::optional<InstructionSetGuess> NameRangeInstructionSet(const std::string& pa
   if (sets.empty() || length < 2) return std::nullopt;
   const ZvDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (!fd.IsOpen()) return std::nullopt;
-  // Four pieces spread evenly: a region's code is not alike from end to end
-  // (library code, then the program's), and the pieces see more of it than
-  // one piece of the same size would.
-  constexpr int kPieces = 4;
-  const std::uint64_t piece = std::min<std::uint64_t>(length, kInstructionSetSample) / kPieces;
-  const bool whole = length <= kInstructionSetSample;
-  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(whole ? length : piece));
+  const std::vector<InstructionSetPiece> pieces = InstructionSetPieces(offset, length);
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(pieces.front().Length));
   std::vector<std::uint64_t> pairs(kPairCount, 0);
-  for (int p = 0; p < (whole ? 1 : kPieces); ++p) {
-    const std::uint64_t start = whole ? offset : offset + (length - piece) / (kPieces - 1) * static_cast<std::uint64_t>(p);
+  for (const InstructionSetPiece& piece : pieces) {
     std::size_t done = 0;
     while (done < buffer.size()) {
       const ssize_t got = readAt(fd.Get(), buffer.data() + done, buffer.size() - done,
-                                 static_cast<off_t>(start + done));
+                                 static_cast<off_t>(piece.Offset + done));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return std::nullopt;
       done += static_cast<std::size_t>(got);

@@ -101,9 +101,21 @@ double InstructionSetConfidence(double margin);
 // The most bytes NameRegionInstructionSet reads of one region.
 inline constexpr std::uint64_t kInstructionSetSample = 64 * 1024;
 
+// A stretch of a range read to name its instruction set.
+struct InstructionSetPiece {
+  std::uint64_t Offset = 0;
+  std::uint64_t Length = 0;
+};
+
+// The pieces the instruction set of the length bytes at offset is named
+// from: the whole range when it is at most kInstructionSetSample long, else
+// four pieces of a quarter of that spread evenly from its start to its end.
+// A region's code is not alike from end to end (library code, then the
+// program's), and spread pieces see more of it than one piece would.
+std::vector<InstructionSetPiece> InstructionSetPieces(std::uint64_t offset, std::uint64_t length);
+
 // The instruction set of the length bytes at offset of the file at path,
-// from at most kInstructionSetSample of them (four pieces spread over the
-// range, whole when it is shorter), read with readAt. None when they cannot
+// from the InstructionSetPieces of the range, read with readAt. None when they cannot
 // be read or are no code.
 std::optional<InstructionSetGuess> NameRangeInstructionSet(const std::string& path, std::uint64_t offset,
                                                            std::uint64_t length,

@@ -743,8 +743,8 @@ struct PairSample {
 };
 
 // The instruction set of the range's bytes [begin, begin + length), named
-// from the same pieces as NameRangeInstructionSet names a range from (four
-// spread over it, or all of it when short), with the pairs of each piece.
+// from its InstructionSetPieces, as NameRangeInstructionSet names a range,
+// with the pairs of each piece.
 // Counted here into counts kept for the next region, of which only the
 // pairs counted are cleared again: a fraction of what counting each piece
 // apart and merging its 65536 counts would take.
@@ -752,20 +752,20 @@ std::optional<InstructionSetGuess> NameSampledSet(const RangeReader& reader, std
                                                   std::uint64_t length, const std::vector<InstructionSetTable>& sets,
                                                   PairSample& sample) {
   if (sets.empty() || length < 2) return std::nullopt;
-  constexpr std::uint64_t kPieces = 4;
-  const bool whole = length <= kInstructionSetSample;
-  const std::uint64_t piece = whole ? length : kInstructionSetSample / kPieces;
-  const std::uint64_t pieces = whole ? 1 : kPieces;
-  // The pieces side by side in the buffer (a whole range is no longer than it).
+  const std::vector<InstructionSetPiece> pieces = InstructionSetPieces(begin, length);
+  // The pieces side by side in the buffer (they are kInstructionSetSample
+  // long together at the most).
   std::uint8_t* const bytes = sample.Bytes.get();
-  for (std::uint64_t p = 0; p < pieces; ++p) {
-    const std::uint64_t from = begin + (whole ? 0 : (length - piece) / (kPieces - 1) * p);
-    if (!reader.Read(from, from + piece, bytes + p * piece)) return std::nullopt;
+  std::uint64_t at = 0;
+  for (const InstructionSetPiece& piece : pieces) {
+    if (!reader.Read(piece.Offset, piece.Offset + piece.Length, bytes + at)) return std::nullopt;
+    at += piece.Length;
   }
   auto eachPair = [&](auto&& pair) {
-    for (std::uint64_t p = 0; p < pieces; ++p) {
-      const std::uint8_t* const b = bytes + p * piece;
-      for (std::uint64_t i = 0; i + 1 < piece; ++i) pair(sample.Pairs[static_cast<std::size_t>(b[i]) << 8 | b[i + 1]]);
+    const std::uint8_t* b = bytes;
+    for (const InstructionSetPiece& piece : pieces) {
+      for (std::uint64_t i = 0; i + 1 < piece.Length; ++i) pair(sample.Pairs[static_cast<std::size_t>(b[i]) << 8 | b[i + 1]]);
+      b += piece.Length;
     }
   };
   eachPair([](std::uint64_t& count) { ++count; });
