@@ -34,7 +34,11 @@ class CountJobTest : public ::testing::Test {
 // exactly once, in order, and only the last one's counts are Done.
 TEST_F(CountJobTest, EachStartEndsOnceAndTheLastCountsItsFile) {
   std::vector<std::string> files;
-  for (int i = 0; i < 20; ++i) files.push_back(dir_.Write("f" + std::to_string(i), std::string(1000 + i, 'a')));
+  for (int i = 0; i < 20; ++i) {
+    std::string name(1, 'f');
+    name += std::to_string(i);
+    files.push_back(dir_.Write(name, std::string(1000 + i, 'a')));
+  }
   TCountJob job;
   std::vector<TCountOutcome> ended;
   QObject::connect(&job, &TCountJob::Finished, [&](const TCountOutcome& outcome) { ended.push_back(outcome); });

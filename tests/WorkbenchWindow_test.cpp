@@ -642,6 +642,23 @@ TEST_F(WorkbenchWindowTest, TheBytesRowAndTheRegionsColumnsFitTheirPanes) {
   }
 }
 
+// A program's long type takes two lines of the statistics at the most, its
+// whole text in the tooltip, and leaves the value table its rows.
+TEST_F(WorkbenchWindowTest, ALongTypeLeavesTheValueTableItsRows) {
+  Open(ReadText("/bin/bash"), kEveryPane, 1280, 720);
+  StatisticsPanel& statistics = *form_->Statistics();
+  ASSERT_TRUE(QTest::qWaitFor([&statistics] { return statistics.ShownFigure("Type").contains("ELF"); }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return form_->Regions()->Found().has_value(); }, 10000));
+  Settle();
+  const auto* type = statistics.findChild<QLabel*>(QStringLiteral("FileType"));
+  ASSERT_NE(type, nullptr);
+  EXPECT_GT(type->fontMetrics().horizontalAdvance(type->text()), 3 * type->width());
+  EXPECT_LE(type->height(), 2 * type->fontMetrics().lineSpacing());
+  EXPECT_EQ(type->toolTip(), type->text());
+  const QTableView& values = *statistics.Table();
+  EXPECT_GE(values.viewport()->height() / values.verticalHeader()->defaultSectionSize(), 8);
+}
+
 // Fit to Window fits the bars beside the count axis: all 256 and the axis
 // show without a scroll bar.
 TEST_F(WorkbenchWindowTest, FitToWindowLeavesRoomForTheCountAxis) {

@@ -40,6 +40,10 @@ StatisticsPanel::StatisticsPanel(QWidget* parent) : QDockWidget(QStringLiteral("
   type_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   type_->setTextFormat(Qt::PlainText);
   type_->setWordWrap(true);
+  // Two lines at the most: a program's type runs to five, and each line
+  // taken from the value table below is a row of counts less. The whole
+  // type is in the tooltip and, short, in the status bar.
+  type_->setMaximumHeight(2 * type_->fontMetrics().lineSpacing());
   form->addRow(QStringLiteral("Type:"), type_);
   code_ = new QLabel(body);
   code_->setObjectName(QStringLiteral("Code"));
@@ -133,7 +137,10 @@ void StatisticsPanel::SetSerialFigures(const std::optional<SerialFigures>& figur
   for (std::size_t i = 0; i < texts.size(); ++i) figures_[first + i].Text->setText(texts[i].Text);
 }
 
-void StatisticsPanel::SetFileType(const QString& type) { type_->setText(type); }
+void StatisticsPanel::SetFileType(const QString& type) {
+  type_->setText(type);
+  type_->setToolTip(type);
+}
 
 void StatisticsPanel::SetCode(const QString& code) { code_->setText(code); }
 

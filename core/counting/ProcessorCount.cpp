@@ -67,7 +67,11 @@ std::optional<int> CgroupProcessors() {
       if (const auto quota = ProcessorsOfQuota(Trimmed(FileText("/sys/fs/cgroup" + path + "/cpu.max")))) return quota;
       continue;
     }
-    std::string list = "," + std::string(controllers) + ",";
+    // Appended rather than concatenated: g++ 12 warns falsely (-Wrestrict) on
+    // a literal + a string here.
+    std::string list(1, ',');
+    list += controllers;
+    list += ',';
     if (list.find(",cpu,") == std::string::npos) continue;
     for (const std::string mount : {"/sys/fs/cgroup/cpu,cpuacct", "/sys/fs/cgroup/cpu"}) {
       const std::string quota = std::string(Trimmed(FileText(mount + path + "/cpu.cfs_quota_us")));
