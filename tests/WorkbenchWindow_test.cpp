@@ -657,6 +657,11 @@ TEST_F(WorkbenchWindowTest, ALongTypeLeavesTheValueTableItsRows) {
   EXPECT_EQ(type->toolTip(), type->text());
   const QTableView& values = *statistics.Table();
   EXPECT_GE(values.viewport()->height() / values.verticalHeader()->defaultSectionSize(), 8);
+  // The regions that came after the window was laid out get their rows: no
+  // drag happened, so the side is fitted to them.
+  const QTableWidget& regions = *form_->Regions()->Panel()->Table();
+  ASSERT_GE(regions.rowCount(), 4);
+  EXPECT_GE(regions.viewport()->height() / regions.verticalHeader()->defaultSectionSize(), 4);
 }
 
 // Fit to Window fits the bars beside the count axis: all 256 and the axis

@@ -68,6 +68,9 @@ bool RestorePanes(QMainWindow& window, const std::string& saved);
 // A file's new contents then resize no pane; showing a pane still gives it
 // a share. One watch a window, its child.
 class PaneSizesWatch : public QObject {
+  // Found again by findChild, which tells classes apart by their meta-object.
+  Q_OBJECT
+
  public:
   explicit PaneSizesWatch(QMainWindow* window);
   bool UserSized() const { return userSized_; }
