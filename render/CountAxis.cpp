@@ -5,18 +5,11 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "GraphPainter.h"
+
 namespace {
 
 constexpr int kTick = 4;
-constexpr int kLabelPixels = 10;
-
-QFont AxisFont() {
-  // As the ruler's: a fixed pixel size, the same pixels on every screen.
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(kLabelPixels);
-  font.setStyleStrategy(QFont::NoSubpixelAntialias);
-  return font;
-}
 
 }  // namespace
 
@@ -42,7 +35,7 @@ void PaintCountAxis(QPainter& painter, const GraphPicture& picture, int barsHeig
   const QColor ink = picture.Bars[0];
   const int bottom = axis.top() + barsHeight;  // the row under the bars
   painter.fillRect(QRect(axis.left(), axis.top(), 1, barsHeight), ink);
-  const QFont font = AxisFont();
+  const QFont font = RulerFont();
   const QFontMetrics metrics(font);
   painter.setFont(font);
   painter.setPen(ink);

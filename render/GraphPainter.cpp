@@ -17,17 +17,6 @@ namespace {
 // Ruler geometry, in pixels from the top of the strip.
 constexpr int kMinorTick = 5;    // every 16 values
 constexpr int kLabelLeft = 3;    // gap between a labelled tick and its label
-constexpr int kLabelPixels = 10;
-
-QFont RulerFont() {
-  // A fixed pixel size and no subpixel smoothing: the same picture gives the
-  // same pixels on a screen and in a file.
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(kLabelPixels);
-  font.setStyleStrategy(QFont::NoSubpixelAntialias);
-  return font;
-}
-
 // The colour of count gridlines: a third of the way from the background to
 // the ink, plain rather than translucent so that every engine gives it alike.
 QColor GridColor(const GraphPicture& picture) {
@@ -257,6 +246,13 @@ void PaintRuler(QPainter& painter, const GraphPicture& picture, int top, const Q
 }
 
 }  // namespace
+
+QFont RulerFont() {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(kLabelPixels);
+  font.setStyleStrategy(QFont::NoSubpixelAntialias);
+  return font;
+}
 
 void PaintGraph(QPainter& painter, const GraphPicture& picture, int height, const QRect& area) {
   if (area.isEmpty() || height <= 0 || picture.BarWidth <= 0) return;

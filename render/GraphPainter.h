@@ -3,12 +3,19 @@
 // on the bottom of the bars area, the ruler strip (when on) lies below it.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QRect>
 
 #include "GraphPicture.h"
 
 class QPainter;
+
+// The pixel height of the ruler's and the count axis' labels, and their
+// font: a fixed pixel size and no subpixel smoothing, so that the same
+// picture gives the same pixels on a screen and in a file.
+inline constexpr int kLabelPixels = 10;
+QFont RulerFont();
 
 // Paints the part area of a picture height pixels high. The painter's
 // coordinates must be picture coordinates (translate it for a scrolled

@@ -286,13 +286,17 @@ TEST_F(WorkbenchWindowTest, EscapeAndANewFileClearThePinnedAndTheChosenMark) {
   EXPECT_EQ(chosen, graph.Picture().Mark.rgb());
   EXPECT_NE(pinned, chosen);
 
+  // Neither mark left: no pinned value, no chosen row, plain bars.
+  const auto expectCleared = [&] {
+    EXPECT_EQ(form_->Pinned()->Pinned(), -1);
+    EXPECT_EQ(form_->Statistics()->SelectedValue(), -1);
+    EXPECT_EQ(graph.Picture().MarkedValue, -1);
+    EXPECT_EQ(graph.Picture().PinnedValue, -1);
+    EXPECT_EQ(columnColour('A'), plain);
+    EXPECT_EQ(columnColour('C'), plain);
+  };
   QTest::keyClick(form_.get(), Qt::Key_Escape);
-  EXPECT_EQ(form_->Pinned()->Pinned(), -1);
-  EXPECT_EQ(form_->Statistics()->SelectedValue(), -1);
-  EXPECT_EQ(graph.Picture().MarkedValue, -1);
-  EXPECT_EQ(graph.Picture().PinnedValue, -1);
-  EXPECT_EQ(columnColour('A'), plain);
-  EXPECT_EQ(columnColour('C'), plain);
+  expectCleared();
 
   // Pinned and chosen again, then another file: neither comes along.
   click('A');
@@ -302,12 +306,7 @@ TEST_F(WorkbenchWindowTest, EscapeAndANewFileClearThePinnedAndTheChosenMark) {
   ASSERT_TRUE(form_->LoadFile(other));
   ASSERT_TRUE(QTest::qWaitFor([this, &other] { return form_->FileName() == other && !form_->Counting(); }));
   Settle();
-  EXPECT_EQ(form_->Pinned()->Pinned(), -1);
-  EXPECT_EQ(form_->Statistics()->SelectedValue(), -1);
-  EXPECT_EQ(graph.Picture().MarkedValue, -1);
-  EXPECT_EQ(graph.Picture().PinnedValue, -1);
-  EXPECT_EQ(columnColour('A'), plain);
-  EXPECT_EQ(columnColour('C'), plain);
+  expectCleared();
 }
 
 // A value spread evenly over the file gives an even strip, whatever the

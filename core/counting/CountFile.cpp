@@ -20,6 +20,7 @@
 #include "Entropy.h"
 #include "PairCounts.h"
 #include "PlacedBuffer.h"
+#include "WordPairs.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 // stays in the first-level cache and is cheap to clear for every block,
 // unlike the pair tables of ByteCounter.
 using BlockTables = std::array<std::array<std::uint64_t, 256>, 4>;
-
-inline std::uint64_t Load64(const std::uint8_t* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
 
 void CountPlain(const std::uint8_t* p, std::size_t n, BlockTables& t) {
   const std::uint8_t* const end = p + n;

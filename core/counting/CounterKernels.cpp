@@ -7,16 +7,11 @@
 #include <cstring>
 
 #include "CounterState.h"
+#include "WordPairs.h"
 
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-
-inline std::uint64_t Load64(const std::uint8_t* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
 
 // One word into the eight tables, a table per byte position, so that equal
 // neighbouring bytes do not make each increment wait for the one before.
@@ -184,14 +179,7 @@ VISTREL_AVX2 void AddAvx2(CounterState& s, const std::uint8_t* p, std::size_t n)
       for (int half = 0; half < 32; half += 16) {
         const std::uint64_t w = Load64(p + half);
         const std::uint64_t x = Load64(p + half + 8);
-        ++table[w & 0xFFFF];
-        ++table[x & 0xFFFF];
-        ++table[(w >> 16) & 0xFFFF];
-        ++table[(x >> 16) & 0xFFFF];
-        ++table[(w >> 32) & 0xFFFF];
-        ++table[(x >> 32) & 0xFFFF];
-        ++table[w >> 48];
-        ++table[x >> 48];
+        TableWordPairs(table, w, x);
       }
       p += 32;
       tabled += 16;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "WordPairs.h"
+
 namespace {
 
 constexpr std::uint32_t kLimit = 0xFFFF;
@@ -17,12 +19,6 @@ constexpr std::uint64_t kRoomWanted = 4096;
 // Entries scanned at a time: a block with a count above kDrainAbove is
 // moved out whole.
 constexpr std::size_t kScanBlock = 64;
-
-inline std::uint64_t Load64(const std::uint8_t* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
 
 // The pair that starts at p, as table_ indexes it.
 inline std::size_t Load16(const std::uint8_t* p) { return std::size_t{p[0]} | std::size_t{p[1]} << 8; }
@@ -125,22 +121,8 @@ void PairCounter::Add(std::span<const std::uint8_t> data) {
       }
       const std::uint64_t y = Load64(q + 8);
       const std::uint64_t z = Load64(q + 9);
-      ++table[w & 0xFFFF];
-      ++table[x & 0xFFFF];
-      ++table[(w >> 16) & 0xFFFF];
-      ++table[(x >> 16) & 0xFFFF];
-      ++table[(w >> 32) & 0xFFFF];
-      ++table[(x >> 32) & 0xFFFF];
-      ++table[w >> 48];
-      ++table[x >> 48];
-      ++table[y & 0xFFFF];
-      ++table[z & 0xFFFF];
-      ++table[(y >> 16) & 0xFFFF];
-      ++table[(z >> 16) & 0xFFFF];
-      ++table[(y >> 32) & 0xFFFF];
-      ++table[(z >> 32) & 0xFFFF];
-      ++table[y >> 48];
-      ++table[z >> 48];
+      TableWordPairs(table, w, x);
+      TableWordPairs(table, y, z);
       q += 16;
       tabled += 16;
     }
