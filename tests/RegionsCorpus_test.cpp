@@ -548,7 +548,7 @@ TEST(RegionsOfRealFiles, KindsAndSeamsMatchWhatOtherToolsSay) {
   // more of each; the sanitizers' unoptimised build, whose sums round
   // otherwise, 86% of the pixels, whose smoothness scores lie near the
   // line), 97% of all bytes of a definite kind; seams near most true
-  // boundaries, and most of them at one.
+  // boundaries (98% of them), and most of them at one (71%).
   std::uint64_t all = 0, right = 0;
   for (const auto& [kind, bytes] : tally.Bytes) {
     const std::uint64_t named = tally.Right.count(kind) ? tally.Right.at(kind) : 0;
@@ -557,8 +557,64 @@ TEST(RegionsOfRealFiles, KindsAndSeamsMatchWhatOtherToolsSay) {
     right += named;
   }
   EXPECT_GE(Share(right, all), 0.97);
-  EXPECT_GE(Share(tally.Found, tally.Boundaries), 0.86);
-  EXPECT_GE(Share(tally.SeamsTrue, tally.Seams), 0.64);
+  EXPECT_GE(Share(tally.Found, tally.Boundaries), 0.95);
+  EXPECT_GE(Share(tally.SeamsTrue, tally.Seams), 0.69);
+}
+
+// Sections of one library next to each other that a merge of alike kinds
+// used to join, each a slice of the installed file from one section's start
+// to another's end: version indexes and relocations (both tables with many
+// zeros), relocations and the first stubs of the PLT, read-only data and the
+// unwind tables, and those and the relocated pointers after them. Each
+// section named must start a region within 4 KiB of where readelf puts it.
+TEST(RegionsOfRealFiles, NeighbouringSectionsThatDifferKeepTheirSeams) {
+  ASSERT_FALSE(Tables().empty());
+  TempDir dir;
+  const std::string widgets = "/usr/lib/x86_64-linux-gnu/libQt6Widgets.so.6";
+  const std::string gui = "/usr/lib/x86_64-linux-gnu/libQt6Gui.so.6";
+  const std::string libc = "/lib/x86_64-linux-gnu/libc.so.6";
+  const struct {
+    std::string file;
+    std::string from, to;  // the slice: from's start to to's end
+    std::vector<std::string> starts;
+  } cases[] = {
+      {widgets, ".gnu.version", ".plt", {".rela.dyn", ".plt"}},
+      {gui, ".gnu.version", ".plt", {".rela.dyn", ".plt"}},
+      {widgets, ".rodata", ".data.rel.ro", {".eh_frame_hdr", ".data.rel.ro"}},
+      {libc, ".rodata", ".eh_frame", {".eh_frame_hdr"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.from + " to " + c.to);
+    // Every section by its own name, as readelf lists it.
+    std::map<std::string, TruthPart> sections;
+    const std::string table = Shell("readelf -SW '" + c.file + "'", dir.Path());
+    const std::regex line(R"(^\s*\[\s*\d+\]\s+(\S+)\s+\S+\s+[0-9a-f]+\s+([0-9a-f]+)\s+([0-9a-f]+)\s)");
+    std::istringstream in(table);
+    for (std::string text; std::getline(in, text);) {
+      std::smatch m;
+      if (std::regex_search(text, m, line)) {
+        sections[m[1]] = {std::stoull(m[2], nullptr, 16), std::stoull(m[3], nullptr, 16), "", m[1]};
+      }
+    }
+    ASSERT_TRUE(sections.count(c.from) && sections.count(c.to));
+    const std::uint64_t begin = sections[c.from].Offset;
+    const std::uint64_t end = sections[c.to].Offset + sections[c.to].Length;
+    const std::string path = dir.Write("slice", ReadAll(c.file).substr(begin, end - begin));
+    CountRequest request;
+    request.Path = path;
+    request.MapBlocks = MapBlocksFor(end - begin);
+    CountResult counted;
+    ASSERT_EQ(CountFile(request, counted), CountStatus::Done);
+    const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables());
+    for (const std::string& name : c.starts) {
+      ASSERT_TRUE(sections.count(name)) << name;
+      const std::uint64_t at = sections[name].Offset - begin;
+      const bool found = std::any_of(regions.begin() + 1, regions.end(), [&](const Region& r) {
+        return (r.Offset > at ? r.Offset - at : at - r.Offset) <= kNear;
+      });
+      EXPECT_TRUE(found) << name << " at " << at << " of the slice starts no region";
+    }
+  }
 }
 
 }  // namespace

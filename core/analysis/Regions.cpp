@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <queue>
 #include <thread>
@@ -31,12 +32,22 @@ constexpr std::uint64_t kFinalSpan = 8 * 1024;
 constexpr std::uint64_t kMinRegionLength = 256;
 // A region this short whose kind is unsure joins its more alike neighbour.
 constexpr std::uint64_t kSlightRegion = 16 * 1024;
+// A region narrower than this and than a kMaxRegions-th of the range,
+// between two neighbours alike each other, is a sliver of one part.
+constexpr std::uint64_t kSliver = 64 * 1024;
 // Compressed or random bytes (of this entropy or more, which no code,
 // table or text reaches) next to bytes of this many bits a byte less are
 // two parts, however alike a mix of the two looks to the divergence: a
 // whole program's bytes lie that near random ones.
 constexpr double kSurelyHighEntropy = 7.8;
 constexpr double kEntropyChange = 1.0;
+
+// Whether one of two neighbours is surely high entropy and the other
+// kEntropyChange bits a byte lower: two parts, however alike their counts.
+bool ApartByEntropy(const Region& a, const Region& b) {
+  return std::max(a.Figures.Entropy, b.Figures.Entropy) >= kSurelyHighEntropy &&
+         std::fabs(a.Figures.Entropy - b.Figures.Entropy) >= kEntropyChange;
+}
 
 std::uint64_t Total(const Counts& c) {
   std::uint64_t total = 0;
@@ -1070,18 +1081,26 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   };
   // Neighbours of one kind are one region to the reader (the sections of a
   // program differ more among themselves than from any other kind), except
-  // where the kind says nothing (other) or the fills differ.
-  for (std::size_t j = 0; j + 1 < regions.size();) {
-    Region& left = regions[j];
-    const Region& right = regions[j + 1];
-    if (left.Kind != right.Kind || left.Kind == RegionKind::Other || left.Fill != right.Fill || !right.Type.empty() ||
-        !sameSet(left, right)) {
-      ++j;
-      continue;
+  // where the kind says nothing (other) or the fills differ. Where it says
+  // little, the bytes must be alike as well (below kRealChange): padded
+  // binary is every table with many zeros (version indexes, relocations,
+  // the first stubs of a PLT), and an unsure kind is half a guess.
+  auto mergeKinds = [&] {
+    for (std::size_t j = 0; j + 1 < regions.size();) {
+      Region& left = regions[j];
+      const Region& right = regions[j + 1];
+      if (left.Kind != right.Kind || left.Kind == RegionKind::Other || left.Fill != right.Fill || !right.Type.empty() ||
+          !sameSet(left, right) ||
+          ((left.Kind == RegionKind::PaddedBinary || std::min(left.Confidence, right.Confidence) < kSureConfidence) &&
+           !(JensenShannonDivergence(left.Histogram.Counts, right.Histogram.Counts) < kRealChange))) {
+        ++j;
+        continue;
+      }
+      mergeWithNext(j);
+      if (j > 0) --j;  // its new kind may match the one before
     }
-    mergeWithNext(j);
-    if (j > 0) --j;  // its new kind may match the one before
-  }
+  };
+  mergeKinds();
   // A seam stands for a real change: neighbours that differ little (below
   // kRealChange) merge, most alike first, unless each is surely a kind of
   // its own. The sections of a program and the parts of one table differ
@@ -1094,24 +1113,27 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   };
   for (std::size_t j = 0; j < apart.size(); ++j) divergenceAt(j);
   for (;;) {
-    double best = kRealChange;
+    // The most alike of the pairs that may merge: those below kRealChange,
+    // and those with a small region of an unsure kind at any divergence.
+    double best = std::numeric_limits<double>::infinity();
     std::size_t at = regions.size();
     for (std::size_t j = 0; j + 1 < regions.size(); ++j) {
       const Region& a = regions[j];
       const Region& b = regions[j + 1];
       const bool distinct = (a.Kind != b.Kind && a.Kind != RegionKind::Other && b.Kind != RegionKind::Other &&
                              std::min(a.Confidence, b.Confidence) >= kSureConfidence) ||
-                            (std::max(a.Figures.Entropy, b.Figures.Entropy) >= kSurelyHighEntropy &&
-                             std::fabs(a.Figures.Entropy - b.Figures.Entropy) >= kEntropyChange);
+                            ApartByEntropy(a, b);
       if (a.Kind == RegionKind::Constant || b.Kind == RegionKind::Constant || !b.Type.empty()) continue;
       // Code for two processors is two parts, however alike its bytes.
       if (a.Isa && b.Isa && !sameSet(a, b)) continue;
       // A small region of an unsure kind is no part of its own either.
-      auto slight = [](const Region& r) { return r.Length < kSlightRegion && r.Confidence < kSureConfidence; };
+      auto slight = [](const Region& r) {
+        return r.Length < kSlightRegion && (r.Confidence < kSureConfidence || r.Kind == RegionKind::Other);
+      };
       const bool small = (slight(a) && a.Type.empty()) || slight(b);
       if (distinct && !small) continue;
       const double d = apart[j];
-      if (d < best || (small && best == kRealChange)) {
+      if ((d < kRealChange || small) && d < best) {
         best = d;
         at = j;
       }
@@ -1121,6 +1143,37 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     apart.erase(apart.begin() + static_cast<std::ptrdiff_t>(at));
     if (at > 0) divergenceAt(at - 1);
     if (at < apart.size()) divergenceAt(at);
+  }
+  // The merges above leave neighbours of one kind where unsure pieces went
+  // into their neighbours.
+  mergeKinds();
+  // A sliver between two neighbours alike each other (below kRealChange)
+  // is a part of theirs, not a part of its own: a string table or a small
+  // picture in read-only data, too narrow to see in the band. Not where it
+  // is apart from them by entropy (a compressed resource) or a signature
+  // starts it; the most alike neighbours first.
+  const std::uint64_t sliver = std::min<std::uint64_t>(kSliver, length / kMaxRegions);
+  for (;;) {
+    double best = kRealChange;
+    std::size_t at = 0;  // the sliver's index; none at 0
+    for (std::size_t j = 1; j + 1 < regions.size(); ++j) {
+      const Region& a = regions[j - 1];
+      const Region& b = regions[j];
+      const Region& c = regions[j + 1];
+      if (a.Kind == RegionKind::Constant || b.Kind == RegionKind::Constant || c.Kind == RegionKind::Constant) continue;
+      if (!b.Type.empty() || !c.Type.empty()) continue;
+      if (b.Length >= sliver || b.Length >= std::min(a.Length, c.Length)) continue;
+      if (ApartByEntropy(a, b) || ApartByEntropy(b, c)) continue;
+      if (a.Isa && c.Isa && !sameSet(a, c)) continue;
+      const double d = JensenShannonDivergence(a.Histogram.Counts, c.Histogram.Counts);
+      if (d < best) {
+        best = d;
+        at = j;
+      }
+    }
+    if (at == 0) break;
+    mergeWithNext(at - 1);
+    mergeWithNext(at - 1);
   }
   return regions;
 }

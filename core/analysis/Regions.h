@@ -40,6 +40,10 @@
 //     themselves than the rule allows, yet are one part to the reader. A
 //     region shorter than half a block joins its more alike neighbour: the
 //     split keeps to the grain of the blocks it stands on.
+//     Padded binary (every table with many zeros) and a kind named unsurely
+//     merge so only where the bytes are alike too. A sliver (under 64 KiB
+//     and a kMaxRegions-th of the range) between two neighbours alike each
+//     other is a part of theirs: a string table inside read-only data.
 #pragma once
 
 #include <atomic>
