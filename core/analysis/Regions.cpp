@@ -1164,7 +1164,9 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
       if (!b.Type.empty() || !c.Type.empty()) continue;
       if (b.Length >= sliver || b.Length >= std::min(a.Length, c.Length)) continue;
       if (ApartByEntropy(a, b) || ApartByEntropy(b, c)) continue;
-      if (a.Isa && c.Isa && !sameSet(a, c)) continue;
+      // Code for another processor is a part of its own, however short.
+      auto otherSet = [&](const Region& x, const Region& y) { return x.Isa && y.Isa && !sameSet(x, y); };
+      if (otherSet(a, b) || otherSet(b, c) || otherSet(a, c)) continue;
       const double d = JensenShannonDivergence(a.Histogram.Counts, c.Histogram.Counts);
       if (d < best) {
         best = d;
