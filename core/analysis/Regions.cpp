@@ -892,7 +892,12 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   // Known signatures start regions: a seam near one moves onto it, and one
   // far from any seam is a seam of its own.
   std::vector<std::uint64_t> probes(seams);
-  for (std::uint64_t k = 0; k < grid.Blocks; ++k) probes.push_back(grid.Begin(k));
+  for (std::uint64_t k = 0; k < grid.Blocks; ++k) {
+    // A block that holds what a probe at its start reads, and none of the
+    // values some signature needs, need not be read.
+    if (grid.Size(k) > kSignatureReach && !MayStartSignature(blocks.Counts[k])) continue;
+    probes.push_back(grid.Begin(k));
+  }
   std::sort(probes.begin(), probes.end());
   const std::vector<TypedStart> typed = FindTypedStarts(reader, length, probes);
   if (reader.Stopped()) return {};
