@@ -4,7 +4,8 @@
 // alone on the counted blocks. After the runs it prints the medians of the
 // repetitions and the ratios, in real time and in the CPU time of all the
 // process's threads (steadier when others load the machine): regions cost
-// what (map + regions) / map - 1 says.
+// what (map + regions) / map - 1 says, and with their instruction sets
+// what (map + regions + instruction sets) / map - 1 says, in each clock.
 //
 //   regions_bench [--benchmark_repetitions=N]   the file goes to $TMPDIR, else /tmp
 #include <benchmark/benchmark.h>
@@ -251,6 +252,13 @@ class RatioReporter : public RunTimesReporter {
       if (isa > 0 && both > 0) {
         std::printf("map + regions + instruction sets %.1f ms: / (map + regions) = %.3f, %.1f%% more\n", isa * 1e3,
                     isa / both, (isa / both - 1) * 100);
+      }
+      // The goal: regions, signatures, evidence and instruction sets all
+      // included, at most 10% over the map count, in this clock.
+      if (isa > 0) {
+        std::printf("(map + regions + instruction sets) / map = %.3f: all that regions add costs %.1f%% in %s"
+                    " (the goal is at most 10%%)\n",
+                    isa / map, (isa / map - 1) * 100, clock == Clock::Real ? "real time" : "CPU time");
       }
     }
   }
