@@ -4,7 +4,8 @@
 // alone on the counted blocks. After the runs it prints the medians of the
 // repetitions and the ratios, in real time and in the CPU time of all the
 // process's threads (steadier when others load the machine): regions cost
-// what (map + regions) / map - 1 says.
+// what (map + regions) / map - 1 says, and with their instruction sets
+// what (map + regions + instruction sets) / map - 1 says, in each clock.
 //
 //   regions_bench [--benchmark_repetitions=N]   the file goes to $TMPDIR, else /tmp
 #include <benchmark/benchmark.h>
@@ -215,6 +216,18 @@ void RegionsAlone(benchmark::State& state) {
   }
 }
 
+// The same with instruction sets: all that regions add to the count, on
+// its own, where a profile of it is not drowned by the count's.
+void RegionsAndIsaAlone(benchmark::State& state) {
+  static const std::vector<InstructionSetTable> sets = LoadInstructionSets(VISTREL_ISA_FOLDER);
+  if (sets.empty()) state.SkipWithError("no instruction-set tables");
+  static CountResult result;
+  if (result.Blocks.Counts.empty() && !File().Count(result)) state.SkipWithError("counting failed");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FindRegions(File().Path(), 0, result.Blocks, Tables(), ::pread, nullptr, &sets));
+  }
+}
+
 // Sets the medians of the repetitions against each other once every
 // benchmark has run, in real time and in the process's CPU time (steadier
 // than real time under load from elsewhere).
@@ -231,10 +244,21 @@ class RatioReporter : public RunTimesReporter {
                   map * 1e3, both * 1e3, alone * 1e3);
       if (both > 0) std::printf("(map + regions) / map = %.3f: regions cost %.1f%%\n", both / map, (both / map - 1) * 100);
       if (alone > 0) std::printf("regions alone / map = %.3f\n", alone / map);
+      const double isaAlone = Median("RegionsAndIsaAlone", clock);
+      if (isaAlone > 0) {
+        std::printf("regions and instruction sets alone %.1f ms: / map = %.3f\n", isaAlone * 1e3, isaAlone / map);
+      }
       const double isa = Median("MapCountRegionsAndIsa", clock);
       if (isa > 0 && both > 0) {
         std::printf("map + regions + instruction sets %.1f ms: / (map + regions) = %.3f, %.1f%% more\n", isa * 1e3,
                     isa / both, (isa / both - 1) * 100);
+      }
+      // The goal: regions, signatures, evidence and instruction sets all
+      // included, at most 10% over the map count, in this clock.
+      if (isa > 0) {
+        std::printf("(map + regions + instruction sets) / map = %.3f: all that regions add costs %.1f%% in %s"
+                    " (the goal is at most 10%%)\n",
+                    isa / map, (isa / map - 1) * 100, clock == Clock::Real ? "real time" : "CPU time");
       }
     }
   }
@@ -246,7 +270,7 @@ int main(int argc, char** argv) {
   using Function = void (*)(benchmark::State&);
   const std::pair<const char*, Function> runs[] = {
       {"MapCount", MapCount}, {"MapCountAndRegions", MapCountAndRegions}, {"RegionsAlone", RegionsAlone},
-      {"MapCountRegionsAndIsa", MapCountRegionsAndIsa}};
+      {"MapCountRegionsAndIsa", MapCountRegionsAndIsa}, {"RegionsAndIsaAlone", RegionsAndIsaAlone}};
   for (const auto& [name, function] : runs) {
     benchmark::RegisterBenchmark(name, function)
         ->Unit(benchmark::kMillisecond)

@@ -4,6 +4,7 @@
 // tells), and on real non-code, which must be named "none".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "CountFile.h"
 #include "ElfSection.h"
 #include "InstructionSet.h"
+#include "PairCounts.h"
 #include "Regions.h"
 #include "ReferenceTables.h"
 #include "TempDir.h"
@@ -242,6 +244,43 @@ TEST(InstructionSetOfFirmware, UBootImagesAreNamedAfterTheirProcessor) {
 
 // A table file that is not whole or not one is refused with a reason, and
 // left out of a folder's tables; the shipped ones all read.
+// Tables are costed several at a time: every count of tables (a whole
+// group, a group and some, fewer than a group) gets each table's exact
+// cost, the pairs at both ends of the table and counts far above a
+// sample's included, as a plain sum over all 65536 pairs gives it.
+TEST(InstructionSetScores, EveryNumberOfTablesGetsItsExactCosts) {
+  ASSERT_GE(Sets().size(), 9u);
+  std::vector<std::uint64_t> pairs(kPairCount, 0);
+  {
+    PairCounter counter;
+    counter.Add(Bytes(Section("/usr/lib/x86_64-linux-gnu/libgcc_s.so.1", ".text")));
+    pairs = counter.Counts();
+  }
+  pairs[0] += std::uint64_t{1} << 40;
+  pairs[kPairCount - 1] += 12345;
+  for (std::size_t tables = 1; tables <= 9; ++tables) {
+    SCOPED_TRACE(tables);
+    const std::vector<InstructionSetTable> sets(Sets().begin(), Sets().begin() + static_cast<std::ptrdiff_t>(tables));
+    std::vector<double> cost;
+    for (const InstructionSetTable& set : sets) {
+      std::uint64_t eighths = 0;
+      for (std::size_t i = 0; i < kPairCount; ++i) eighths += pairs[i] * set.Cost[i];
+      cost.push_back(static_cast<double>(eighths) / 8.0);
+    }
+    const InstructionSetScores scores = ScoreInstructionSets(pairs, sets);
+    const auto best = std::min_element(cost.begin(), cost.end());
+    ASSERT_FALSE(sets[static_cast<std::size_t>(best - cost.begin())].Name.starts_with("riscv"));
+    EXPECT_EQ(scores.Best, best - cost.begin());
+    EXPECT_EQ(scores.BestBits, *best / static_cast<double>(scores.Pairs));
+    std::vector<double> sorted = cost;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(scores.TypicalBits, sorted[sorted.size() / 4] / static_cast<double>(scores.Pairs));
+    if (scores.Second >= 0) {
+      EXPECT_EQ(scores.Margin, cost[static_cast<std::size_t>(scores.Second)] - *best);
+    }
+  }
+}
+
 TEST(InstructionSetTables, BadFilesAreRefusedAndLeftOut) {
   const std::string good = ReadAll(std::string(VISTREL_ISA_FOLDER) + "/x86-64.isa");
   InstructionSetTable table;

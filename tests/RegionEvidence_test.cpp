@@ -8,9 +8,11 @@
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -370,6 +372,48 @@ TEST(RegionEvidence, SignaturesConfirmedByLibmagicStartRegions) {
     EXPECT_EQ(regions[i].Offset, starts[i]);
     EXPECT_NE(regions[i].Type.find(types[i]), std::string::npos) << regions[i].Type;
     EXPECT_TRUE(regions[i].Kind == RegionKind::Compressed || regions[i].Kind == RegionKind::RandomLike);
+  }
+}
+
+// Regions read block edges for signatures only where a block's counts hold
+// what some signature needs: the start of each real file made here, where
+// a candidate is found, passes that test of its bytes' counts; a block of
+// one value does not.
+TEST(RegionEvidence, BlocksWhoseCountsMissEverySignatureAreNoCandidates) {
+  const struct {
+    const char* Signature;
+    const char* Command;
+  } made[] = {
+      {"gzip", "gzip -c /usr/bin/bash"},
+      {"xz", "xz -c /usr/bin/bash"},
+      {"zstd", "zstd -q -c /usr/bin/bash"},
+      {"bzip2", "bzip2 -c /usr/bin/bash"},
+      {"ar", "cp /usr/bin/bash b && ar rc a.a b && cat a.a"},
+      {"ELF", "cat /usr/bin/bash"},
+      {"PNG", "convert -size 64x64 gradient: png:-"},
+      {"JPEG", "convert -size 64x64 gradient: jpeg:-"},
+      {"ext2/3/4", "mkfs.ext4 -q -F v.img 4M >/dev/null && cat v.img"},
+      {"FAT", "mkfs.fat -C v.img 1024 >/dev/null && cat v.img"},
+  };
+  for (const auto& m : made) {
+    SCOPED_TRACE(m.Signature);
+    TempDir dir;
+    const ShellResult result = RunShell(m.Command, "", dir.Path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    // What a probe at a block's start reads.
+    const std::string head = result.out.substr(0, kSignatureReach + 1);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+    const std::vector<SignatureHit> hits = FindSignatureCandidates(bytes, 1, 0);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_STREQ(kSignatureNames[hits[0].Signature], m.Signature);
+    std::array<std::uint64_t, 256> counts{};
+    for (const std::uint8_t b : bytes) ++counts[b];
+    EXPECT_TRUE(MayStartSignature(counts));
+  }
+  for (const int value : {0x00, 0xFF, 0x55}) {
+    std::array<std::uint64_t, 256> counts{};
+    counts[static_cast<std::size_t>(value)] = 1 << 20;
+    EXPECT_FALSE(MayStartSignature(counts)) << value;
   }
 }
 

@@ -150,13 +150,26 @@ InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
                                           const std::vector<InstructionSetTable>& sets) {
   InstructionSetScores scores;
   if (pairs.size() != kPairCount) return scores;
-  // Few pairs of the 65536 occur in a short range: cost only those.
-  std::vector<std::uint32_t> seen;
+  // Few pairs of the 65536 occur in a short range: cost only those, from a
+  // dense list of them and their counts, which every table's pass reads in
+  // order (the 512 KiB of counts are read once, not once a table). The
+  // list is filled without branches: in code about one pair in three occurs,
+  // at random, which a branch would keep mispredicting.
+  const std::size_t occurring = static_cast<std::size_t>(
+      std::count_if(pairs.begin(), pairs.end(), [](std::uint64_t c) { return c != 0; }));
+  std::vector<std::uint32_t> seen(occurring + 1);
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < kPairCount; ++i) {
+    seen[m] = static_cast<std::uint32_t>(i);
+    m += pairs[i] != 0;
+  }
+  seen.resize(occurring);
+  std::vector<std::uint64_t> counts(occurring);
   std::array<std::uint64_t, 256> firsts{};
   std::array<std::uint64_t, 256> seconds{};
-  for (std::size_t i = 0; i < kPairCount; ++i) {
-    if (pairs[i] == 0) continue;
-    seen.push_back(static_cast<std::uint32_t>(i));
+  for (std::size_t k = 0; k < occurring; ++k) {
+    const std::uint32_t i = seen[k];
+    counts[k] = pairs[i];
     scores.Pairs += pairs[i];
     firsts[i >> 8] += pairs[i];
     seconds[i & 255] += pairs[i];
@@ -168,12 +181,35 @@ InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
       if (c != 0) scores.SingleBits -= static_cast<double>(c) / n * std::log2(static_cast<double>(c) / n);
     }
   }
+  // Four tables a pass over the list: its entries are loaded once for the
+  // four, and four sums and four tables still fit the registers.
   std::vector<double> cost(sets.size());
-  for (std::size_t s = 0; s < sets.size(); ++s) {
-    const std::uint8_t* table = sets[s].Cost.data();
+  constexpr std::size_t kGroup = 4;
+  std::size_t g = 0;
+  for (; g + kGroup <= sets.size(); g += kGroup) {
+    const std::uint8_t* const t0 = sets[g].Cost.data();
+    const std::uint8_t* const t1 = sets[g + 1].Cost.data();
+    const std::uint8_t* const t2 = sets[g + 2].Cost.data();
+    const std::uint8_t* const t3 = sets[g + 3].Cost.data();
+    std::uint64_t e0 = 0, e1 = 0, e2 = 0, e3 = 0;  // eighths of a bit
+    for (std::size_t k = 0; k < occurring; ++k) {
+      const std::uint32_t i = seen[k];
+      const std::uint64_t c = counts[k];
+      e0 += c * t0[i];
+      e1 += c * t1[i];
+      e2 += c * t2[i];
+      e3 += c * t3[i];
+    }
+    cost[g] = static_cast<double>(e0) / 8.0;
+    cost[g + 1] = static_cast<double>(e1) / 8.0;
+    cost[g + 2] = static_cast<double>(e2) / 8.0;
+    cost[g + 3] = static_cast<double>(e3) / 8.0;
+  }
+  for (; g < sets.size(); ++g) {
+    const std::uint8_t* const table = sets[g].Cost.data();
     std::uint64_t eighths = 0;
-    for (const std::uint32_t i : seen) eighths += pairs[i] * table[i];
-    cost[s] = static_cast<double>(eighths) / 8.0;
+    for (std::size_t k = 0; k < occurring; ++k) eighths += counts[k] * table[seen[k]];
+    cost[g] = static_cast<double>(eighths) / 8.0;
   }
   auto best = static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
   const double bestCost = cost[static_cast<std::size_t>(best)];

@@ -681,7 +681,7 @@ struct TypedStart {
 // from there; at every offset in a range of up to kSignatureScanLimit
 // bytes, else at each of starts (block boundaries and seams).
 std::vector<TypedStart> FindTypedStarts(const RangeReader& reader, std::uint64_t length,
-                                        const std::vector<std::uint64_t>& starts) {
+                                        const std::vector<std::uint64_t>& starts, int threads) {
   std::vector<SignatureHit> candidates;
   std::vector<std::uint8_t> bytes(kReadPiece + kSignatureReach);
   auto search = [&](std::uint64_t at, std::uint64_t count) {
@@ -694,9 +694,21 @@ std::vector<TypedStart> FindTypedStarts(const RangeReader& reader, std::uint64_t
   if (length <= kSignatureScanLimit) {
     for (std::uint64_t at = 0; at < length; at += kReadPiece) search(at, std::min(kReadPiece, length - at));
   } else {
-    for (const std::uint64_t at : starts) {
-      if (at < length) search(at, 1);
-    }
+    // A short read at each start, on the threads in stretches of the
+    // starts; the stretches' candidates, one after another, keep their order.
+    const std::size_t stretches = std::min<std::size_t>(starts.size(), 16);
+    std::vector<std::vector<SignatureHit>> found(stretches);
+    ForEachIndex(stretches, threads, [&](std::size_t s) {
+      std::array<std::uint8_t, 1 + kSignatureReach> head;
+      for (std::size_t i = starts.size() * s / stretches; i < starts.size() * (s + 1) / stretches; ++i) {
+        const std::uint64_t at = starts[i];
+        if (at >= length) continue;
+        const std::uint64_t end = std::min(length, at + 1 + kSignatureReach);
+        if (!reader.Read(at, end, head.data())) continue;
+        for (const SignatureHit& hit : FindSignatureCandidates({head.data(), end - at}, 1, at)) found[s].push_back(hit);
+      }
+    });
+    for (const std::vector<SignatureHit>& hits : found) candidates.insert(candidates.end(), hits.begin(), hits.end());
   }
   std::vector<TypedStart> typed;
   std::uint64_t lastConfirmed = 0;
@@ -903,9 +915,14 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   // Known signatures start regions: a seam near one moves onto it, and one
   // far from any seam is a seam of its own.
   std::vector<std::uint64_t> probes(seams);
-  for (std::uint64_t k = 0; k < grid.Blocks; ++k) probes.push_back(grid.Begin(k));
+  for (std::uint64_t k = 0; k < grid.Blocks; ++k) {
+    // A block that holds what a probe at its start reads, and none of the
+    // values some signature needs, need not be read.
+    if (grid.Size(k) > kSignatureReach && !MayStartSignature(blocks.Counts[k])) continue;
+    probes.push_back(grid.Begin(k));
+  }
   std::sort(probes.begin(), probes.end());
-  const std::vector<TypedStart> typed = FindTypedStarts(reader, length, probes);
+  const std::vector<TypedStart> typed = FindTypedStarts(reader, length, probes, threads);
   if (reader.Stopped()) return {};
   for (const TypedStart& start : typed) {
     if (start.Offset == 0) continue;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -110,6 +112,26 @@ std::vector<SignatureHit> FindSignatureCandidates(std::span<const std::uint8_t> 
   std::stable_sort(hits.begin(), hits.end(),
                    [](const SignatureHit& a, const SignatureHit& b) { return a.Offset < b.Offset; });
   return hits;
+}
+
+bool MayStartSignature(std::span<const std::uint64_t, 256> counts) {
+  // The values each signature's check needs, fixed bytes of its magic
+  // (tar's "ustar" lies 257 bytes in; a FAT boot sector needs its "FAT" and
+  // 55 AA). One string a signature, in the order of Signature.
+  static constexpr std::string_view kNeeds[] = {
+      {"\x1F\x8B\x08", 3},         {"\xFD" "7zXZ\0", 6},       {"\x28\xB5\x2F\xFD", 4},
+      {"BZh1AY&S", 8},             {"!<arch>\n", 8},          {"ustar", 5},
+      {"0707", 4},                 {"\x7F" "ELF", 4},          {"MZPE\0", 5},
+      {"\x89PNG\r\n\x1A", 7},       {"\xFF\xD8", 2},            {"%PDF-", 5},
+      {"PK\x03\x04", 4},           {"7z\xBC\xAF\x27\x1C", 6},  {"hsq", 3},
+      {"\x53\xEF", 2},             {"\x55\xAA" "FAT", 5}};
+  static_assert(std::size(kNeeds) == std::size(kSignatureNames));
+  for (const std::string_view needs : kNeeds) {
+    if (std::all_of(needs.begin(), needs.end(), [&](char c) { return counts[static_cast<std::uint8_t>(c)] != 0; })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool ConfirmsSignature(int signature, const std::string& d) {

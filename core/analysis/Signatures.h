@@ -36,6 +36,13 @@ inline constexpr std::size_t kSignatureReach = 0x440;
 std::vector<SignatureHit> FindSignatureCandidates(std::span<const std::uint8_t> bytes, std::size_t count,
                                                   std::uint64_t base);
 
+// Whether a candidate may start at the first byte of bytes whose counts of
+// each value are counts, when every byte a check there looks at is among
+// them: false only when each signature misses a byte value it needs (a
+// block of one value, of prose, of UTF-16 text), so that a block found so
+// by its counts need not be read.
+bool MayStartSignature(std::span<const std::uint64_t, 256> counts);
+
 // Whether libmagic's description of the bytes from a candidate's start
 // names what the signature says ("gzip compressed data", "ELF 64-bit",
 // "Zstandard compressed data", ...).
