@@ -96,8 +96,9 @@ bool IsRiscv(const InstructionSetTable& table) { return table.Name.starts_with("
 // of one byte, as zeros and flat pixels hold, is no stub's evidence) cost
 // at most this much more by the best stub table than by those pairs' own
 // single-byte shares. Fitted on every other held-out chunk: there the
-// non-code of at least 256 such pairs came no nearer than 2.9 bits, the PLT
-// pieces of 16 KiB within 1.0 to 1.7; the other half was scored with it.
+// non-code of at least 256 such pairs came no nearer than 3.2 bits, the
+// PLT pieces of 16 KiB within 1.4 and 1.7. On the other half non-code came
+// no nearer than 2.9 bits (none let through), the PLT piece within 1.0.
 constexpr double kStubSlackBits = 2.2;
 
 double SingleByteBits(const std::array<std::uint64_t, 256>& firsts, const std::array<std::uint64_t, 256>& seconds,
