@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::FILE* features = argc > 3 ? std::fopen(argv[3], "w") : nullptr;
-  if (features) std::fprintf(features, "size,kind,file,pairs,best_bits,single_bits,typical_bits,margin,right\n");
+  if (features) std::fprintf(features, "size,kind,file,pairs,best_bits,single_bits,typical_bits,margin,right,stub_pairs,stub_bits,stub_single_bits\n");
 
   // file -> size -> tally; confusions by size; confidence bands.
   std::map<std::string, std::map<std::size_t, Tally>> byFile;
@@ -94,13 +94,15 @@ int main(int argc, char** argv) {
           const std::vector<std::uint64_t> pairs = counter.Counts();
           const InstructionSetScores scores = ScoreInstructionSets(pairs, sets);
           const std::optional<InstructionSetGuess> guess = NameInstructionSet(pairs, sets);
-          const bool bestRight = code && scores.Best >= 0 && sets[static_cast<std::size_t>(scores.Best)].Name == truthName &&
-                                 sets[static_cast<std::size_t>(scores.Best)].Endian == truthEndian;
+          // The table the bytes are named after, or the best one when refused.
+          const int named = NamingTable(scores) >= 0 ? NamingTable(scores) : scores.Best;
+          const bool bestRight = code && named >= 0 && sets[static_cast<std::size_t>(named)].Name == truthName &&
+                                 sets[static_cast<std::size_t>(named)].Endian == truthEndian;
           if (features) {
-            std::fprintf(features, "%zu,%s,%s,%llu,%.4f,%.4f,%.4f,%.2f,%d\n", size, kind, stem.c_str(),
+            std::fprintf(features, "%zu,%s,%s,%llu,%.4f,%.4f,%.4f,%.2f,%d,%llu,%.4f,%.4f\n", size, kind, stem.c_str(),
                          static_cast<unsigned long long>(scores.Pairs), scores.BestBits, scores.SingleBits,
-                         scores.TypicalBits,
-                         scores.Margin, bestRight ? 1 : 0);
+                         scores.TypicalBits, scores.Margin, bestRight ? 1 : 0,
+                         static_cast<unsigned long long>(scores.StubPairs), scores.StubBits, scores.StubSingleBits);
           }
           if (code) {
             const bool right = guess && guess->Name == truthName && guess->Endian == truthEndian;

@@ -18,6 +18,8 @@ packages=(
   # Instruction sets: the tables' maker reads ELF files with pyelftools; the
   # tests take code of other processors from these small libraries.
   python3-pyelftools binutils libgcc-s1-arm64-cross libgcc-s1-riscv64-cross libgcc-s1-s390x-cross
+  # Linkage stubs: the PLT of libstdc++ for i386 and sparc64.
+  libstdc++6-i386-cross libstdc++6-sparc64-cross
   # Headerless firmware of eight processors, each beside its ELF file.
   u-boot-qemu
 )

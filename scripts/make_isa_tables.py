@@ -87,6 +87,18 @@ TRAINING = [
     ("mos6502", "6502", "little", 8, [("sdcc-libraries", "*/lib/mos6502/mos6502.lib")]),
 ]
 
+# Stub tables: the linkage stubs of the same packages (the PLT entries and the
+# .init and .fini prologues), of the sets whose stubs the tables above do not
+# tell from data. A stretch of nothing but PLT entries is code, yet its pairs
+# are few and repeated, unlike the functions the tables learnt. The naming
+# only asks these when the tables above find no code.
+STUB_SECTIONS = (".plt", ".plt.got", ".plt.sec", ".init", ".fini")
+STUBS = [
+    ("x86-64-stubs", "x86-64", "little", 64, [("libc6-amd64-cross", "*.so*")]),
+    ("x86-stubs", "x86", "little", 32, [("libc6-i386-cross", "*.so*")]),
+    ("sparc64-stubs", "sparc64", "big", 64, [("libc6-sparc64-cross", "*.so*")]),
+]
+
 # Held-out code: (table file it should be named as, [(package, glob)]).
 HELDOUT = [(t[0], [("libstdc++6-%s-cross" % a, "*.so*")]) for t, a in [
     (("x86-64",), "amd64"), (("x86",), "i386"), (("arm64",), "arm64"), (("arm",), "armel"),
@@ -163,9 +175,10 @@ def ar_members(data):
         yield name.rstrip("/"), body
 
 
-def elf_sections(data, executable):
+def elf_sections(data, executable, names=None):
     """The bytes of an ELF file's executable PROGBITS sections, or (when not
-    executable) of its read-only data sections, in file order."""
+    executable) of its read-only data sections, in file order; only those
+    called one of names when given."""
     import io
     try:
         elf = ELFFile(io.BytesIO(data))
@@ -174,6 +187,8 @@ def elf_sections(data, executable):
             if section["sh_type"] != "SHT_PROGBITS" or not section["sh_flags"] & SH_FLAGS.SHF_ALLOC:
                 continue
             is_code = bool(section["sh_flags"] & SH_FLAGS.SHF_EXECINSTR)
+            if names is not None and section.name not in names:
+                continue
             if executable and is_code:
                 out.append(section.data())
             elif not executable and not is_code and section.name.startswith(".rodata") \
@@ -214,7 +229,7 @@ def rel_code(text):
     return bytes(out)
 
 
-def code_pieces(path, executable=True, members=None):
+def code_pieces(path, executable=True, members=None, names=None):
     """The code (or read-only data) pieces of one file, in order. members:
     'even' or 'odd' takes every other member of an archive."""
     with open(path, "rb") as f:
@@ -231,18 +246,18 @@ def code_pieces(path, executable=True, members=None):
                 pieces += elf_sections(body, executable)
         return pieces
     if data.startswith(b"\x7fELF"):
-        return elf_sections(data, executable)
+        return elf_sections(data, executable, names)
     return []
 
 
-def gather(cache, sources, executable, members, limit):
+def gather(cache, sources, executable, members, limit, names=None):
     pieces, versions, total = [], [], 0
     for package, pattern in sources:
         root, version = fetch(cache, package)
         if (package, version) not in versions:
             versions.append((package, version))
         for path in files_of(root, pattern):
-            for piece in code_pieces(path, executable, members):
+            for piece in code_pieces(path, executable, members, names):
                 if total >= limit:
                     break
                 piece = piece[:limit - total]
@@ -284,18 +299,20 @@ def table_bytes(counts):
 def write_tables(cache, out_dir):
     os.makedirs(out_dir, exist_ok=True)
     sources_lines = []
-    for file_name, name, endian, bits, sources in TRAINING:
+    for stubs, (file_name, name, endian, bits, sources) in [(False, t) for t in TRAINING] + [(True, t) for t in STUBS]:
         sdcc = any(p == "sdcc-libraries" for p, _ in sources)
-        pieces, versions = gather(cache, sources, True, "even" if sdcc else None, MAX_TRAIN)
+        pieces, versions = gather(cache, sources, True, "even" if sdcc else None, MAX_TRAIN,
+                                  STUB_SECTIONS if stubs else None)
         table, total = table_bytes(pair_counts(pieces))
-        if total < 10000:
+        if total < (4000 if stubs else 10000):
             sys.exit("too little code for %s: %d pairs" % (file_name, total))
         origin = ", ".join("%s %s" % v for v in versions)
-        header = ("vistrel instruction set 1\nname %s\nendian %s\nbits %d\npairs %d\nfrom %s\n\n"
-                  % (name, endian, bits, total, origin))
+        header = ("vistrel instruction set 1\nname %s\nendian %s\nbits %d\n%spairs %d\nfrom %s\n\n"
+                  % (name, endian, bits, "kind stubs\n" if stubs else "", total, origin))
         with open(os.path.join(out_dir, file_name + ".isa"), "wb") as f:
             f.write(header.encode("ascii") + table)
-        sources_lines.append("%-12s %-10s %-6s %2d bits  %9d pairs  %s" % (file_name, name, endian, bits, total, origin))
+        sources_lines.append("%-12s %-10s %-6s %2d bits  %9d pairs  %s%s" % (file_name, name, endian, bits, total, origin,
+                                                                       " (%s only)" % " ".join(STUB_SECTIONS) if stubs else ""))
         print(sources_lines[-1])
     with open(os.path.join(out_dir, "SOURCES.txt"), "w") as f:
         f.write("Instruction-set pair tables, made by scripts/make_isa_tables.py from these Debian packages\n"

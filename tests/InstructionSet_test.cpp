@@ -101,6 +101,58 @@ INSTANTIATE_TEST_SUITE_P(Libgcc, HeldOutCode, ::testing::ValuesIn(kCode), [](con
   return name;
 });
 
+// Linkage stubs: a library's PLT (readelf's .plt) is code, though nothing
+// like its functions: each entry the same few instructions with other
+// addresses (x86's jmp, push, jmp; sparc64's sethi and branch among nops).
+// The whole section and each of its 16 KiB pieces get its set. Pieces of
+// 4 KiB are too short for the stub tables to tell from data (most are
+// refused); none may get another set.
+struct StubCase {
+  const char* Library;
+  const char* Name;
+  const char* Endian;
+};
+
+const StubCase kStubs[] = {
+    {"/usr/lib/x86_64-linux-gnu/libstdc++.so.6", "x86-64", "little"},
+    {"/usr/lib/x86_64-linux-gnu/libQt6Widgets.so.6", "x86-64", "little"},
+    {"/usr/i686-linux-gnu/lib/libstdc++.so.6", "x86", "little"},
+    {"/usr/sparc64-linux-gnu/lib/libstdc++.so.6", "sparc64", "big"},
+};
+
+class LinkageStubs : public ::testing::TestWithParam<StubCase> {};
+
+TEST_P(LinkageStubs, APltIsCodeOfItsSet) {
+  const std::string plt = Section(GetParam().Library, ".plt");
+  ASSERT_GE(plt.size(), 16'384u) << GetParam().Library;
+  const std::optional<InstructionSetGuess> whole = NameInstructionSetOf(Bytes(plt), Sets());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->Name, GetParam().Name);
+  EXPECT_EQ(whole->Endian, GetParam().Endian);
+  EXPECT_GT(whole->Confidence, 0.99);
+  for (const std::size_t size : {std::size_t{16384}, std::size_t{4096}}) {
+    int right = 0, wrong = 0, pieces = 0;
+    for (std::size_t at = 0; at + size <= plt.size(); at += size, ++pieces) {
+      const std::optional<InstructionSetGuess> piece = NameInstructionSetOf(Bytes(plt.substr(at, size)), Sets());
+      const bool named = piece && piece->Name == GetParam().Name && piece->Endian == GetParam().Endian;
+      right += named;
+      wrong += piece && !named;
+    }
+    SCOPED_TRACE(size);
+    std::printf("%s: %d of %d pieces of %zu bytes named right\n", GetParam().Library, right, pieces, size);
+    EXPECT_EQ(wrong, 0);
+    if (size == 16384) {
+      EXPECT_EQ(right, pieces);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plt, LinkageStubs, ::testing::ValuesIn(kStubs), [](const ::testing::TestParamInfo<StubCase>& param) {
+  std::string name = std::string(param.param.Name) + "_" + std::filesystem::path(param.param.Library).stem().string();
+  for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+});
+
 std::string Licences() {
   std::string all;
   for (const char* name : {"GPL-3", "Apache-2.0", "LGPL-2.1", "Artistic", "MPL-2.0"}) {
@@ -288,6 +340,10 @@ TEST(InstructionSetTables, BadFilesAreRefusedAndLeftOut) {
   ASSERT_TRUE(ParseInstructionSet(good, table, error)) << error;
   EXPECT_EQ(table.Name, "x86-64");
   EXPECT_EQ(table.Cost.size(), kInstructionSetTableSize);
+  EXPECT_FALSE(table.Stubs);
+  ASSERT_TRUE(ParseInstructionSet(ReadAll(std::string(VISTREL_ISA_FOLDER) + "/x86-64-stubs.isa"), table, error));
+  EXPECT_EQ(table.Name, "x86-64");
+  EXPECT_TRUE(table.Stubs);
   const std::size_t header = good.find("\n\n") + 2;
   const struct {
     const char* What;

@@ -86,6 +86,96 @@ bool RiscvLoadsAreWide(std::span<const std::uint64_t> pairs) {
 
 bool IsRiscv(const InstructionSetTable& table) { return table.Name.starts_with("riscv"); }
 
+// A stretch of linkage stubs (PLT entries, the nops that pad them) is code,
+// yet few of its pairs are the functions' pairs the tables learnt, and its
+// bytes repeat, which the single-byte shares fit: 16 KiB of the x86 and
+// x86-64 PLT of libstdc++, or of the nop-filled PLT of sparc64, cost 2.6 to
+// 3.2 bits a pair more by the best table than by their own shares, and were
+// refused. The stub tables are learnt from such stubs alone. They name
+// bytes the tables refused when their pairs of two different bytes (a fill
+// of one byte, as zeros and flat pixels hold, is no stub's evidence) cost
+// at most this much more by the best stub table than by those pairs' own
+// single-byte shares. Fitted on every other held-out chunk: there the
+// non-code of at least 256 such pairs came no nearer than 3.2 bits, the
+// PLT pieces of 16 KiB within 1.4 and 1.7. On the other half non-code came
+// no nearer than 2.9 bits (none let through), the PLT piece within 1.0.
+constexpr double kStubSlackBits = 2.2;
+
+double SingleByteBits(const std::array<std::uint64_t, 256>& firsts, const std::array<std::uint64_t, 256>& seconds,
+                      double n) {
+  double bits = 0;
+  for (int v = 0; v < 256; ++v) {
+    for (const std::uint64_t c : {firsts[static_cast<std::size_t>(v)], seconds[static_cast<std::size_t>(v)]}) {
+      if (c != 0) bits -= static_cast<double>(c) / n * std::log2(static_cast<double>(c) / n);
+    }
+  }
+  return bits;
+}
+
+// The cost in bits of the pairs at the indices seen by table.
+double PairsCost(std::span<const std::uint64_t> pairs, const std::vector<std::uint32_t>& seen,
+                 const InstructionSetTable& table) {
+  const std::uint8_t* cost = table.Cost.data();
+  std::uint64_t eighths = 0;
+  for (const std::uint32_t i : seen) eighths += pairs[i] * cost[i];
+  return static_cast<double>(eighths) / 8.0;
+}
+
+// The cheapest of tables (by cost) of another name or byte order than
+// sets[named], or -1.
+// The cost in bits of the occurring pairs (seen, with their counts) under
+// each table named in `tables`, into cost[table]. Four tables a pass over
+// the list: its entries are loaded once for the four, and four sums and
+// four tables still fit the registers.
+void TableCosts(const std::vector<std::uint32_t>& seen, const std::vector<std::uint64_t>& counts,
+                const std::vector<InstructionSetTable>& sets, const std::vector<std::size_t>& tables,
+                std::vector<double>& cost) {
+  constexpr std::size_t kGroup = 4;
+  const std::size_t occurring = seen.size();
+  std::size_t g = 0;
+  for (; g + kGroup <= tables.size(); g += kGroup) {
+    const std::uint8_t* const t0 = sets[tables[g]].Cost.data();
+    const std::uint8_t* const t1 = sets[tables[g + 1]].Cost.data();
+    const std::uint8_t* const t2 = sets[tables[g + 2]].Cost.data();
+    const std::uint8_t* const t3 = sets[tables[g + 3]].Cost.data();
+    std::uint64_t e0 = 0, e1 = 0, e2 = 0, e3 = 0;  // eighths of a bit
+    for (std::size_t k = 0; k < occurring; ++k) {
+      const std::uint32_t i = seen[k];
+      const std::uint64_t c = counts[k];
+      e0 += c * t0[i];
+      e1 += c * t1[i];
+      e2 += c * t2[i];
+      e3 += c * t3[i];
+    }
+    cost[tables[g]] = static_cast<double>(e0) / 8.0;
+    cost[tables[g + 1]] = static_cast<double>(e1) / 8.0;
+    cost[tables[g + 2]] = static_cast<double>(e2) / 8.0;
+    cost[tables[g + 3]] = static_cast<double>(e3) / 8.0;
+  }
+  for (; g < tables.size(); ++g) {
+    const std::uint8_t* const table = sets[tables[g]].Cost.data();
+    std::uint64_t eighths = 0;
+    for (std::size_t k = 0; k < occurring; ++k) eighths += counts[k] * table[seen[k]];
+    cost[tables[g]] = static_cast<double>(eighths) / 8.0;
+  }
+}
+
+int RunnerUp(const std::vector<InstructionSetTable>& sets, const std::vector<std::size_t>& tables,
+             const std::vector<double>& cost, std::size_t named) {
+  int second = -1;
+  for (const std::size_t s : tables) {
+    const bool other = sets[s].Name != sets[named].Name || sets[s].Endian != sets[named].Endian;
+    if (other && (second < 0 || cost[s] < cost[static_cast<std::size_t>(second)])) second = static_cast<int>(s);
+  }
+  return second;
+}
+
+bool CodeByTables(const InstructionSetScores& scores) {
+  return scores.Pairs >= kMinInstructionSetPairs && scores.Best >= 0 &&
+         scores.BestBits <
+             scores.SingleBits + kLeadShare * (scores.TypicalBits - scores.BestBits) - kCodeMarginBits;
+}
+
 }  // namespace
 
 bool ParseInstructionSet(std::string_view bytes, InstructionSetTable& table, std::string& error) {
@@ -109,6 +199,7 @@ bool ParseInstructionSet(std::string_view bytes, InstructionSetTable& table, std
     if (key == "endian") read.Endian = value;
     if (key == "from") read.From = value;
     if (key == "bits") read.Bits = std::atoi(value.c_str());
+    if (key == "kind") read.Stubs = value == "stubs";
   }
   if (read.Name.empty() || (read.Endian != "little" && read.Endian != "big") || read.Bits <= 0) {
     error = "the table's name, byte order or word size is missing";
@@ -174,86 +265,96 @@ InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
     firsts[i >> 8] += pairs[i];
     seconds[i & 255] += pairs[i];
   }
-  if (scores.Pairs == 0 || sets.empty()) return scores;
+  std::vector<std::size_t> tables;
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    if (!sets[s].Stubs) tables.push_back(s);
+  }
+  if (scores.Pairs == 0 || tables.empty()) return scores;
   const double n = static_cast<double>(scores.Pairs);
-  for (int v = 0; v < 256; ++v) {
-    for (const std::uint64_t c : {firsts[v], seconds[v]}) {
-      if (c != 0) scores.SingleBits -= static_cast<double>(c) / n * std::log2(static_cast<double>(c) / n);
-    }
+  scores.SingleBits = SingleByteBits(firsts, seconds, n);
+  // cost[s] for the ordinary tables; the stub tables' stay unset.
+  std::vector<double> cost(sets.size(), 0.0);
+  TableCosts(seen, counts, sets, tables, cost);
+  std::size_t best = tables.front();
+  for (const std::size_t s : tables) {
+    if (cost[s] < cost[best]) best = s;
   }
-  // Four tables a pass over the list: its entries are loaded once for the
-  // four, and four sums and four tables still fit the registers.
-  std::vector<double> cost(sets.size());
-  constexpr std::size_t kGroup = 4;
-  std::size_t g = 0;
-  for (; g + kGroup <= sets.size(); g += kGroup) {
-    const std::uint8_t* const t0 = sets[g].Cost.data();
-    const std::uint8_t* const t1 = sets[g + 1].Cost.data();
-    const std::uint8_t* const t2 = sets[g + 2].Cost.data();
-    const std::uint8_t* const t3 = sets[g + 3].Cost.data();
-    std::uint64_t e0 = 0, e1 = 0, e2 = 0, e3 = 0;  // eighths of a bit
-    for (std::size_t k = 0; k < occurring; ++k) {
-      const std::uint32_t i = seen[k];
-      const std::uint64_t c = counts[k];
-      e0 += c * t0[i];
-      e1 += c * t1[i];
-      e2 += c * t2[i];
-      e3 += c * t3[i];
-    }
-    cost[g] = static_cast<double>(e0) / 8.0;
-    cost[g + 1] = static_cast<double>(e1) / 8.0;
-    cost[g + 2] = static_cast<double>(e2) / 8.0;
-    cost[g + 3] = static_cast<double>(e3) / 8.0;
-  }
-  for (; g < sets.size(); ++g) {
-    const std::uint8_t* const table = sets[g].Cost.data();
-    std::uint64_t eighths = 0;
-    for (std::size_t k = 0; k < occurring; ++k) eighths += counts[k] * table[seen[k]];
-    cost[g] = static_cast<double>(eighths) / 8.0;
-  }
-  auto best = static_cast<int>(std::min_element(cost.begin(), cost.end()) - cost.begin());
-  const double bestCost = cost[static_cast<std::size_t>(best)];
+  const double bestCost = cost[best];
   bool overruled = false;
-  if (IsRiscv(sets[static_cast<std::size_t>(best)])) {
+  if (IsRiscv(sets[best])) {
     const bool wide = RiscvLoadsAreWide(pairs);
-    if ((sets[static_cast<std::size_t>(best)].Bits == 64) != wide) {
+    if ((sets[best].Bits == 64) != wide) {
       int other = -1;
-      for (std::size_t s = 0; s < sets.size(); ++s) {
+      for (const std::size_t s : tables) {
         if (IsRiscv(sets[s]) && (sets[s].Bits == 64) == wide &&
             (other < 0 || cost[s] < cost[static_cast<std::size_t>(other)])) {
           other = static_cast<int>(s);
         }
       }
       if (other >= 0 && (cost[static_cast<std::size_t>(other)] - bestCost) / n < kRiscvWidthDoubtBits) {
-        best = other;
+        best = static_cast<std::size_t>(other);
         overruled = true;
       }
     }
   }
-  scores.Best = best;
+  scores.Best = static_cast<int>(best);
   // Whether it is code at all goes by the least cost, whichever set is named.
   scores.BestBits = bestCost / n;
-  std::vector<double> sorted = cost;
+  std::vector<double> sorted;
+  for (const std::size_t s : tables) sorted.push_back(cost[s]);
   const auto typical = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 4);
   std::nth_element(sorted.begin(), typical, sorted.end());
   scores.TypicalBits = *typical / n;
-  for (std::size_t s = 0; s < sets.size(); ++s) {
-    const bool other = sets[s].Name != sets[static_cast<std::size_t>(best)].Name ||
-                       sets[s].Endian != sets[static_cast<std::size_t>(best)].Endian;
-    if (other && (scores.Second < 0 || cost[s] < cost[static_cast<std::size_t>(scores.Second)])) {
-      scores.Second = static_cast<int>(s);
-    }
-  }
-  if (scores.Second >= 0) scores.Margin = cost[static_cast<std::size_t>(scores.Second)] - cost[static_cast<std::size_t>(best)];
+  scores.Second = RunnerUp(sets, tables, cost, best);
+  if (scores.Second >= 0) scores.Margin = cost[static_cast<std::size_t>(scores.Second)] - cost[best];
   // Named by the loads' width against the tables: as sure as a tie.
   if (overruled) scores.Margin = 0;
+  if (CodeByTables(scores)) return scores;
+
+  // No code by the tables: ask the stub tables, over the pairs of two
+  // different bytes only.
+  std::vector<std::size_t> stubs;
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    if (sets[s].Stubs) stubs.push_back(s);
+  }
+  if (stubs.empty()) return scores;
+  std::vector<std::uint32_t> mixed;
+  std::array<std::uint64_t, 256> mixedFirsts{};
+  std::array<std::uint64_t, 256> mixedSeconds{};
+  for (const std::uint32_t i : seen) {
+    if ((i >> 8) == (i & 255)) continue;
+    mixed.push_back(i);
+    scores.StubPairs += pairs[i];
+    mixedFirsts[i >> 8] += pairs[i];
+    mixedSeconds[i & 255] += pairs[i];
+  }
+  if (scores.StubPairs == 0) return scores;
+  const double mixedPairs = static_cast<double>(scores.StubPairs);
+  scores.StubSingleBits = SingleByteBits(mixedFirsts, mixedSeconds, mixedPairs);
+  std::size_t stub = stubs.front();
+  for (const std::size_t s : stubs) {
+    cost[s] = PairsCost(pairs, mixed, sets[s]);
+    if (cost[s] < cost[stub]) stub = s;
+  }
+  scores.Stub = static_cast<int>(stub);
+  scores.StubBits = cost[stub] / mixedPairs;
+  scores.StubSecond = RunnerUp(sets, tables, cost, stub);
+  if (scores.StubSecond >= 0) {
+    // The margin over all pairs, as the tables' own is.
+    scores.StubMargin = cost[static_cast<std::size_t>(scores.StubSecond)] - PairsCost(pairs, seen, sets[stub]);
+  }
   return scores;
 }
 
-bool LooksLikeCode(const InstructionSetScores& scores) {
-  return scores.Pairs >= kMinInstructionSetPairs && scores.Best >= 0 &&
-         scores.BestBits <
-             scores.SingleBits + kLeadShare * (scores.TypicalBits - scores.BestBits) - kCodeMarginBits;
+bool LooksLikeCode(const InstructionSetScores& scores) { return NamingTable(scores) >= 0; }
+
+int NamingTable(const InstructionSetScores& scores) {
+  if (CodeByTables(scores)) return scores.Best;
+  if (scores.Stub >= 0 && scores.StubPairs >= kMinInstructionSetPairs &&
+      scores.StubBits < scores.StubSingleBits + kStubSlackBits) {
+    return scores.Stub;
+  }
+  return -1;
 }
 
 double InstructionSetConfidence(double margin) { return 1.0 / (1.0 + std::exp2(-margin / kMarginScaleBits)); }
@@ -261,16 +362,19 @@ double InstructionSetConfidence(double margin) { return 1.0 / (1.0 + std::exp2(-
 std::optional<InstructionSetGuess> NameInstructionSet(std::span<const std::uint64_t> pairs,
                                                       const std::vector<InstructionSetTable>& sets) {
   const InstructionSetScores scores = ScoreInstructionSets(pairs, sets);
-  if (!LooksLikeCode(scores)) return std::nullopt;
-  const InstructionSetTable& best = sets[static_cast<std::size_t>(scores.Best)];
+  const int named = NamingTable(scores);
+  if (named < 0) return std::nullopt;
+  const bool byStubs = named != scores.Best;
+  const int runnerUp = byStubs ? scores.StubSecond : scores.Second;
+  const InstructionSetTable& best = sets[static_cast<std::size_t>(named)];
   InstructionSetGuess guess;
   guess.Name = best.Name;
   guess.Endian = best.Endian;
   guess.Bits = best.Bits;
-  guess.Margin = scores.Margin;
-  guess.Confidence = scores.Second >= 0 ? InstructionSetConfidence(scores.Margin) : 1.0;
-  if (scores.Second >= 0) {
-    const InstructionSetTable& second = sets[static_cast<std::size_t>(scores.Second)];
+  guess.Margin = byStubs ? scores.StubMargin : scores.Margin;
+  guess.Confidence = runnerUp >= 0 ? InstructionSetConfidence(guess.Margin) : 1.0;
+  if (runnerUp >= 0) {
+    const InstructionSetTable& second = sets[static_cast<std::size_t>(runnerUp)];
     guess.Second = second.Name + " " + second.Endian;
   }
   return guess;

@@ -9,7 +9,10 @@
 // tables, compressed or random data, pixels, fills) would get a set too, so
 // they are first refused by a rule measured on such data: the best set must
 // explain the pairs nearly as well as the bytes' own single-byte shares do,
-// the more so the less it leads the other sets.
+// the more so the less it leads the other sets. Linkage stubs (a stretch of
+// PLT entries, nop runs between them) are code unlike the functions the
+// tables learnt; tables of such stubs name them where the others find no
+// code.
 #pragma once
 
 #include <array>
@@ -25,13 +28,15 @@
 
 // One instruction set's pair table, as stored in a ".isa" file: a text
 // header ("vistrel instruction set 1", then lines "name N", "endian
-// little|big", "bits B", "pairs P", "from PACKAGES"), an empty line, and
-// 65536 bytes: the cost of pair (a, b) at a * 256 + b, in eighths of a bit.
+// little|big", "bits B", "pairs P", "from PACKAGES", and "kind stubs" for
+// a table of a set's linkage stubs only), an empty line, and 65536 bytes:
+// the cost of pair (a, b) at a * 256 + b, in eighths of a bit.
 struct InstructionSetTable {
   std::string Name;     // "x86-64", "arm-thumb", "mips", ...; several tables may share one
   std::string Endian;   // "little" or "big"
   int Bits = 0;         // the word size: 8, 16, 32 or 64
   std::string From;     // the packages it was made from
+  bool Stubs = false;   // learnt from linkage stubs only ("kind stubs")
   std::vector<std::uint8_t> Cost;  // 65536 costs, eighths of a bit
 };
 
@@ -79,7 +84,13 @@ std::optional<InstructionSetGuess> NameInstructionSetOf(std::span<const std::uin
 // the best table's cost of the pairs, and the cost of the same pairs by the
 // bytes' own single-byte shares, and the cost by a typical table (the first
 // quartile of all tables' costs), all in bits a pair; the index of the best
-// table and the best of another name or byte order (-1 when none).
+// table and the best of another name or byte order (-1 when none). Stub
+// tables take no part in these.
+//
+// Where these find no code, the stub tables are asked (Stub >= 0 then):
+// the best stub table's cost and the single-byte shares' cost of the pairs
+// of two different bytes (a fill of one byte is no stub's evidence), and,
+// should they be code, the runner-up and margin against the stub table.
 struct InstructionSetScores {
   std::uint64_t Pairs = 0;
   double BestBits = 0;
@@ -88,12 +99,22 @@ struct InstructionSetScores {
   int Best = -1;
   int Second = -1;
   double Margin = 0;  // in bits, the whole range's
+  std::uint64_t StubPairs = 0;
+  double StubBits = 0;
+  double StubSingleBits = 0;
+  int Stub = -1;
+  int StubSecond = -1;
+  double StubMargin = 0;
 };
 InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
                                           const std::vector<InstructionSetTable>& sets);
 
 // Whether scores are those of code, by the measured rule.
 bool LooksLikeCode(const InstructionSetScores& scores);
+
+// The table the bytes of scores are named after: Best when the tables find
+// code, Stub when only the stub tables do, -1 when they are no code.
+int NamingTable(const InstructionSetScores& scores);
 
 // The confidence of a guess with margin (bits) over the runner-up.
 double InstructionSetConfidence(double margin);
