@@ -4,7 +4,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <atomic>
 #include <cerrno>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "Entropy.h"
+#include "ProcessorCount.h"
 #include "TempDir.h"
 
 namespace {
@@ -115,6 +119,67 @@ TEST_P(CountFileSplits, EveryThreadCountAndMapGivesTheSameCounts) {
 INSTANTIATE_TEST_SUITE_P(AwkwardSizes, CountFileSplits,
                          ::testing::Values(0, 1, 5, kCountReadSize - 1, kCountReadSize, kCountReadSize + 1,
                                            3 * kCountReadSize + 1, 1'000'003));
+
+// Drops the bytes of path from offset on out of the page cache; false when
+// the system keeps them (a file system in memory), as a read that must not
+// wait for the disk shows.
+bool DropFromCache(const std::string& path, std::uint64_t offset) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::fdatasync(fd);  // only clean pages can be dropped
+  ::posix_fadvise(fd, static_cast<off_t>(offset), 0, POSIX_FADV_DONTNEED);
+  char byte = 0;
+  iovec piece{&byte, 1};
+  const bool dropped = ::preadv2(fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT) < 0 && errno == EAGAIN;
+  ::close(fd);
+  return dropped;
+}
+
+// Threads of this process.
+std::size_t ThreadsNow() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// One counting thread with a core to spare reads a cached file itself, and
+// starts a reading thread at the first read the page cache cannot serve:
+// the whole file, or its second half, dropped from the cache. Every way
+// counts every byte once.
+TEST(CountFileReadAhead, StartsAtTheFirstReadThePageCacheCannotServe) {
+  if (UsableProcessors() < 2) GTEST_SKIP() << "no core to spare for reading ahead";
+  TempDir dir;
+  const std::string data = Pattern(2 * kMinBytesForReadAhead + 12345);
+  struct Case {
+    const char* Name;
+    std::optional<std::uint64_t> DropFrom;  // none: all cached
+    bool ReadsAhead;
+  };
+  for (const Case& c : {Case{"cached", std::nullopt, false}, Case{"none cached", 0, true},
+                        Case{"first half cached", kMinBytesForReadAhead, true}}) {
+    SCOPED_TRACE(c.Name);
+    CountRequest request;
+    request.Path = dir.Write("data", data);
+    request.Threads = 1;
+    if (c.DropFrom && !DropFromCache(request.Path, *c.DropFrom)) GTEST_SKIP() << "the page cache keeps the file";
+    // A watcher notes the most threads seen while the count runs.
+    std::atomic<bool> done = false;
+    std::atomic<std::size_t> most = 0;
+    std::jthread watcher([&] {
+      while (!done) most = std::max(most.load(), ThreadsNow());
+    });
+    while (most == 0) std::this_thread::yield();
+    const std::size_t before = most;
+    CountResult result;
+    std::string error;
+    const CountStatus status = CountFile(request, result, &error);
+    done = true;
+    watcher.join();
+    ASSERT_EQ(status, CountStatus::Done) << error;
+    EXPECT_EQ(result.Histogram, Expected(data));
+    EXPECT_EQ(most > before, c.ReadsAhead);
+  }
+}
 
 TEST(CountFile, ChoosesOneThreadForSmallRangesAndAFewForLargeOnes) {
   EXPECT_EQ(ChooseThreads(0), 1);
