@@ -71,7 +71,8 @@ CountResult MustCount(const CountRequest& request) {
 
 // Every thread count, with and without a map, gives the counts of the bytes,
 // whatever the size: empty, one byte, a read +-1, sizes that do not divide
-// by the thread count.
+// by the thread count, and one that takes a reading thread's ring round
+// more than once.
 class CountFileSplits : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(CountFileSplits, EveryThreadCountAndMapGivesTheSameCounts) {
@@ -118,7 +119,7 @@ TEST_P(CountFileSplits, EveryThreadCountAndMapGivesTheSameCounts) {
 
 INSTANTIATE_TEST_SUITE_P(AwkwardSizes, CountFileSplits,
                          ::testing::Values(0, 1, 5, kCountReadSize - 1, kCountReadSize, kCountReadSize + 1,
-                                           3 * kCountReadSize + 1, 1'000'003));
+                                           3 * kCountReadSize + 1, 1'000'003, 21 * kCountReadSize + 5));
 
 // Drops the bytes of path from offset on out of the page cache; false when
 // the system keeps them (a file system in memory), as a read that must not
