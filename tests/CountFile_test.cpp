@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <filesystem>
-
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -121,17 +121,27 @@ INSTANTIATE_TEST_SUITE_P(AwkwardSizes, CountFileSplits,
                          ::testing::Values(0, 1, 5, kCountReadSize - 1, kCountReadSize, kCountReadSize + 1,
                                            3 * kCountReadSize + 1, 1'000'003, 21 * kCountReadSize + 5));
 
-// Drops the bytes of path from offset on out of the page cache; false when
-// the system keeps them (a file system in memory), as a read that must not
-// wait for the disk shows.
+// Drops the bytes of path from offset (a multiple of the page size) on out
+// of the page cache; false when the system keeps them (a file system in
+// memory). Asked with mincore, which unlike a read starts no read-ahead
+// that would bring them back before the count reads them.
 bool DropFromCache(const std::string& path, std::uint64_t offset) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   ::fdatasync(fd);  // only clean pages can be dropped
   ::posix_fadvise(fd, static_cast<off_t>(offset), 0, POSIX_FADV_DONTNEED);
-  char byte = 0;
-  iovec piece{&byte, 1};
-  const bool dropped = ::preadv2(fd, &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT) < 0 && errno == EAGAIN;
+  struct stat st{};
+  bool dropped = false;
+  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > offset) {
+    const std::size_t length = static_cast<std::size_t>(st.st_size) - offset;
+    void* const at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(offset));
+    if (at != MAP_FAILED) {
+      std::vector<unsigned char> resident((length + 4095) / 4096);
+      dropped = ::mincore(at, length, resident.data()) == 0 &&
+                std::none_of(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+      ::munmap(at, length);
+    }
+  }
   ::close(fd);
   return dropped;
 }
