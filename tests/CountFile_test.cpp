@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "Entropy.h"
+#include "ProcessorCount.h"
 #include "TempDir.h"
 
 namespace {
@@ -67,7 +71,8 @@ CountResult MustCount(const CountRequest& request) {
 
 // Every thread count, with and without a map, gives the counts of the bytes,
 // whatever the size: empty, one byte, a read +-1, sizes that do not divide
-// by the thread count.
+// by the thread count, and one that takes a reading thread's ring round
+// more than once.
 class CountFileSplits : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(CountFileSplits, EveryThreadCountAndMapGivesTheSameCounts) {
@@ -114,7 +119,78 @@ TEST_P(CountFileSplits, EveryThreadCountAndMapGivesTheSameCounts) {
 
 INSTANTIATE_TEST_SUITE_P(AwkwardSizes, CountFileSplits,
                          ::testing::Values(0, 1, 5, kCountReadSize - 1, kCountReadSize, kCountReadSize + 1,
-                                           3 * kCountReadSize + 1, 1'000'003));
+                                           3 * kCountReadSize + 1, 1'000'003, 21 * kCountReadSize + 5));
+
+// Drops the bytes of path from offset (a multiple of the page size) on out
+// of the page cache; false when the system keeps them (a file system in
+// memory). Asked with mincore, which unlike a read starts no read-ahead
+// that would bring them back before the count reads them.
+bool DropFromCache(const std::string& path, std::uint64_t offset) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::fdatasync(fd);  // only clean pages can be dropped
+  ::posix_fadvise(fd, static_cast<off_t>(offset), 0, POSIX_FADV_DONTNEED);
+  struct stat st{};
+  bool dropped = false;
+  if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > offset) {
+    const std::size_t length = static_cast<std::size_t>(st.st_size) - offset;
+    void* const at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(offset));
+    if (at != MAP_FAILED) {
+      std::vector<unsigned char> resident((length + 4095) / 4096);
+      dropped = ::mincore(at, length, resident.data()) == 0 &&
+                std::none_of(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; });
+      ::munmap(at, length);
+    }
+  }
+  ::close(fd);
+  return dropped;
+}
+
+// Threads of this process.
+std::size_t ThreadsNow() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// One counting thread with a core to spare reads a cached file itself, and
+// starts a reading thread at the first read the page cache cannot serve:
+// the whole file, or its second half, dropped from the cache. Every way
+// counts every byte once.
+TEST(CountFileReadAhead, StartsAtTheFirstReadThePageCacheCannotServe) {
+  if (UsableProcessors() < 2) GTEST_SKIP() << "no core to spare for reading ahead";
+  TempDir dir;
+  const std::string data = Pattern(2 * kMinBytesForReadAhead + 12345);
+  struct Case {
+    const char* Name;
+    std::optional<std::uint64_t> DropFrom;  // none: all cached
+    bool ReadsAhead;
+  };
+  for (const Case& c : {Case{"cached", std::nullopt, false}, Case{"none cached", 0, true},
+                        Case{"first half cached", kMinBytesForReadAhead, true}}) {
+    SCOPED_TRACE(c.Name);
+    CountRequest request;
+    request.Path = dir.Write("data", data);
+    request.Threads = 1;
+    if (c.DropFrom && !DropFromCache(request.Path, *c.DropFrom)) GTEST_SKIP() << "the page cache keeps the file";
+    // A watcher notes the most threads seen while the count runs.
+    std::atomic<bool> done = false;
+    std::atomic<std::size_t> most = 0;
+    std::jthread watcher([&] {
+      while (!done) most = std::max(most.load(), ThreadsNow());
+    });
+    while (most == 0) std::this_thread::yield();
+    const std::size_t before = most;
+    CountResult result;
+    std::string error;
+    const CountStatus status = CountFile(request, result, &error);
+    done = true;
+    watcher.join();
+    ASSERT_EQ(status, CountStatus::Done) << error;
+    EXPECT_EQ(result.Histogram, Expected(data));
+    EXPECT_EQ(most > before, c.ReadsAhead);
+  }
+}
 
 TEST(CountFile, ChoosesOneThreadForSmallRangesAndAFewForLargeOnes) {
   EXPECT_EQ(ChooseThreads(0), 1);

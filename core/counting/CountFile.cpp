@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,6 +96,10 @@ struct Shared {
   bool OwnDescriptors = false;
   // Parts at least this long are read ahead on threads of their own.
   std::uint64_t ReadAheadFrom = UINT64_MAX;
+  // Whether such a part reads on its counting thread while the page cache
+  // holds its bytes, and starts its reading thread at the first read that
+  // would wait for the disk.
+  bool ReadAheadWhenUncached = false;
 
   std::atomic<std::uint64_t> Counted{0};
   // Set by the first failure or stop seen; every thread ends at its next read.
@@ -186,12 +191,15 @@ class PartReader {
       if (fd_.IsOpen()) ReadInOrder(fd_.Get());
     }
     if (!ahead) return;
-    ring_ = MakeReadBuffer(kSlots * kSlotSize, begin);
-    try {
-      thread_ = std::jthread([this, begin] { ReadAhead(begin); });
-    } catch (const std::system_error&) {
-      ring_.reset();  // no thread to spare: read on the counting thread
+    if (shared.ReadAheadWhenUncached) {
+      // A cached file is copied several times faster than it is counted,
+      // so a reading thread saves it little time on the clock, and its
+      // hand-offs and the bytes crossing between the cores cost a tenth or
+      // more of the count's CPU time. It pays where reads wait for the disk.
+      untilUncached_ = true;
+      return;
     }
+    StartReadAhead(begin);
   }
 
   ~PartReader() { Stop(); }
@@ -211,6 +219,12 @@ class PartReader {
   // failure, recorded in shared), and data pointing at them until the next
   // call.
   long Read(std::size_t want, std::uint64_t pos, const std::uint8_t*& data) {
+    if (untilUncached_) {
+      const long n = ReadCached(want, pos, data);
+      if (n != kUncached) return n;
+      untilUncached_ = false;
+      StartReadAhead(pos);
+    }
     if (!ring_ || pos != next_ || (end_ && pos >= *end_)) return ReadHere(want, pos, data);
     for (;;) {
       if (have_) {
@@ -225,7 +239,9 @@ class PartReader {
         have_ = false;
         ++slot_;
         consumed_.store(slot_, std::memory_order_release);
-        consumed_.notify_one();
+        // The reading thread waits for a whole batch of free slots (see
+        // ReadAhead): only the slot that completes one can wake it.
+        if (slot_ % kBatch == 0) consumed_.notify_one();
       }
       std::uint64_t produced = produced_.load(std::memory_order_acquire);
       while (produced <= slot_) {
@@ -241,9 +257,46 @@ class PartReader {
   }
 
  private:
-  static constexpr std::size_t kSlots = 4;
+  // The reading thread copies several times faster than the counting
+  // thread counts, so it mostly waits for free slots. Each wait and wake
+  // is a few system calls (and a spin with sched_yield in the standard
+  // library's atomic wait), which under a hypervisor took 5-8% of a
+  // one-thread count's CPU time when they came once a slot; waiting for
+  // half the ring at a time makes them a quarter as many.
+  static constexpr std::size_t kSlots = 8;
+  static constexpr std::size_t kBatch = kSlots / 2;
   static constexpr std::size_t kSlotSize = std::size_t{256} << 10;
   static constexpr std::uint64_t kQuit = std::uint64_t{1} << 62;
+
+  // A read the page cache serves whole or in part without waiting for the
+  // disk, as ReadHere; kUncached when it would wait (or the system cannot
+  // tell: the reading thread then reads, and reports any failure).
+  static constexpr long kUncached = -2;
+  long ReadCached(std::size_t want, std::uint64_t pos, const std::uint8_t*& data) {
+    if (!buffer_) buffer_ = MakeReadBuffer(kCountReadSize + kReadSlack);
+    const iovec piece{buffer_.For(pos), std::min(want, kCountReadSize)};
+    const int fd = fd_.IsOpen() ? fd_.Get() : shared_.Fd;
+    for (;;) {
+      const ssize_t n = ::preadv2(fd, &piece, 1, static_cast<off_t>(pos), RWF_NOWAIT);
+      if (n >= 0) {
+        data = buffer_.For(pos);
+        return static_cast<long>(n);
+      }
+      if (errno != EINTR) return kUncached;
+    }
+  }
+
+  // Reads from begin on on a thread of its own, which the counting thread's
+  // reads then take their bytes from.
+  void StartReadAhead(std::uint64_t begin) {
+    ring_ = MakeReadBuffer(kSlots * kSlotSize, begin);
+    next_ = begin;
+    try {
+      thread_ = std::jthread([this, begin] { ReadAhead(begin); });
+    } catch (const std::system_error&) {
+      ring_.reset();  // no thread to spare: read on the counting thread
+    }
+  }
 
   long ReadHere(std::size_t want, std::uint64_t pos, const std::uint8_t*& data) {
     // Map blocks start anywhere: each read keeps the placement.
@@ -259,9 +312,14 @@ class PartReader {
   void ReadAhead(std::uint64_t pos) {
     for (std::uint64_t k = 0; !end_ || pos < *end_; ++k) {
       std::uint64_t consumed = consumed_.load(std::memory_order_acquire);
-      while (consumed + kSlots <= k) {
-        consumed_.wait(consumed, std::memory_order_acquire);
-        consumed = consumed_.load(std::memory_order_acquire);
+      if (consumed + kSlots <= k) {
+        // The ring is full: wait until a batch of slots is free, the first
+        // multiple of kBatch given back that frees slot k (or a stop).
+        const std::uint64_t wanted = (k - kSlots + kBatch) / kBatch * kBatch;
+        while (consumed < wanted) {
+          consumed_.wait(consumed, std::memory_order_acquire);
+          consumed = consumed_.load(std::memory_order_acquire);
+        }
       }
       if (quit_) return;
       const std::size_t want =
@@ -288,6 +346,7 @@ class PartReader {
   std::atomic<bool> quit_{false};
   std::uint64_t slot_ = 0;  // the slot being read from
   bool have_ = false;
+  bool untilUncached_ = false;  // reads stay here until the page cache lacks their bytes
   std::size_t length_ = 0;
   std::size_t offset_ = 0;
   std::jthread thread_;  // last: it ends before the rest goes
@@ -519,6 +578,9 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
   const bool spareCore = static_cast<int>(threads) < UsableProcessors();
   if (!request.ReadAhead) {
     shared.ReadAheadFrom = spareCore ? kMinBytesForReadAhead : UINT64_MAX;
+    // Only the system's own reads can be asked whether the cache holds
+    // their bytes.
+    shared.ReadAheadWhenUncached = request.ReadAt == ReadAtFunction{::pread};
   } else {
     shared.ReadAheadFrom = *request.ReadAhead ? 0 : UINT64_MAX;
   }

@@ -86,7 +86,9 @@ struct CountRequest {
   // Whether each counting thread has a reading thread of its own that reads
   // ahead of it, so that reading and counting overlap. Without a choice:
   // where the counting threads leave a core free, for parts of
-  // kMinBytesForReadAhead or more. Every choice gives the same result.
+  // kMinBytesForReadAhead or more, from the first read that the page cache
+  // cannot serve at once (a cached file is read on the counting threads).
+  // Every choice gives the same result.
   std::optional<bool> ReadAhead;
   // The system's pread unless a test puts a failing one in its place.
   ReadAtFunction ReadAt = ::pread;
