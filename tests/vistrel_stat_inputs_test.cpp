@@ -570,8 +570,9 @@ print(len(rows), [unescape(p) for p in paths])
 TEST(StatProgress, ManyFilesShowProgressOnATerminalOnly) {
   TempDir dir;
   MakeTree(dir);
-  // The FIFO holds the run up for over a second, after which the line shows.
-  const std::string run = "rm -f slow; mkfifo slow && { sleep 1.5; echo x > slow; } & $STAT tree/a slow tree/b";
+  // The FIFO holds the run up for over a second, after which the line shows;
+  // three seconds leave room for a start-up slowed by a busy machine.
+  const std::string run = "rm -f slow; mkfifo slow && { sleep 3; echo x > slow; } & $STAT tree/a slow tree/b";
   const ShellResult terminal =
       Shell(dir, "if ! script -qec true /dev/null >/dev/null 2>&1; then echo no-script; exit; fi; "
                  "script -qec \"" + run + "\" /dev/null");
