@@ -121,8 +121,6 @@ double PairsCost(std::span<const std::uint64_t> pairs, const std::vector<std::ui
   return static_cast<double>(eighths) / 8.0;
 }
 
-// The cheapest of tables (by cost) of another name or byte order than
-// sets[named], or -1.
 // The cost in bits of the occurring pairs (seen, with their counts) under
 // each table named in `tables`, into cost[table]. Four tables a pass over
 // the list: its entries are loaded once for the four, and four sums and
@@ -160,6 +158,8 @@ void TableCosts(const std::vector<std::uint32_t>& seen, const std::vector<std::u
   }
 }
 
+// The cheapest of tables (by cost) of another name or byte order than
+// sets[named], or -1.
 int RunnerUp(const std::vector<InstructionSetTable>& sets, const std::vector<std::size_t>& tables,
              const std::vector<double>& cost, std::size_t named) {
   int second = -1;

@@ -273,13 +273,12 @@ class PartReader {
   // tell: the reading thread then reads, and reports any failure).
   static constexpr long kUncached = -2;
   long ReadCached(std::size_t want, std::uint64_t pos, const std::uint8_t*& data) {
-    if (!buffer_) buffer_ = MakeReadBuffer(kCountReadSize + kReadSlack);
-    const iovec piece{buffer_.For(pos), std::min(want, kCountReadSize)};
+    const iovec piece{Place(pos), std::min(want, kCountReadSize)};
     const int fd = fd_.IsOpen() ? fd_.Get() : shared_.Fd;
     for (;;) {
       const ssize_t n = ::preadv2(fd, &piece, 1, static_cast<off_t>(pos), RWF_NOWAIT);
       if (n >= 0) {
-        data = buffer_.For(pos);
+        data = Place(pos);
         return static_cast<long>(n);
       }
       if (errno != EINTR) return kUncached;
@@ -299,10 +298,15 @@ class PartReader {
   }
 
   long ReadHere(std::size_t want, std::uint64_t pos, const std::uint8_t*& data) {
-    // Map blocks start anywhere: each read keeps the placement.
+    data = Place(pos);
+    return shared_.Read(Place(pos), std::min(want, kCountReadSize), pos, fd_.Get());
+  }
+
+  // Where the counting thread's own read of the bytes at pos goes. Map
+  // blocks start anywhere: each read keeps the placement.
+  std::uint8_t* Place(std::uint64_t pos) {
     if (!buffer_) buffer_ = MakeReadBuffer(kCountReadSize + kReadSlack);
-    data = buffer_.For(pos);
-    return shared_.Read(buffer_.For(pos), std::min(want, kCountReadSize), pos, fd_.Get());
+    return buffer_.For(pos);
   }
 
   // The reading thread: fills slot after slot until the part's end, the
