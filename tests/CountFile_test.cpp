@@ -366,6 +366,43 @@ TEST(CountFileProgress, RisesAtAFewDozenCallsASecondAndEndsAtTheSize) {
   }
 }
 
+// Reads of the thread that called CountFile wait, as when something else
+// takes its core; the bytes each kind of thread read are noted.
+std::thread::id g_slowThread;
+std::atomic<std::uint64_t> g_slowBytes, g_otherBytes;
+
+ssize_t SlowOnTheCaller(int fd, void* buffer, std::size_t count, off_t offset) {
+  const bool slow = std::this_thread::get_id() == g_slowThread;
+  if (slow) std::this_thread::sleep_for(25ms);
+  const ssize_t n = ::pread(fd, buffer, count, offset);
+  if (n > 0) (slow ? g_slowBytes : g_otherBytes) += static_cast<std::uint64_t>(n);
+  return n;
+}
+
+// A plain count's threads take pieces of the range in turn: a thread that
+// gets less time counts less, instead of holding up the count with a fixed
+// half (which the slow thread would read here in about a second).
+TEST(CountFileBalance, AThreadThatGetsLessTimeCountsLess) {
+  TempDir dir;
+  const std::string data = Pattern(32 * kCountReadSize + 3);
+  for (const auto& [threads, grows] : {std::pair{2, false}, {3, false}, {2, true}}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads, length " << (grows ? "to the end" : "given"));
+    CountRequest request;
+    request.Path = dir.Write("data", data);
+    request.Threads = threads;
+    request.ReadAhead = false;
+    if (!grows) request.Length = data.size();
+    request.ReadAt = SlowOnTheCaller;
+    g_slowThread = std::this_thread::get_id();
+    g_slowBytes = 0;
+    g_otherBytes = 0;
+    const CountResult result = MustCount(request);
+    EXPECT_EQ(result.Histogram, Expected(data));
+    EXPECT_EQ(g_slowBytes + g_otherBytes, data.size());
+    EXPECT_LE(g_slowBytes * 8, data.size() * 3) << g_slowBytes << " of " << data.size();
+  }
+}
+
 // The file under count changes at the read of its first byte, before any
 // other read goes ahead: it grows, or shrinks.
 std::string g_changingPath;
@@ -392,13 +429,15 @@ TEST(CountFileChanges, AFileChangedWhileReadIsCountedAsReadAndNoted) {
   TempDir dir;
   const std::string data = Pattern(3 * kCountReadSize);
   for (const int threads : {1, 2}) {
-    for (const std::uint32_t map : {0u, 5u}) {
-      SCOPED_TRACE(testing::Message() << "threads " << threads << ", map " << map);
+    // Without a map: the reading thread is the one that sees the change, or,
+    // without one, the threads that take pieces of the range in turn.
+    for (const auto& [map, readAhead] : {std::pair{0u, true}, {5u, false}, {0u, false}}) {
+      SCOPED_TRACE(testing::Message() << "threads " << threads << ", map " << map << ", read-ahead " << readAhead);
       CountRequest request;
       request.Path = g_changingPath = dir.Write("data", data);
       request.Threads = threads;
       request.MapBlocks = map;
-      request.ReadAhead = map == 0;  // the reading thread is the one that sees the change
+      request.ReadAhead = readAhead;
       request.ReadAt = ChangeAtFirstRead;
 
       g_changed = false;

@@ -79,8 +79,11 @@ struct SparseTable {
 // Blocks below this size are counted in a SparseTable.
 constexpr std::uint64_t kSparseBlockSize = 1024;
 
-// What the counting threads share. Every thread writes only its own Part and
-// its own map entries; the rest is atomic or guarded by the mutex.
+struct Part;
+
+// What the counting threads share. Every thread writes only its own Part (or
+// the pieces it took) and its own map entries; the rest is atomic or guarded
+// by the mutex.
 struct Shared {
   int Fd = -1;
   ReadAtFunction ReadAt = nullptr;
@@ -104,6 +107,11 @@ struct Shared {
   std::atomic<std::uint64_t> Counted{0};
   // Set by the first failure or stop seen; every thread ends at its next read.
   std::atomic<bool> Abort{false};
+
+  // The pieces of the range the threads take in turn (see CutPieces), and
+  // the next one to take; null when each thread has a part of its own.
+  std::vector<Part>* Pieces = nullptr;
+  std::atomic<std::size_t> NextPiece{0};
 
   std::mutex Mutex;
   std::condition_variable Finished;
@@ -495,6 +503,60 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
   }
 }
 
+// The smallest piece of a range shared out in turn: a few milliseconds of
+// counting, so that threads end that close together; four reads, so that
+// taking a piece costs nothing beside them.
+constexpr std::uint64_t kMinPiece = std::uint64_t{1} << 20;
+
+// Cuts [begin, end) into pieces for threads that take them in turn, as
+// guided scheduling does: each a quarter of what is left over the threads'
+// count, whole reads, no smaller than kMinPiece. Fixed halves end as far
+// apart as a core was taken from one of them by something else (a build, the
+// system), which a two-core machine sees in most counts; with pieces the
+// thread that got less time takes fewer. Large first pieces keep each
+// thread's reads in one place for long, which the system's read-ahead of a
+// cold file follows; the count is merged once a piece, which a few dozen
+// pieces make a small cost.
+std::vector<Part> CutPieces(std::uint64_t begin, std::uint64_t end, std::size_t threads, bool followToEnd) {
+  std::vector<Part> pieces;
+  for (std::uint64_t pos = begin; pos < end;) {
+    const std::uint64_t share = std::max<std::uint64_t>((end - pos) / (4 * threads), kMinPiece);
+    const std::uint64_t whole = (share + kCountReadSize - 1) / kCountReadSize * kCountReadSize;
+    const std::uint64_t size = std::min(whole, end - pos);
+    Part& piece = pieces.emplace_back();
+    piece.Begin = pos;
+    piece.End = pos + size;
+    pos += size;
+  }
+  if (pieces.empty()) pieces.emplace_back().Begin = begin;  // an empty range still reads to the end of a grown file
+  pieces.back().End = end;
+  pieces.back().FollowToEnd = followToEnd;
+  return pieces;
+}
+
+// Counts the pieces of shared.Pieces, taking the next one left until none
+// is: each piece gets the counts of its own bytes. One reader and one
+// counter serve all the pieces the thread takes.
+void CountPieces(Shared& shared, const Tick* tick) {
+  PartReader reader(shared, shared.RangeBegin, std::nullopt, false);
+  const auto counter = std::make_unique<ByteCounter>(shared.Kernel);
+  std::array<std::uint64_t, 256> before{};
+  auto add = [&](const std::uint8_t* data, std::size_t n) { counter->Add({data, n}); };
+  for (;;) {
+    const std::size_t k = shared.NextPiece.fetch_add(1, std::memory_order_relaxed);
+    if (k >= shared.Pieces->size()) return;
+    Part& piece = (*shared.Pieces)[k];
+    const std::uint64_t sizeBefore = counter->Size();
+    bool atEnd = false;
+    if (!ReadSpan(shared, reader, piece.Begin, piece.End, tick, atEnd, add)) return;
+    if (piece.FollowToEnd && !atEnd && !ReadSpan(shared, reader, piece.End, std::nullopt, tick, atEnd, add)) return;
+    const std::array<std::uint64_t, 256> now = counter->Counts();
+    for (std::size_t v = 0; v < 256; ++v) piece.Counts[v] = now[v] - before[v];
+    before = now;
+    piece.Bytes = counter->Size() - sizeBefore;
+  }
+}
+
 bool SameState(const struct stat& a, const struct stat& b) {
   return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
@@ -589,6 +651,25 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
     shared.ReadAheadFrom = *request.ReadAhead ? 0 : UINT64_MAX;
   }
 
+  // A plain count of the whole range is shared out in pieces; a map's
+  // blocks, the serial figures and the pairs keep a part per thread, joined
+  // in order at the seams, and so does a part with a reading thread, which
+  // reads on in order.
+  const bool sharedOut = threads > 1 && shared.Grid.Blocks == 0 && !request.Serial && !request.Pairs &&
+                         shared.ReadAheadFrom == UINT64_MAX;
+  std::vector<Part> pieces;
+  if (sharedOut) {
+    pieces = CutPieces(shared.RangeBegin, shared.RangeEnd, threads, !request.Length);
+    shared.Pieces = &pieces;
+  }
+  const auto count = [&shared, sharedOut](Part& part, const Tick* ticker) {
+    if (sharedOut) {
+      CountPieces(shared, ticker);
+    } else {
+      CountPart(shared, part, ticker);
+    }
+  };
+
   std::vector<Part> parts(threads);
   for (std::size_t t = 0; t < threads; ++t) {
     Part& part = parts[t];
@@ -625,8 +706,8 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
           const std::lock_guard lock(shared.Mutex);
           ++shared.Running;
         }
-        helpers.emplace_back([&shared, &part = parts[t]] {
-          CountPart(shared, part, nullptr);
+        helpers.emplace_back([&shared, &count, &part = parts[t]] {
+          count(part, nullptr);
           {
             const std::lock_guard lock(shared.Mutex);
             --shared.Running;
@@ -639,8 +720,8 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
         inline_parts.push_back(t);
       }
     }
-    CountPart(shared, parts[0], reporter);
-    for (const std::size_t t : inline_parts) CountPart(shared, parts[t], reporter);
+    count(parts[0], reporter);
+    for (const std::size_t t : inline_parts) count(parts[t], reporter);
     std::unique_lock lock(shared.Mutex);
     while (shared.Running > 0) {
       shared.Finished.wait_for(lock, kProgressInterval, [&] { return shared.Running == 0; });
@@ -657,6 +738,8 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
     if (error) *error = "cancelled";
     return CountStatus::Cancelled;
   }
+
+  if (sharedOut) parts = std::move(pieces);
 
   struct stat after {};
   const bool changed = ::fstat(file->File.Get(), &after) != 0 || !SameState(file->Opened, after);
