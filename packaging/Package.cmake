@@ -26,8 +26,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VISTREL_WEB}")
 # (X11, offscreen) at run time, which no library scan can see.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # vistrel-stat --png draws its texts in DejaVu Sans; libmagic reads its
-# compiled database to name file types.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core, libmagic-mgc")
+# compiled database to name file types. libmagic itself is loaded when a type
+# is first asked (dlopen), which no library scan can see either.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core, libmagic1, libmagic-mgc")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 
 # One package for each component of the install rules (packaging/): the
@@ -44,7 +45,7 @@ set(CPACK_DEBIAN_VISTREL_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, vistr
 # vistrel-stat links Qt Core and libmagic only; --png and --digram run the
 # drawing program of the vistrel package, and say so when it is missing.
 set(CPACK_DEBIAN_VISTREL-STAT_PACKAGE_NAME vistrel-stat)
-set(CPACK_DEBIAN_VISTREL-STAT_PACKAGE_DEPENDS "libmagic-mgc")
+set(CPACK_DEBIAN_VISTREL-STAT_PACKAGE_DEPENDS "libmagic1, libmagic-mgc")
 set(CPACK_DEBIAN_VISTREL-STAT_PACKAGE_RECOMMENDS "")
 set(CPACK_DEBIAN_VISTREL-STAT_PACKAGE_SUGGESTS "vistrel")
 string(JOIN "\n" CPACK_DEBIAN_VISTREL-STAT_DESCRIPTION

@@ -54,6 +54,23 @@ TEST(StatKernel, ForcedKernelsAgreeAndUnusableOnesAreRefused) {
   EXPECT_EQ(unknown.err, "vistrel-stat: VISTREL_KERNEL=sse9 is not a counting kernel (scalar, avx2 or avx512)\n");
 }
 
+// libmagic is loaded only when a type is asked: a plain count goes without
+// the cost of mapping it and its compression libraries; --stats loads it and
+// types the file as file(1) does.
+TEST(StatStart, LibmagicIsLoadedOnlyWhenATypeIsAsked) {
+  TempDir dir;
+  if (Shell(dir, "command -v file").status != 0) GTEST_SKIP() << "no file(1)";
+  dir.Write("words", "plain words\n");
+  // The dynamic loader names every library it loads on standard error.
+  const ShellResult plain = Shell(dir, "LD_DEBUG=files $STAT words");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err.find("libmagic"), std::string::npos);
+  const ShellResult typed = Shell(dir, "LD_DEBUG=files $STAT --stats words");
+  ASSERT_EQ(typed.status, 0) << typed.err;
+  EXPECT_NE(typed.err.find("libmagic"), std::string::npos);
+  EXPECT_NE(typed.out.find("\nType: " + Shell(dir, "file -b words").out), std::string::npos) << typed.out;
+}
+
 // What follows the first line (the path) of a text record.
 std::string Figures(const std::string& record) { return record.substr(std::min(record.size(), record.find('\n') + 1)); }
 

@@ -1,6 +1,5 @@
 #include "FileType.h"
 
-#include <magic.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "MagicLibrary.h"
 #include "SizedInput.h"
 
 namespace {
@@ -18,17 +18,19 @@ magic_t Cookie(void* cookie) { return static_cast<magic_t>(cookie); }
 }  // namespace
 
 MagicDatabase::MagicDatabase(const char* file) {
-  magic_t cookie = ::magic_open(MAGIC_SYMLINK);
+  const MagicFunctions* const magic = Magic();
+  if (!magic) return;
+  magic_t cookie = magic->Open(MAGIC_SYMLINK);
   if (!cookie) return;
-  if (::magic_load(cookie, file) != 0) {
-    ::magic_close(cookie);
+  if (magic->Load(cookie, file) != 0) {
+    magic->Close(cookie);
     return;
   }
   cookie_ = cookie;
 }
 
 MagicDatabase::~MagicDatabase() {
-  if (cookie_) ::magic_close(Cookie(cookie_));
+  if (cookie_) Magic()->Close(Cookie(cookie_));
 }
 
 template <typename Query>
@@ -40,7 +42,7 @@ std::optional<FileType> MagicDatabase::Ask(Query query) {
   // MAGIC_ERROR: a file that cannot be opened gives no type, not a text
   // about the error.
   for (const int flags : {MAGIC_SYMLINK | MAGIC_ERROR, MAGIC_SYMLINK | MAGIC_ERROR | MAGIC_MIME_TYPE}) {
-    if (::magic_setflags(cookie, flags) != 0) return std::nullopt;
+    if (Magic()->SetFlags(cookie, flags) != 0) return std::nullopt;
     const char* text = query(cookie);
     if (!text) return std::nullopt;
     (flags & MAGIC_MIME_TYPE ? type.Mime : type.Description) = text;
@@ -49,21 +51,21 @@ std::optional<FileType> MagicDatabase::Ask(Query query) {
 }
 
 std::optional<FileType> MagicDatabase::OfFile(const std::string& path) {
-  return Ask([&](magic_t cookie) { return ::magic_file(cookie, path.c_str()); });
+  return Ask([&](magic_t cookie) { return Magic()->File(cookie, path.c_str()); });
 }
 
 std::optional<FileType> MagicDatabase::OfBytes(std::span<const std::uint8_t> bytes) {
   // libmagic takes no bytes at a null address, which an empty span may have.
   static const std::uint8_t kNone = 0;
   const std::uint8_t* const data = bytes.empty() ? &kNone : bytes.data();
-  return Ask([&](magic_t cookie) { return ::magic_buffer(cookie, data, bytes.size()); });
+  return Ask([&](magic_t cookie) { return Magic()->Buffer(cookie, data, bytes.size()); });
 }
 
 std::size_t MagicDatabase::BytesToType() {
   std::size_t bytes = 1 << 20;
   if (cookie_) {
     const std::lock_guard lock(mutex_);
-    ::magic_getparam(Cookie(cookie_), MAGIC_PARAM_BYTES_MAX, &bytes);
+    Magic()->GetParam(Cookie(cookie_), MAGIC_PARAM_BYTES_MAX, &bytes);
   }
   return bytes;
 }
@@ -102,7 +104,7 @@ std::optional<FileType> MagicDatabase::OfRange(const std::string& path, std::uin
     return std::nullopt;
   }
   return Ask([&](magic_t cookie) {
-    return ::lseek(memory.Get(), 0, SEEK_SET) == 0 ? ::magic_descriptor(cookie, memory.Get()) : nullptr;
+    return ::lseek(memory.Get(), 0, SEEK_SET) == 0 ? Magic()->Descriptor(cookie, memory.Get()) : nullptr;
   });
 }
 
