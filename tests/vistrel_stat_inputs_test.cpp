@@ -54,21 +54,29 @@ TEST(StatKernel, ForcedKernelsAgreeAndUnusableOnesAreRefused) {
   EXPECT_EQ(unknown.err, "vistrel-stat: VISTREL_KERNEL=sse9 is not a counting kernel (scalar, avx2 or avx512)\n");
 }
 
-// libmagic is loaded only when a type is asked: a plain count goes without
-// the cost of mapping it and its compression libraries; --stats loads it and
-// types the file as file(1) does.
-TEST(StatStart, LibmagicIsLoadedOnlyWhenATypeIsAsked) {
+// Libraries only some runs need are loaded when first needed: a plain count
+// starts without mapping libmagic (and its compression libraries) or
+// libmvec; --stats loads libmagic and types the file as file(1) does, and
+// the regions take their logarithms from libmvec.
+TEST(StatStart, LibrariesAreLoadedOnlyWhenNeeded) {
   TempDir dir;
   if (Shell(dir, "command -v file").status != 0) GTEST_SKIP() << "no file(1)";
   dir.Write("words", "plain words\n");
-  // The dynamic loader names every library it loads on standard error.
-  const ShellResult plain = Shell(dir, "LD_DEBUG=files $STAT words");
-  ASSERT_EQ(plain.status, 0) << plain.err;
-  EXPECT_EQ(plain.err.find("libmagic"), std::string::npos);
-  const ShellResult typed = Shell(dir, "LD_DEBUG=files $STAT --stats words");
-  ASSERT_EQ(typed.status, 0) << typed.err;
-  EXPECT_NE(typed.err.find("libmagic"), std::string::npos);
-  EXPECT_NE(typed.out.find("\nType: " + Shell(dir, "file -b words").out), std::string::npos) << typed.out;
+  struct Case {
+    const char* Options;
+    bool Magic, Mvec;
+  };
+  for (const Case& c : {Case{"", false, false}, Case{"--stats", true, false}, Case{"--regions", false, true}}) {
+    SCOPED_TRACE(c.Options);
+    // The dynamic loader names every library it loads on standard error.
+    const ShellResult r = Shell(dir, std::string("LD_DEBUG=files $STAT ") + c.Options + " words");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("file=libmagic") != std::string::npos, c.Magic);
+    EXPECT_EQ(r.err.find("file=libmvec") != std::string::npos, c.Mvec);
+    if (c.Magic) {
+      EXPECT_NE(r.out.find("\nType: " + Shell(dir, "file -b words").out), std::string::npos) << r.out;
+    }
+  }
 }
 
 // What follows the first line (the path) of a text record.

@@ -5,9 +5,12 @@
 #include <array>
 #include <cmath>
 
+#include "ZvLibrary.h"
+
 // libmvec's entry points, by the x86-64 vector function ABI: b takes SSE
 // registers, d AVX2's and e AVX-512's. Each picks its own best code for the
 // CPU it runs on; b and d fall back to narrower code where they must.
+// Declared for their types only: the library is loaded on first use.
 extern "C" {
 __m128d _ZGVbN2v_log(__m128d);
 __m128d _ZGVbN2v_log2(__m128d);
@@ -19,22 +22,44 @@ __attribute__((target("avx512f"))) __m512d _ZGVeN8v_log2(__m512d);
 
 namespace {
 
+// libmvec, loaded when a sum is first asked rather than linked: a count
+// takes no logarithms of its own, and every start of the program would map
+// and relocate the library. Complete or not at all; without it only the
+// scalar width runs.
+struct Mvec {
+  ZvLibrary Library{"libmvec.so.1"};
+  decltype(&_ZGVbN2v_log) Log2Lanes = nullptr;
+  decltype(&_ZGVbN2v_log2) Log2Lanes2 = nullptr;
+  decltype(&_ZGVdN4v_log) Log4Lanes = nullptr;
+  decltype(&_ZGVdN4v_log2) Log4Lanes2 = nullptr;
+  decltype(&_ZGVeN8v_log) Log8Lanes = nullptr;
+  decltype(&_ZGVeN8v_log2) Log8Lanes2 = nullptr;
+  bool Complete = Library.Find("_ZGVbN2v_log", Log2Lanes) && Library.Find("_ZGVbN2v_log2", Log2Lanes2) &&
+                  Library.Find("_ZGVdN4v_log", Log4Lanes) && Library.Find("_ZGVdN4v_log2", Log4Lanes2) &&
+                  Library.Find("_ZGVeN8v_log", Log8Lanes) && Library.Find("_ZGVeN8v_log2", Log8Lanes2);
+};
+
+const Mvec& LoadedMvec() {
+  static const Mvec mvec;
+  return mvec;
+}
+
 template <bool Two>
 __m128d Log2Lanes(__m128d v) {
-  if constexpr (Two) return _ZGVbN2v_log2(v);
-  return _ZGVbN2v_log(v);
+  if constexpr (Two) return LoadedMvec().Log2Lanes2(v);
+  return LoadedMvec().Log2Lanes(v);
 }
 
 template <bool Two>
 __attribute__((target("avx2,fma"))) __m256d Log4Lanes(__m256d v) {
-  if constexpr (Two) return _ZGVdN4v_log2(v);
-  return _ZGVdN4v_log(v);
+  if constexpr (Two) return LoadedMvec().Log4Lanes2(v);
+  return LoadedMvec().Log4Lanes(v);
 }
 
 template <bool Two>
 __attribute__((target("avx512f"))) __m512d Log8Lanes(__m512d v) {
-  if constexpr (Two) return _ZGVeN8v_log2(v);
-  return _ZGVeN8v_log(v);
+  if constexpr (Two) return LoadedMvec().Log8Lanes2(v);
+  return LoadedMvec().Log8Lanes(v);
 }
 
 template <bool Two>
@@ -94,6 +119,7 @@ __attribute__((target("avx512f"))) double Avx512SumXLogX(const double* x, std::s
 
 template <bool Two>
 double SumOf(const double* x, std::size_t n, LogWidth width) {
+  if (!LoadedMvec().Complete) width = LogWidth::Scalar;
   switch (width) {
     case LogWidth::Avx512: return Avx512SumXLogX<Two>(x, n);
     case LogWidth::Avx2: return Avx2SumXLogX<Two>(x, n);
@@ -178,10 +204,12 @@ std::string_view LogWidthName(LogWidth width) {
 
 bool LogWidthSupported(LogWidth width) {
   switch (width) {
-    case LogWidth::Scalar:
-    case LogWidth::Sse2: return true;
-    case LogWidth::Avx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    case LogWidth::Avx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    case LogWidth::Scalar: return true;
+    case LogWidth::Sse2: return LoadedMvec().Complete;
+    case LogWidth::Avx2:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && LoadedMvec().Complete;
+    case LogWidth::Avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && LoadedMvec().Complete;
   }
   return false;
 }
@@ -204,7 +232,7 @@ double SumXLogX(const double* x, std::size_t n, LogWidth width) { return SumOf<f
 double SumXLog2X(const double* x, std::size_t n, LogWidth width) { return SumOf<true>(x, n, width); }
 
 PairLogSums SumPairLogs(const std::uint64_t* a, const std::uint64_t* b, double wa, double wb, LogWidth width) {
-  if (width == LogWidth::Avx512) return Avx512PairLogs(a, b, wa, wb);
+  if (width == LogWidth::Avx512 && LoadedMvec().Complete) return Avx512PairLogs(a, b, wa, wb);
   const std::array<double, 256> ca = AsDoubles(a);
   const std::array<double, 256> cb = AsDoubles(b);
   std::array<double, 256> mixed;
@@ -221,7 +249,7 @@ PairLogSums SumPairLogs(const std::uint64_t* a, const std::uint64_t* b, double w
 }
 
 double SumCountLogs(const std::uint64_t* counts, LogWidth width) {
-  if (width == LogWidth::Avx512) return Avx512CountLogs(counts);
+  if (width == LogWidth::Avx512 && LoadedMvec().Complete) return Avx512CountLogs(counts);
   const std::array<double, 256> c = AsDoubles(counts);
   return SumXLogX(c.data(), c.size(), width);
 }
