@@ -392,7 +392,9 @@ int main(int argc, char** argv) {
   batchRequest.Serial = figures;
   batchRequest.Pairs = options.pairs || options.digram || options.isa;
   batchRequest.Stop = &g_interrupted;
-  const int workers = options.jobs > 0 ? options.jobs : ChooseThreads(std::uint64_t{1} << 40);
+  // The processors are asked only for many files (a dozen system calls;
+  // CountFile asks for itself).
+  const int workers = options.jobs > 0 ? options.jobs : inputs.size() > 1 ? ChooseThreads(std::uint64_t{1} << 40) : 1;
   const FileBatchCounter::Wanted small = [](const std::string& path) {
     const std::optional<std::uint64_t> size = path == "-" ? std::nullopt : InputSize(path);
     return size && *size < kMinBytesForThreads;

@@ -581,10 +581,17 @@ bool RangeFits(std::uint64_t size, std::uint64_t offset, std::optional<std::uint
   return true;
 }
 
-int ChooseThreads(std::uint64_t bytes) {
+namespace {
+
+// ChooseThreads with the usable processors already asked.
+int ThreadsFor(std::uint64_t bytes, int usable) {
   if (bytes < kMinBytesForThreads) return 1;
-  return std::clamp(UsableProcessors(), 1, kMaxChosenThreads);
+  return std::clamp(usable, 1, kMaxChosenThreads);
 }
+
+}  // namespace
+
+int ChooseThreads(std::uint64_t bytes) { return ThreadsFor(bytes, UsableProcessors()); }
 
 std::uint32_t MapBlocksFor(std::uint64_t bytes) {
   // A file large enough for kMinPairMapBlocks pair-counter blocks gets
@@ -635,13 +642,15 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
       }
     }
   }
-  const int wanted = request.Threads > 0 ? std::min(request.Threads, kMaxThreads) : ChooseThreads(length);
+  // Asked once: each asking reads several files of /sys and /proc.
+  const int usable = UsableProcessors();
+  const int wanted = request.Threads > 0 ? std::min(request.Threads, kMaxThreads) : ThreadsFor(length, usable);
   const auto threads =
       static_cast<std::size_t>(std::clamp<std::uint64_t>(units.Blocks, 1, static_cast<std::uint64_t>(wanted)));
   shared.OwnDescriptors = threads > 1;
   // Reading ahead on threads of their own pays where a core would else
   // wait: while the counting threads leave one free.
-  const bool spareCore = static_cast<int>(threads) < UsableProcessors();
+  const bool spareCore = static_cast<int>(threads) < usable;
   if (!request.ReadAhead) {
     shared.ReadAheadFrom = spareCore ? kMinBytesForReadAhead : UINT64_MAX;
     // Only the system's own reads can be asked whether the cache holds
