@@ -373,7 +373,9 @@ std::atomic<std::uint64_t> g_slowBytes, g_otherBytes;
 
 ssize_t SlowOnTheCaller(int fd, void* buffer, std::size_t count, off_t offset) {
   const bool slow = std::this_thread::get_id() == g_slowThread;
-  if (slow) std::this_thread::sleep_for(25ms);
+  // Far slower than a count of 256 KiB, even under ThreadSanitizer on a
+  // busy machine.
+  if (slow) std::this_thread::sleep_for(50ms);
   const ssize_t n = ::pread(fd, buffer, count, offset);
   if (n > 0) (slow ? g_slowBytes : g_otherBytes) += static_cast<std::uint64_t>(n);
   return n;
@@ -381,7 +383,7 @@ ssize_t SlowOnTheCaller(int fd, void* buffer, std::size_t count, off_t offset) {
 
 // A plain count's threads take pieces of the range in turn: a thread that
 // gets less time counts less, instead of holding up the count with a fixed
-// half (which the slow thread would read here in about a second).
+// half (which the slow thread would read here in about two seconds).
 TEST(CountFileBalance, AThreadThatGetsLessTimeCountsLess) {
   TempDir dir;
   const std::string data = Pattern(32 * kCountReadSize + 3);
