@@ -136,7 +136,8 @@ TEST(PairCounter, CountFileEqualsANaiveCount) {
 // Every path on the kinds of data that take its branches: random bytes (no
 // runs, every count small), prose (a few pairs very often), one value
 // (runs only), and runs that begin and end at each offset around the
-// counter's 32-byte steps; in one read and in reads of 33 bytes.
+// counter's 32-byte steps and its runs' 8- and 64-byte steps; in one read
+// and in reads of 33 bytes.
 TEST(PairCounter, EveryPathEqualsANaiveCount) {
   std::mt19937_64 rng(29);
   std::string random(100003, '\0');
@@ -144,7 +145,11 @@ TEST(PairCounter, EveryPathEqualsANaiveCount) {
   std::string text;
   while (text.size() < 70001) text += "the pairs of a byte value and the next, counted for the digram; ";
   std::string edges;
-  for (std::size_t run = 7; run <= 41; ++run) {
+  std::vector<std::size_t> runs;
+  for (std::size_t run = 7; run <= 41; ++run) runs.push_back(run);
+  // Runs around the AVX-512 path's 64-byte steps.
+  for (const std::size_t run : {63, 64, 65, 66, 71, 72, 73, 127, 128, 129, 130, 200}) runs.push_back(run);
+  for (const std::size_t run : runs) {
     for (std::size_t lead = 0; lead < 33; ++lead) {
       edges += std::string(lead, static_cast<char>('a' + lead % 3)) + std::string(run, static_cast<char>(run));
     }

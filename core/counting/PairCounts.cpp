@@ -102,6 +102,7 @@ void PairCounter::Add(std::span<const std::uint8_t> data) {
       const std::uint64_t x = Load64(q + 1);
       if (w == x) {
         const std::uint8_t* r = q + 8;
+        if (wide_) r = SkipRunAvx512(r, end);
         while (end - r >= 8 && Load64(r) == w && Load64(r + 1) == w) r += 8;
         counts_[TableIndex(*q, *q)] += static_cast<std::uint64_t>(r - q);
         q = r;

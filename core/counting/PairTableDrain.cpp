@@ -56,3 +56,12 @@ __attribute__((target("avx512f,avx512bw"))) std::uint32_t DrainPairTableAvx512(s
   for (const std::uint16_t w : words) folded |= w;
   return folded;
 }
+
+// Zeros and padding: a 64-byte compare a step, where the portable loop
+// compares two words for 8 bytes.
+__attribute__((target("avx512f,avx512bw"))) const std::uint8_t* SkipRunAvx512(const std::uint8_t* r,
+                                                                              const std::uint8_t* end) {
+  const __m512i value = _mm512_set1_epi8(static_cast<char>(*r));
+  while (end - r >= 64 && _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(r + 1), value) == 0) r += 64;
+  return r;
+}

@@ -22,3 +22,10 @@ inline constexpr std::uint32_t kPairDrainAbove = 0x0FFF;
 std::uint32_t DrainPairTable(std::uint16_t* table, std::uint64_t* totals, std::size_t count);
 // Needs AVX-512 F and BW (KernelSupported(CountKernel::Avx512) implies them).
 std::uint32_t DrainPairTableAvx512(std::uint16_t* table, std::uint64_t* totals, std::size_t count);
+
+// The pair counter's run of one value on the AVX-512 path: from r, whose
+// byte is the run's value, steps 64 bytes at a time while the 64 bytes
+// after r equal it, and returns where it stopped. Like the word loop it
+// reads up to the byte at end, no further. The caller finishes the run a
+// word at a time. Needs AVX-512 F and BW.
+const std::uint8_t* SkipRunAvx512(const std::uint8_t* r, const std::uint8_t* end);
