@@ -1,6 +1,6 @@
-// Counting speed: the kernel alone on data in memory, and CountFile on a
-// 1 GiB file in the page cache against a loop that only reads the same file
-// in the same blocks (the read floor): on one thread, on the threads the
+// Counting speed: the kernel and the pair counter alone on data in memory,
+// and CountFile on a 1 GiB file in the page cache against a loop that only
+// reads the same file in the same blocks (the read floor): on one thread, on the threads the
 // count chooses, with a progress receiver, with the entropy map, with ent's
 // serial figures and with the byte-pair counts; and one thread counting the
 // file through a memory mapping. The read floor reads into the kind of
@@ -34,6 +34,7 @@
 #include "ByteCounter.h"
 #include "CountKernel.h"
 #include "CountFile.h"
+#include "PairCounts.h"
 #include "PlacedBuffer.h"
 #include "RunTimes.h"
 #include "ZvFile.h"
@@ -168,6 +169,18 @@ void Kernel(benchmark::State& state, Kind kind, CountKernel kernel) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
+// The pair counter alone on data in memory, with the scan path the kernel
+// chooses: what the byte pairs cost without the reads.
+void Pairs(benchmark::State& state, Kind kind, CountKernel kernel) {
+  const auto& data = KernelData(kind);
+  for (auto _ : state) {
+    PairCounter counter(kernel);
+    counter.Add(data);
+    benchmark::DoNotOptimize(counter.Counts());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+
 // The ways a file is counted: threads (0 = as the count chooses), with or
 // without a progress receiver and the entropy map.
 struct CountWay {
@@ -268,6 +281,23 @@ class RatioReporter : public RunTimesReporter {
     }
   }
 
+  // The pair counter in memory on each path, and its CPU time against the
+  // default kernel's count of the same bytes.
+  void PrintPairKernels() const {
+    for (const Kind kind : kKinds) {
+      const std::string kindName = std::string("/") + Name(kind) + "/";
+      const double count = Mean("Kernel" + kindName + std::string(KernelName(DefaultKernel())) + "/", Clock::Cpu);
+      for (const CountKernel kernel : SupportedKernels()) {
+        const double pairs = Mean("Pairs" + kindName + std::string(KernelName(kernel)) + "/", Clock::Cpu);
+        if (pairs <= 0) continue;
+        std::printf("%-6s pair counter in memory, %s path: %.2f CPU GB/s, %.2fx the CPU time of the %s kernel's"
+                    " count\n",
+                    Name(kind), std::string(KernelName(kernel)).c_str(), kKernelBytes / pairs / 1e9,
+                    count > 0 ? pairs / count : 0.0, std::string(KernelName(DefaultKernel())).c_str());
+      }
+    }
+  }
+
   // The read speed into buffers at each page offset, on the clock and in
   // CPU time (the copy is the system's time), and against the placement
   // the count uses.
@@ -325,6 +355,7 @@ class RatioReporter : public RunTimesReporter {
       }
     }
     PrintCpuCosts();
+    PrintPairKernels();
     PrintPlacements();
     for (const Kind kind : kKinds) {
       const std::string kindName = std::string("/") + Name(kind) + "/";
@@ -345,6 +376,10 @@ int main(int argc, char** argv) {
     for (const CountKernel kernel : kernels) {
       const std::string name = std::string("Kernel/") + Name(kind) + "/" + std::string(KernelName(kernel)) + "/";
       benchmark::RegisterBenchmark(name.c_str(), Kernel, kind, kernel)->Unit(benchmark::kMillisecond);
+    }
+    for (const CountKernel kernel : kernels) {
+      const std::string name = std::string("Pairs/") + Name(kind) + "/" + std::string(KernelName(kernel)) + "/";
+      benchmark::RegisterBenchmark(name.c_str(), Pairs, kind, kernel)->Unit(benchmark::kMillisecond);
     }
   }
   for (const Kind kind : kKinds) {

@@ -1,7 +1,7 @@
 // Every counting kernel this CPU runs, on the same data cut into the same
 // pieces at the same alignment: all must agree with each other and with a
 // naive count, also when the counts are taken part-way; and the pair
-// counter's pairs and bytes.
+// counter's pairs and bytes, on the path each kernel chooses.
 //
 // Input: a byte choosing the alignment of the first piece (0 to 63), then
 // pieces, each a length byte (times 32, so that pieces reach the wide
@@ -58,16 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The pair counter, whose byte counts stand in for a kernel's when the
-  // pairs are asked for, on the same pieces.
+  // pairs are asked for, on the same pieces, on the path each kernel chooses.
   std::vector<std::uint64_t> naivePairs(kPairCount, 0);
   for (std::size_t i = align + 1; i < buffer.size(); ++i) ++naivePairs[PairIndex(buffer[i - 1], buffer[i])];
-  PairCounter pairs;
-  std::size_t begin = align;
-  for (const std::size_t end : ends) {
-    pairs.Add({buffer.data() + begin, end - begin});
-    begin = end;
+  for (const CountKernel kernel : SupportedKernels()) {
+    PairCounter pairs(kernel);
+    std::size_t begin = align;
+    for (const std::size_t end : ends) {
+      pairs.Add({buffer.data() + begin, end - begin});
+      begin = end;
+    }
+    FUZZ_CHECK(pairs.Counts() == naivePairs);
+    FUZZ_CHECK(pairs.ByteCounts() == naive);
   }
-  FUZZ_CHECK(pairs.Counts() == naivePairs);
-  FUZZ_CHECK(pairs.ByteCounts() == naive);
   return 0;
 }

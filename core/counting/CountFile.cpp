@@ -691,7 +691,7 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
     // must cover exactly the bytes counted.
     part.FollowToEnd = !request.Length && t + 1 == threads && shared.Grid.Blocks == 0;
     if (request.Serial) part.Serial = std::make_unique<SerialAccumulator>(part.Begin - shared.RangeBegin, shared.Kernel);
-    if (request.Pairs) part.Pairs = std::make_unique<PairCounter>();
+    if (request.Pairs) part.Pairs = std::make_unique<PairCounter>(shared.Kernel);
   }
 
   auto nextReport = std::chrono::steady_clock::now() + kProgressInterval;

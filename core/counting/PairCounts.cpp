@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "PairTableDrain.h"
 #include "WordPairs.h"
 
 namespace {
@@ -10,15 +11,11 @@ namespace {
 constexpr std::uint32_t kLimit = 0xFFFF;
 // Counts above this are moved out of the table when it is scanned, so that
 // a scan leaves every count at most this: room for about 61000 more pairs,
-// whatever the data. A mask of low bits, so that a block's counts ORed
-// together tell whether one of them is above it.
-constexpr std::uint32_t kDrainAbove = 0x0FFF;
+// whatever the data.
+constexpr std::uint32_t kDrainAbove = kPairDrainAbove;
 // Room below which the table is scanned. A scan of the 128 KiB table costs
 // about what 4000 increments do, a few percent of the pairs it makes room for.
 constexpr std::uint64_t kRoomWanted = 4096;
-// Entries scanned at a time: a block with a count above kDrainAbove is
-// moved out whole.
-constexpr std::size_t kScanBlock = 64;
 
 // The pair that starts at p, as table_ indexes it.
 inline std::size_t Load16(const std::uint8_t* p) { return std::size_t{p[0]} | std::size_t{p[1]} << 8; }
@@ -27,8 +24,10 @@ constexpr std::size_t TableIndex(int a, int b) { return static_cast<std::size_t>
 
 }  // namespace
 
-PairCounter::PairCounter()
-    : table_(std::make_unique<std::uint16_t[]>(kPairCount)), counts_(kPairCount, 0) {}
+PairCounter::PairCounter(CountKernel kernel)
+    : table_(std::make_unique<std::uint16_t[]>(kPairCount)),
+      counts_(kPairCount, 0),
+      wide_(kernel == CountKernel::Avx512 && KernelSupported(CountKernel::Avx512)) {}
 
 void PairCounter::Merge() {
   if (bound_ == 0 && sameBound_ == 0) return;
@@ -39,23 +38,10 @@ void PairCounter::Merge() {
 }
 
 // Moves the blocks holding a count above kDrainAbove into counts_ and
-// returns a bound of the counts left: their OR, which is at least each of
-// them. ORs over a block of fixed length are plain loops that the compiler
-// turns into vector code.
+// returns a bound of the counts left.
 std::uint32_t PairCounter::Drain() {
-  std::uint16_t* const table = table_.get();
-  std::uint16_t bound = 0;
-  for (std::size_t i = 0; i < kPairCount; i += kScanBlock) {
-    std::uint16_t any = 0;
-    for (std::size_t k = 0; k < kScanBlock; ++k) any |= table[i + k];
-    if (any > kDrainAbove) {
-      for (std::size_t k = 0; k < kScanBlock; ++k) counts_[i + k] += table[i + k];
-      std::fill_n(table + i, kScanBlock, 0);
-    } else {
-      bound |= any;
-    }
-  }
-  return bound;
+  return wide_ ? DrainPairTableAvx512(table_.get(), counts_.data(), kPairCount)
+               : DrainPairTable(table_.get(), counts_.data(), kPairCount);
 }
 
 // The same for the 256 pairs of a value with itself.
@@ -104,32 +90,46 @@ void PairCounter::Add(std::span<const std::uint8_t> data) {
     const std::uint8_t* q = p;
     const std::uint8_t* const end = p + m;  // readable: m < n
     std::uint64_t tabled = 0;
-    while (end - q >= 16) {
-      // Sixteen pairs from four loads: the pairs at even offsets are the
-      // 16-bit halves of one word, those at odd offsets of the word a byte
-      // on. Nine equal bytes (padding, holes) start a run of one pair,
-      // measured in a register rather than by increments that each wait for
-      // the one before.
+    std::uint64_t runs = 0;
+    while (end - q >= 32) {
+      // Thirty-two pairs from eight loads: the pairs at even offsets are
+      // the 16-bit halves of a word, those at odd offsets of the word a byte
+      // on. Nine equal bytes (padding, holes) at the start of the 32 start
+      // a run of one pair, measured in a register rather than by increments
+      // that each wait for the one before. Checking once per 32 bytes rather
+      // than 16 costs runs nothing and the pairs fewer branches.
       const std::uint64_t w = Load64(q);
       const std::uint64_t x = Load64(q + 1);
       if (w == x) {
         const std::uint8_t* r = q + 8;
+        if (wide_) r = SkipRunAvx512(r, end);
         while (end - r >= 8 && Load64(r) == w && Load64(r + 1) == w) r += 8;
         counts_[TableIndex(*q, *q)] += static_cast<std::uint64_t>(r - q);
         q = r;
+        ++runs;
         continue;
       }
       const std::uint64_t y = Load64(q + 8);
       const std::uint64_t z = Load64(q + 9);
+      const std::uint64_t w2 = Load64(q + 16);
+      const std::uint64_t x2 = Load64(q + 17);
+      const std::uint64_t y2 = Load64(q + 24);
+      const std::uint64_t z2 = Load64(q + 25);
       TableWordPairs(table, w, x);
       TableWordPairs(table, y, z);
-      q += 16;
-      tabled += 16;
+      TableWordPairs(table, w2, x2);
+      TableWordPairs(table, y2, z2);
+      q += 32;
+      tabled += 32;
     }
     tabled += static_cast<std::uint64_t>(end - q);
-    // Runs leave gaps between the pairs tabled, so the bound of pairs of
-    // two values takes the whole stretch.
-    bound_ += static_cast<std::uint32_t>((m + 1) / 2);
+    // The pairs tabled lie in stretches between the runs, at most runs + 1
+    // of them, and in a stretch of s a pair of two values starts at most
+    // (s + 1) / 2 times: so no such count rose by more than
+    // (tabled + runs + 1) / 2. A run takes 8 bytes or more, so this is never
+    // more than (m + 1) / 2, and a file of runs (zeros, padding) leaves the
+    // table unscanned.
+    bound_ += static_cast<std::uint32_t>((tabled + runs + 1) / 2);
     sameBound_ += static_cast<std::uint32_t>(tabled);
     for (; q != end; ++q) ++table[Load16(q)];
     p += m;

@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "CountKernel.h"
+
 inline constexpr std::size_t kPairCount = 65536;
 
 // The index of pair (a, b) in the counts: a * 256 + b.
@@ -19,7 +21,10 @@ constexpr std::size_t PairIndex(int a, int b) { return static_cast<std::size_t>(
 // pair across their seam.
 class PairCounter {
  public:
-  PairCounter();
+  // The kernel chooses the scan that keeps the 16-bit counts from wrapping:
+  // the AVX-512 one with CountKernel::Avx512 on a CPU that runs it, the
+  // portable one otherwise. Every path counts the same.
+  explicit PairCounter(CountKernel kernel = DefaultKernel());
 
   // Adds the bytes that follow those added so far.
   void Add(std::span<const std::uint8_t> data);
@@ -56,6 +61,7 @@ class PairCounter {
   // The totals, indexed as table_.
   std::vector<std::uint64_t> counts_;
   std::uint64_t bytes_ = 0;
+  bool wide_ = false;
   std::uint8_t first_ = 0;
   std::uint8_t last_ = 0;
 };
