@@ -316,6 +316,8 @@ TEST(RegionEvidence, WindowTalliesEqualAPlainReading) {
       Base64Lines(9000, 9),
       SymbolNames(12000),
       std::string(5000, '\0') + "x" + std::string(5000, '\xC3'),
+      std::string(6000, 'e'),  // one value, whose units are text of a wide script
+      std::string(6000, '\xFF'),
       // High bytes whose units are only partly text, as the most common:
       // 0x02 and 0x03 (Latin Extended-B, IPA, Greek), 0xD7 and 0xFF.
       Utf16(Words(0x200, 0x3FF, 3000, 4), false),

@@ -127,8 +127,31 @@ std::uint64_t StepRange(const std::uint8_t* p, std::size_t s, std::size_t from, 
   return sum;
 }
 
-bool OneValue(const WindowTally& t, std::span<const std::uint8_t> w) {
-  return t.Even[w[0]] + t.Odd[w[0]] == w.size();
+// The tallies of n bytes of the value v (zero fill, padding), from v and n
+// alone: no sequence, no step, and units all of (v, v).
+WindowTally OneValueTally(std::uint8_t v, std::size_t n) {
+  WindowTally t;
+  t.Even[v] = static_cast<std::uint32_t>((n + 1) / 2);
+  t.Odd[v] = static_cast<std::uint32_t>(n / 2);
+  const std::uint64_t text = PartialText(v, v), from0 = n / 2, from1 = n > 0 ? (n - 1) / 2 : 0;
+  t.PartialText = {text * from0, text * from0, text * from1, text * from1};
+  return t;
+}
+
+// Whether every byte of w is its first, in pieces the compiler vectorises.
+bool IsOneValue(std::span<const std::uint8_t> w) {
+  constexpr std::size_t kPiece = 64;
+  const std::uint8_t v = w[0];
+  std::size_t i = 0;
+  for (; i + kPiece <= w.size(); i += kPiece) {
+    std::uint8_t differ = 0;
+    for (std::size_t k = 0; k < kPiece; ++k) differ |= w[i + k] ^ v;
+    if (differ != 0) return false;
+  }
+  for (; i < w.size(); ++i) {
+    if (w[i] != v) return false;
+  }
+  return true;
 }
 
 // Whether a lead byte of UTF-8 occurs at all (most text has none).
@@ -142,14 +165,13 @@ bool HasLeads(const WindowTally& t) {
 WindowTally TallyPortable(std::span<const std::uint8_t> w) {
   WindowTally t;
   if (w.empty()) return t;
+  if (IsOneValue(w)) return OneValueTally(w[0], w.size());
   CountValues(w, t);
   const std::uint8_t* p = w.data();
   const std::size_t n = w.size();
   if (HasLeads(t)) t.Utf8Bytes = Utf8Leads(p, 0, LeadsEnd(n)) + Utf8Tail(w, LeadsEnd(n));
   if (n >= 2) PartialTextRange(p, 0, n - 1, t);
-  if (!OneValue(t, w)) {
-    for (std::size_t s = 1; s <= 4 && s < n; ++s) t.Steps[s - 1] = StepRange(p, s, s, n);
-  }
+  for (std::size_t s = 1; s <= 4 && s < n; ++s) t.Steps[s - 1] = StepRange(p, s, s, n);
   return t;
 }
 
@@ -301,13 +323,27 @@ VISTREL_AVX2 void StepsAvx2(std::span<const std::uint8_t> w, WindowTally& t) {
   }
 }
 
+// IsOneValue 32 bytes a compare.
+VISTREL_AVX2 bool IsOneValueAvx2(std::span<const std::uint8_t> w) {
+  const __m256i v = Byte(w[0]);
+  std::size_t i = 0;
+  for (; i + 32 <= w.size(); i += 32) {
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(w.data() + i), v)) != -1) return false;
+  }
+  for (; i < w.size(); ++i) {
+    if (w[i] != w[0]) return false;
+  }
+  return true;
+}
+
 VISTREL_AVX2 WindowTally TallyAvx2(std::span<const std::uint8_t> w) {
   WindowTally t;
   if (w.empty()) return t;
+  if (IsOneValueAvx2(w)) return OneValueTally(w[0], w.size());
   CountValues(w, t);
   if (HasLeads(t)) t.Utf8Bytes = Utf8Avx2(w);
   PartialTextAvx2(w, t);
-  if (!OneValue(t, w)) StepsAvx2(w, t);
+  StepsAvx2(w, t);
   return t;
 }
 

@@ -33,7 +33,7 @@ struct WindowTally {
   // from offset 1.
   std::array<std::uint64_t, 4> PartialText{};
   // The sums of |w[i] - w[i - s]| over i = s to the end, for s = 1 to 4
-  // (at s - 1); all 0 in a window of one value.
+  // (at s - 1).
   std::array<std::uint64_t, 4> Steps{};
 };
 
