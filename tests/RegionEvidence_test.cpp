@@ -330,34 +330,38 @@ TEST(RegionEvidence, WindowTalliesEqualAPlainReading) {
       ElfSection("/usr/bin/bash", ".rodata"),
       ElfSection("/usr/lib/x86_64-linux-gnu/libQt6Core.so.6", ".dynstr"),
   };
+  // Every kernel's tallies, the portable one's and each vector one's.
+  auto expectPlainTallies = [](const std::string& window) {
+    const ByteEvidence plain = NaiveEvidence(window);
+    for (const CountKernel kernel : SupportedKernels()) {
+      ByteEvidence fast;
+      fast.Add({reinterpret_cast<const std::uint8_t*>(window.data()), window.size()}, kernel);
+      SCOPED_TRACE(testing::Message() << "window of " << window.size() << " bytes, kernel " << KernelName(kernel));
+      EXPECT_EQ(fast.Sampled, plain.Sampled);
+      EXPECT_EQ(fast.TextBytes, plain.TextBytes);
+      EXPECT_EQ(fast.NulBytes, plain.NulBytes);
+      EXPECT_EQ(fast.Base64Bytes, plain.Base64Bytes);
+      EXPECT_EQ(fast.Upper + fast.Lower + fast.Digits, plain.Upper + plain.Lower + plain.Digits);
+      EXPECT_EQ(fast.LineBreaks, plain.LineBreaks);
+      EXPECT_EQ(fast.Units, plain.Units);
+      EXPECT_EQ(fast.TextUnits, plain.TextUnits);
+      EXPECT_EQ(fast.StepDifference, plain.StepDifference);
+      EXPECT_EQ(fast.PairDifference, plain.PairDifference);
+      EXPECT_EQ(fast.PixelWindows, plain.PixelWindows);
+      EXPECT_EQ(fast.SmoothWindows, plain.SmoothWindows);
+    }
+  };
   for (const std::string& source : sources) {
     ASSERT_GT(source.size(), 5000u);
     for (int trial = 0; trial < 60; ++trial) {
       const std::size_t length = trial % 3 == 0 ? 4096 : trial % 3 == 1 ? 1 + random() % 100 : 1 + random() % 5000;
       const std::size_t at = random() % source.size();
-      const std::string window = source.substr(at, length);
-      const ByteEvidence plain = NaiveEvidence(window);
-      // Every kernel's tallies, the portable one's and each vector one's.
-      for (const CountKernel kernel : SupportedKernels()) {
-        ByteEvidence fast;
-        fast.Add({reinterpret_cast<const std::uint8_t*>(window.data()), window.size()}, kernel);
-        SCOPED_TRACE(testing::Message() << "window of " << window.size() << " bytes at " << at << ", kernel "
-                                        << KernelName(kernel));
-        EXPECT_EQ(fast.Sampled, plain.Sampled);
-        EXPECT_EQ(fast.TextBytes, plain.TextBytes);
-        EXPECT_EQ(fast.NulBytes, plain.NulBytes);
-        EXPECT_EQ(fast.Base64Bytes, plain.Base64Bytes);
-        EXPECT_EQ(fast.Upper + fast.Lower + fast.Digits, plain.Upper + plain.Lower + plain.Digits);
-        EXPECT_EQ(fast.LineBreaks, plain.LineBreaks);
-        EXPECT_EQ(fast.Units, plain.Units);
-        EXPECT_EQ(fast.TextUnits, plain.TextUnits);
-        EXPECT_EQ(fast.StepDifference, plain.StepDifference);
-        EXPECT_EQ(fast.PairDifference, plain.PairDifference);
-        EXPECT_EQ(fast.PixelWindows, plain.PixelWindows);
-        EXPECT_EQ(fast.SmoothWindows, plain.SmoothWindows);
-      }
+      SCOPED_TRACE(testing::Message() << "at " << at);
+      expectPlainTallies(source.substr(at, length));
     }
   }
+  // A window longer than the tallies' 16-bit counters can hold.
+  expectPlainTallies(std::string(600'001, 'A') + "\xC3\xA9" + Base64Lines(3000, 13));
 }
 
 TEST(RegionEvidence, RunsOfOneValueHaveByteExactEdges) {
