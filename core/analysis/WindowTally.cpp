@@ -183,8 +183,10 @@ std::uint64_t RunUnitsRange(const std::uint8_t* p, std::size_t from, std::size_t
   std::uint32_t count = 0;  // under 2^31 units in a window
   for (std::size_t i = from; i < to; i += 2) {
     const std::uint8_t hi = p[i + highAt], lo = p[i + 1 - highAt];
-    count += (hi == high) & ((static_cast<std::uint8_t>(lo - runs.From[0]) < runs.Count[0]) |
-                             (static_cast<std::uint8_t>(lo - runs.From[1]) < runs.Count[1]));
+    // Bitwise, not logical: no branch on bytes that binary data makes random.
+    const unsigned inRuns = static_cast<unsigned>(static_cast<std::uint8_t>(lo - runs.From[0]) < runs.Count[0]) |
+                            static_cast<unsigned>(static_cast<std::uint8_t>(lo - runs.From[1]) < runs.Count[1]);
+    count += static_cast<unsigned>(hi == high) & inRuns;
   }
   return count;
 }
