@@ -6,11 +6,11 @@
 //
 // A region's windows are a large part of what naming its kind costs, so
 // they are tallied by the counting kernel's choice (CountKernel): the
-// vector kernels (AVX2; AVX-512 machines take the AVX2 code, as 4 KiB
-// windows give wider vectors little to gain) do the compares and the sums
-// of absolute differences 32 bytes at a time, the portable one leaves
-// plain loops to the compiler. Every kernel gives the same tallies, to the
-// unit.
+// vector kernels (AVX2; the avx512 kernel's choice runs the AVX2 code too,
+// as no AVX-512 tally is written) do the compares and the sums of absolute
+// differences 32 bytes at a time, the portable one leaves plain loops to
+// the compiler. The values themselves are counted by plain code in every
+// kernel. Every kernel gives the same tallies, to the unit.
 #pragma once
 
 #include <array>
