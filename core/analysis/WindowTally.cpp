@@ -177,6 +177,8 @@ WindowTally TallyPortable(std::span<const std::uint8_t> w) {
   return t;
 }
 
+// CountRunUnits of the units at offsets from, from + 2, ... below to of p,
+// each with its byte after it.
 std::uint64_t RunUnitsRange(const std::uint8_t* p, std::size_t from, std::size_t to, bool bigEndian,
                             std::uint8_t high, const LowRuns& runs) {
   const std::size_t highAt = bigEndian ? 0 : 1;
