@@ -1,7 +1,9 @@
 // Every counting kernel this CPU runs, on the same data cut into the same
 // pieces at the same alignment: all must agree with each other and with a
 // naive count, also when the counts are taken part-way; and the pair
-// counter's pairs and bytes, on the path each kernel chooses.
+// counter's pairs and bytes, on the path each kernel chooses; and the
+// tallies of each piece as a region's sampled window, by every kernel against
+// the portable one.
 //
 // Input: a byte choosing the alignment of the first piece (0 to 63), then
 // pieces, each a length byte (times 32, so that pieces reach the wide
@@ -13,12 +15,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ByteCounter.h"
 #include "CountKernel.h"
 #include "FuzzCheck.h"
 #include "PairCounts.h"
+#include "WindowTally.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -70,6 +74,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(pairs.Counts() == naivePairs);
     FUZZ_CHECK(pairs.ByteCounts() == naive);
+  }
+
+  // Each piece as a window, copied to a block of its own size so that a
+  // read past its end is caught: every kernel's tallies equal the portable
+  // one's, whose counts equal a naive count.
+  std::size_t begin = align;
+  for (const std::size_t end : ends) {
+    const std::size_t n = end - begin;
+    if (n == 0) continue;  // (pieces are never empty)
+    const auto window = std::make_unique<std::uint8_t[]>(n);
+    std::memcpy(window.get(), buffer.data() + begin, n);
+    const std::span<const std::uint8_t> w(window.get(), n);
+    const WindowTally portable = TallyWindow(w, CountKernel::Scalar);
+    std::array<std::uint32_t, 256> even{}, odd{};
+    for (std::size_t i = 0; i < n; ++i) ++(i % 2 ? odd : even)[w[i]];
+    FUZZ_CHECK(portable.Even == even && portable.Odd == odd);
+    // A run of the piece's first two bytes as a high byte and its low bytes.
+    const std::uint8_t high = w[0];
+    LowRuns runs;
+    runs.From = {n > 1 ? w[1] : std::uint8_t{0}, static_cast<std::uint8_t>(high ^ 0x55)};
+    runs.Count = {static_cast<std::uint8_t>(n % 256), static_cast<std::uint8_t>(n / 7 % 256)};
+    for (const CountKernel kernel : SupportedKernels()) {
+      const WindowTally t = TallyWindow(w, kernel);
+      FUZZ_CHECK(t.Even == portable.Even && t.Odd == portable.Odd);
+      FUZZ_CHECK(t.Utf8Bytes == portable.Utf8Bytes);
+      FUZZ_CHECK(t.PartialText == portable.PartialText);
+      FUZZ_CHECK(t.Steps == portable.Steps);
+      for (const auto* counts : {&portable.Even, &portable.Odd}) {
+        FUZZ_CHECK(MostCommonHighs(*counts, kernel) == MostCommonHighs(*counts, CountKernel::Scalar));
+      }
+      for (const std::size_t from : {0u, 1u}) {
+        for (const bool big : {false, true}) {
+          FUZZ_CHECK(CountRunUnits(w, from, big, high, runs, kernel) ==
+                     CountRunUnits(w, from, big, high, runs, CountKernel::Scalar));
+        }
+      }
+    }
+    begin = end;
   }
   return 0;
 }

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "CountFile.h"
+#include "CountKernel.h"
+#include "ElfSection.h"
 #include "Regions.h"
 #include "Signatures.h"
 #include "ShellRun.h"
@@ -286,6 +288,14 @@ ByteEvidence NaiveEvidence(const std::string& text) {
   return e;
 }
 
+// UTF-8 of emoji, one after another with nothing between.
+std::string Emoji(std::size_t count, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += std::string("\xF0\x9F\x98") + static_cast<char>(0x80 + random() % 64);
+  return out;
+}
+
 // Every tally of a window equals the plain reading's, on windows of every
 // kind cut at odd lengths and offsets: sequences and units cut off at
 // either end, both byte orders, each pixel stride.
@@ -306,16 +316,27 @@ TEST(RegionEvidence, WindowTalliesEqualAPlainReading) {
       Base64Lines(9000, 9),
       SymbolNames(12000),
       std::string(5000, '\0') + "x" + std::string(5000, '\xC3'),
+      std::string(6000, 'e'),  // one value, whose units are text of a wide script
+      std::string(6000, '\xFF'),
+      // High bytes whose units are only partly text, as the most common:
+      // 0x02 and 0x03 (Latin Extended-B, IPA, Greek), 0xD7 and 0xFF.
+      Utf16(Words(0x200, 0x3FF, 3000, 4), false),
+      Table<std::uint16_t>(8000, 10, [](std::mt19937& r, std::size_t) {
+        return static_cast<std::uint16_t>((r() % 2 ? 0xD760 : 0xFFD0) + r() % 0x60);
+      }),
+      Emoji(6000, 12),  // four-byte sequences only, as many in a place as there can be
+      // Real sections, cut where readelf says: code, tables and strings.
+      ElfSection("/usr/bin/bash", ".text"),
+      ElfSection("/usr/bin/bash", ".rodata"),
+      ElfSection("/usr/lib/x86_64-linux-gnu/libQt6Core.so.6", ".dynstr"),
   };
-  for (const std::string& source : sources) {
-    for (int trial = 0; trial < 60; ++trial) {
-      const std::size_t length = trial % 3 == 0 ? 4096 : trial % 3 == 1 ? 1 + random() % 100 : 1 + random() % 5000;
-      const std::size_t at = random() % source.size();
-      const std::string window = source.substr(at, length);
+  // Every kernel's tallies, the portable one's and each vector one's.
+  auto expectPlainTallies = [](const std::string& window) {
+    const ByteEvidence plain = NaiveEvidence(window);
+    for (const CountKernel kernel : SupportedKernels()) {
       ByteEvidence fast;
-      fast.Add({reinterpret_cast<const std::uint8_t*>(window.data()), window.size()});
-      const ByteEvidence plain = NaiveEvidence(window);
-      SCOPED_TRACE(testing::Message() << "window of " << window.size() << " bytes at " << at);
+      fast.Add({reinterpret_cast<const std::uint8_t*>(window.data()), window.size()}, kernel);
+      SCOPED_TRACE(testing::Message() << "window of " << window.size() << " bytes, kernel " << KernelName(kernel));
       EXPECT_EQ(fast.Sampled, plain.Sampled);
       EXPECT_EQ(fast.TextBytes, plain.TextBytes);
       EXPECT_EQ(fast.NulBytes, plain.NulBytes);
@@ -329,7 +350,18 @@ TEST(RegionEvidence, WindowTalliesEqualAPlainReading) {
       EXPECT_EQ(fast.PixelWindows, plain.PixelWindows);
       EXPECT_EQ(fast.SmoothWindows, plain.SmoothWindows);
     }
+  };
+  for (const std::string& source : sources) {
+    ASSERT_GT(source.size(), 5000u);
+    for (int trial = 0; trial < 60; ++trial) {
+      const std::size_t length = trial % 3 == 0 ? 4096 : trial % 3 == 1 ? 1 + random() % 100 : 1 + random() % 5000;
+      const std::size_t at = random() % source.size();
+      SCOPED_TRACE(testing::Message() << "at " << at);
+      expectPlainTallies(source.substr(at, length));
+    }
   }
+  // A window longer than the tallies' 16-bit counters can hold.
+  expectPlainTallies(std::string(600'001, 'A') + "\xC3\xA9" + Base64Lines(3000, 13));
 }
 
 TEST(RegionEvidence, RunsOfOneValueHaveByteExactEdges) {

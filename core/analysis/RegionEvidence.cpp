@@ -9,51 +9,30 @@
 #include "Divergence.h"
 #include "Regions.h"
 #include "VectorLog.h"
+#include "WindowTally.h"
 
 namespace {
 
-bool IsBase64(std::uint8_t c) {
+constexpr bool IsBase64(std::uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
          c == '=' || c == '\n' || c == '\r';
 }
 
 constexpr bool IsTextAscii(std::uint8_t c) { return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r'; }
 
-// The bytes of w in whole, well-formed UTF-8 sequences of two to four
-// bytes. A lead byte is never a continuation byte, so each lead starts a
-// sequence of its own wherever it stands and no scan from the start is
-// needed: a lead counts its sequence when the continuations it asks for
-// follow it. Branch-free, since binary data holds leads at random.
-std::uint64_t Utf8SequenceBytesOf(std::span<const std::uint8_t> w) {
-  // The continuation bytes a lead asks for (1 to 3), and 0 for a byte that
-  // leads nothing; compares rather than a table, so that the compiler
-  // vectorises the loop.
-  auto need = [](std::uint8_t c) {
-    return static_cast<std::uint8_t>((c >= 0xC2) + (c >= 0xE0) + (c >= 0xF0) - 3 * (c >= 0xF5));
-  };
-  auto continues = [](std::uint8_t c) { return static_cast<std::uint8_t>((c & 0xC0) == 0x80); };
-  const std::size_t n = w.size();
-  std::uint64_t text = 0;
-  std::size_t i = 0;
-  // Pieces short enough for a 32-bit sum of up to 4 a byte.
-  for (std::size_t end = n > 3 ? n - 3 : 0; i < end;) {
-    const std::size_t to = std::min(end, i + (std::size_t{1} << 28));
-    std::uint32_t piece = 0;
-    for (; i < to; ++i) {
-      const std::uint8_t c1 = continues(w[i + 1]), c2 = c1 & continues(w[i + 2]), c3 = c2 & continues(w[i + 3]);
-      const std::uint8_t k = need(w[i]);
-      piece += static_cast<std::uint32_t>((k != 0) & (c1 + c2 + c3 >= k)) * (k + 1u);
-    }
-    text += piece;
+// The classes of byte values a window's counts are summed by, as bits.
+enum : std::size_t { kAsciiText, kBase64, kUpper, kLower, kDigit, kClasses };
+// Each class as ~0 for the values in it, a mask to add counts by.
+constexpr std::array<std::array<std::uint32_t, 256>, kClasses> kClassMasks = [] {
+  std::array<std::array<std::uint32_t, 256>, kClasses> masks{};
+  for (unsigned c = 0; c < 256; ++c) {
+    const auto b = static_cast<std::uint8_t>(c);
+    const bool in[kClasses] = {IsTextAscii(b), IsBase64(b), c >= 'A' && c <= 'Z', c >= 'a' && c <= 'z',
+                               c >= '0' && c <= '9'};
+    for (std::size_t k = 0; k < kClasses; ++k) masks[k][c] = in[k] ? ~0u : 0u;
   }
-  for (; i < n; ++i) {  // the last leads, whose sequences may be cut off
-    const unsigned k = need(w[i]);
-    unsigned run = 0;
-    while (run < k && i + 1 + run < n && continues(w[i + 1 + run])) ++run;
-    text += (k != 0 && run == k) * (k + 1);
-  }
-  return text;
-}
+  return masks;
+}();
 
 // Whether unit is a character of running text: printable ASCII and line
 // breaks, the letters and punctuation of the scripts of the world's
@@ -75,9 +54,6 @@ constexpr std::array<std::uint8_t, 256> kWideScriptHighs = [] {
   return wide;
 }();
 
-// Units are counted in 32 bits over pieces of this many bytes.
-constexpr std::size_t kPartialPiece = std::size_t{1} << 30;
-
 // How many of the 256 units of each high byte are text: all of them (the
 // high bytes inside a script's block), none, or some, for the eight high
 // bytes where a block starts or ends: 0 (ASCII and Latin-1), 0x02, 0x03,
@@ -92,10 +68,6 @@ constexpr std::array<std::uint16_t, 256> kTextLows = [] {
 // from From each; Count up to 255, so none for 0, 0xD7 and 0xFF, which are
 // counted apart): enough for the high bytes where one block ends and the
 // next starts, as 0x20 holds punctuation and the currency signs.
-struct LowRuns {
-  std::array<std::uint8_t, 2> From{};
-  std::array<std::uint8_t, 2> Count{};
-};
 constexpr std::array<LowRuns, 256> kTextLowRuns = [] {
   std::array<LowRuns, 256> all{};
   for (unsigned h = 0; h < 256; ++h) {
@@ -121,6 +93,14 @@ static_assert([] {
   return true;
 }());
 
+// The high bytes all of whose units are text and which hold a wide script:
+// their units count in every reading (~0, a mask to add by).
+constexpr std::array<std::uint32_t, 256> kWideTextHighs = [] {
+  std::array<std::uint32_t, 256> mask{};
+  for (std::size_t h = 0; h < 256; ++h) mask[h] = kWideScriptHighs[h] && kTextLows[h] == 256 ? ~0u : 0u;
+  return mask;
+}();
+
 // The units of w read from offset align (0 or 1) in one byte order that
 // are text of one script: a character of text whose high byte is 0 (ASCII,
 // which every script's text uses for spaces, digits and punctuation), one
@@ -129,73 +109,22 @@ static_assert([] {
 // always counts its text units of high bytes 0, 0xD7 and 0xFF, the high
 // bytes always taken whose units are only partly text.
 std::uint64_t ReadingText(std::span<const std::uint8_t> w, std::size_t align, bool bigEndian,
-                          const std::array<std::uint32_t, 256>& highs, std::uint64_t always) {
-  // The most common high bytes but 0, the lower on a tie; by selects, not
-  // branches, which the counts of binary bytes would keep mispredicting.
-  std::size_t first = 1, second = 2;
-  std::uint32_t most = highs[1], next = highs[2];
-  for (std::size_t h = 2; h < 256; ++h) {
-    const std::uint32_t v = highs[h];
-    const bool above = v > most, aboveNext = v > next;
-    second = above ? first : aboveNext ? h : second;
-    next = above ? most : aboveNext ? v : next;
-    first = above ? h : first;
-    most = above ? v : most;
-  }
+                          const std::array<std::uint32_t, 256>& highs, std::uint64_t always, CountKernel kernel) {
+  const auto [first, second] = MostCommonHighs(highs, kernel);
   // Of a high byte all of whose units are text, every unit counts.
-  std::uint64_t text = always;
-  for (std::size_t h = 0; h < 256; ++h) text += kWideScriptHighs[h] && kTextLows[h] == 256 ? highs[h] : 0;
+  std::uint32_t wide = 0;  // under 2^31 units in a window
+  for (std::size_t h = 0; h < 256; ++h) wide += highs[h] & kWideTextHighs[h];
+  std::uint64_t text = always + wide;
   for (const std::size_t h : {first, second}) text += !kWideScriptHighs[h] && kTextLows[h] == 256 ? highs[h] : 0;
   // The most common high bytes may be partly text too (a block's edge, as
   // that of 0x20, the space's, in the other reading of ASCII): the low
   // bytes of each are text in up to two runs, compared for every unit.
-  const std::size_t highAt = bigEndian ? 0 : 1;
   for (const std::size_t h : {first, second}) {
-    if (kTextLows[h] == 0 || kTextLows[h] == 256 || kWideScriptHighs[h]) continue;
-    const LowRuns& runs = kTextLowRuns[h];
-    const std::uint8_t high = static_cast<std::uint8_t>(h);
-    std::uint32_t piece = 0;  // up to half a window
-    for (std::size_t i = align; i + 1 < w.size(); i += 2) {
-      const std::uint8_t hi = w[i + highAt], lo = w[i + 1 - highAt];
-      piece += (hi == high) & ((static_cast<std::uint8_t>(lo - runs.From[0]) < runs.Count[0]) |
-                               (static_cast<std::uint8_t>(lo - runs.From[1]) < runs.Count[1]));
-    }
-    text += piece;
+    if (highs[h] == 0 || kTextLows[h] == 0 || kTextLows[h] == 256 || kWideScriptHighs[h]) continue;
+    text += CountRunUnits(w, align, bigEndian, static_cast<std::uint8_t>(h), kTextLowRuns[h], kernel);
   }
   return text;
 }
-
-// The text units of high bytes 0, 0xD7 and 0xFF (ReadingText's always) of
-// the units of w from offset align, {little-endian, big-endian}: compares
-// of each byte of a pair, which the compiler vectorises.
-std::pair<std::uint64_t, std::uint64_t> PartialTextUnits(std::span<const std::uint8_t> w, std::size_t align) {
-  // Which units of each of the three high bytes are text, by their low byte.
-  // Bitwise throughout, with no branch to keep the compiler from vectorising.
-  auto text = [](std::uint8_t high, std::uint8_t low) {
-    const unsigned latin = (static_cast<std::uint8_t>(low - 0x20) < 0x5F) | (low == '\t') | (low == '\n') |
-                           (low == '\r') | (low >= 0xA0);
-    return static_cast<std::uint32_t>(((high == 0) & latin) | ((high == 0xD7) & (low < 0xA4)) |
-                                      ((high == 0xFF) & (low < 0xF0)));
-  };
-  std::uint32_t little = 0, big = 0;  // at most half of a window's size, far below 2^32
-  std::uint64_t littleSum = 0, bigSum = 0;
-  for (std::size_t from = align; from + 1 < w.size(); from += kPartialPiece) {
-    const std::size_t to = std::min(w.size() - 1, from + kPartialPiece);
-    little = big = 0;
-    for (std::size_t i = from; i < to; i += 2) {
-      const std::uint8_t a = w[i], b = w[i + 1];
-      little += text(b, a);
-      big += text(a, b);
-    }
-    littleSum += little;
-    bigSum += big;
-  }
-  return {littleSum, bigSum};
-}
-
-// The most bytes whose differences of up to 255 add up in an int.
-constexpr std::size_t kSumPiece = std::size_t{1} << 20;
-
 // The Jensen-Shannon divergence of two distributions, in double: within
 // far less than a millionth of JensenShannonDivergence, whose long double
 // logarithms would cost a region more than the rest of its naming.
@@ -219,36 +148,32 @@ double Clamp01(double x) { return std::clamp(x, 0.0, 1.0); }
 
 }  // namespace
 
-void ByteEvidence::Add(std::span<const std::uint8_t> w) {
+void ByteEvidence::Add(std::span<const std::uint8_t> w) { Add(w, DefaultKernel()); }
+
+void ByteEvidence::Add(std::span<const std::uint8_t> w, CountKernel kernel) {
   if (w.empty()) return;
   const std::size_t n0 = w.size();
   Sampled += n0;
   // The values at even and at odd offsets: together the window's counts,
   // apart the high bytes of its UTF-16 units in either byte order.
-  std::array<std::uint32_t, 256> even{}, odd{};
-  for (std::size_t at = 0; at + 1 < n0; at += 2) {
-    ++even[w[at]];
-    ++odd[w[at + 1]];
-  }
-  if (n0 % 2 == 1) ++even[w[n0 - 1]];
+  const WindowTally tally = TallyWindow(w, kernel);
+  const std::array<std::uint32_t, 256>& even = tally.Even;
+  const std::array<std::uint32_t, 256>& odd = tally.Odd;
   std::array<std::uint32_t, 256> counts;
   for (std::size_t c = 0; c < 256; ++c) counts[c] = even[c] + odd[c];
 
-  // Text: printable ASCII, tab and line breaks, and whole UTF-8 sequences.
-  std::uint64_t ascii = 0;
-  for (std::size_t c = 0; c < 0x80; ++c) {
-    if (IsTextAscii(static_cast<std::uint8_t>(c))) ascii += counts[c];
+  // Text: printable ASCII, tab and line breaks, and whole UTF-8 sequences;
+  // the classes of the byte values summed through masks, without branches.
+  std::array<std::uint32_t, kClasses> sums{};
+  for (std::size_t k = 0; k < kClasses; ++k) {
+    for (std::size_t c = 0; c < 256; ++c) sums[k] += counts[c] & kClassMasks[k][c];
   }
-  // Only bytes from 0xC2 to 0xF4 lead a sequence: most text has none.
-  const bool leads = std::any_of(counts.begin() + 0xC2, counts.begin() + 0xF5, [](std::uint32_t k) { return k != 0; });
-  TextBytes += ascii + (leads ? Utf8SequenceBytesOf(w) : 0);
+  TextBytes += sums[kAsciiText] + tally.Utf8Bytes;
   NulBytes += counts[0];
-  for (std::size_t c = 0; c < 256; ++c) {
-    if (IsBase64(static_cast<std::uint8_t>(c))) Base64Bytes += counts[c];
-    if (c >= 'A' && c <= 'Z') Upper += counts[c];
-    if (c >= 'a' && c <= 'z') Lower += counts[c];
-    if (c >= '0' && c <= '9') Digits += counts[c];
-  }
+  Base64Bytes += sums[kBase64];
+  Upper += sums[kUpper];
+  Lower += sums[kLower];
+  Digits += sums[kDigit];
   LineBreaks += counts['\n'] + counts['\r'];
 
   // UTF-16: the byte order and alignment that read the most text. From
@@ -260,20 +185,24 @@ void ByteEvidence::Add(std::span<const std::uint8_t> w) {
   if (last % 2 == 0) --evenPaired[w[last]];
   if (last % 2 == 1) --oddPaired[w[last]];
   --evenAfterFirst[w[0]];
-  const auto [partLittle0, partBig0] = PartialTextUnits(w, 0);
-  const auto [partLittle1, partBig1] = PartialTextUnits(w, 1);
+  const std::array<std::uint64_t, 4>& part = tally.PartialText;
   Units += n0 / 2;
-  TextUnits += std::max({ReadingText(w, 0, false, odd, partLittle0), ReadingText(w, 0, true, evenPaired, partBig0),
-                         ReadingText(w, 1, false, evenAfterFirst, partLittle1),
-                         ReadingText(w, 1, true, oddPaired, partBig1)});
+  TextUnits += std::max({ReadingText(w, 0, false, odd, part[0], kernel), ReadingText(w, 0, true, evenPaired, part[1], kernel),
+                         ReadingText(w, 1, false, evenAfterFirst, part[2], kernel),
+                         ReadingText(w, 1, true, oddPaired, part[3], kernel)});
 
   // Smoothness: the mean step at the stride of 1 to 4 channels, against
   // the mean difference of two bytes drawn independently from the window
   // (2 * sum F(v) (1 - F(v)) over the window's distribution F).
   const double n = static_cast<double>(w.size());
+  // Only values from the least to below the greatest that occurs add
+  // anything: elsewhere F(v) is 0 or 1, and adding 0 changes no sum.
+  std::size_t lowest = 0, highest = 255;
+  while (counts[lowest] == 0) ++lowest;
+  while (counts[highest] == 0) --highest;
   double pair = 0;
   double below = 0;
-  for (std::size_t v = 0; v + 1 < 256; ++v) {
+  for (std::size_t v = lowest; v < highest; ++v) {
     below += counts[v];
     const double f = below / n;
     pair += 2 * f * (1 - f);
@@ -282,15 +211,7 @@ void ByteEvidence::Add(std::span<const std::uint8_t> w) {
   double least = pair;
   std::size_t stride = 1;
   for (std::size_t s = 1; s <= 4; ++s) {
-    // Bytes apart: sums of absolute differences in int, which the compiler
-    // vectorises, over pieces short enough that none can overflow.
-    std::uint64_t sum = 0;
-    for (std::size_t from = s; from < w.size(); from += kSumPiece) {
-      const std::size_t to = std::min(w.size(), from + kSumPiece);
-      int piece = 0;
-      for (std::size_t i = from; i < to; ++i) piece += std::abs(int{w[i]} - int{w[i - s]});
-      sum += static_cast<std::uint64_t>(piece);
-    }
+    const std::uint64_t sum = tally.Steps[s - 1];
     const double mean = static_cast<double>(sum) / static_cast<double>(w.size() - s);
     if (mean < least * 0.9) {
       least = mean;
@@ -310,9 +231,10 @@ void ByteEvidence::Add(std::span<const std::uint8_t> w) {
     if (stride <= 2) {
       values = distinct(stride == 1 ? counts : phase == 0 ? even : odd);
     } else {
-      std::bitset<256> seen;
-      for (std::size_t i = phase; i < w.size(); i += stride) seen.set(w[i]);
-      values = seen.count();
+      // Stores of a flag, which wait on nothing, unlike setting bits.
+      std::array<std::uint8_t, 256> seen{};
+      for (std::size_t i = phase; i < w.size(); i += stride) seen[w[i]] = 1;
+      for (const std::uint8_t flag : seen) values += flag;
     }
     varied += values >= (stride == 1 ? 32u : 12u);
   }

@@ -20,6 +20,7 @@
 
 #include "ByteFigures.h"
 #include "ByteHistogram.h"
+#include "CountKernel.h"
 #include "ReferenceTables.h"
 
 enum class RegionKind;
@@ -42,6 +43,9 @@ struct ByteEvidence {
   std::uint64_t SmoothWindows = 0;  // of them, smooth at a channel stride in more than one channel
 
   void Add(std::span<const std::uint8_t> window);
+  // The same with the given kernel's window tallies (WindowTally): every
+  // kernel gives the same figures.
+  void Add(std::span<const std::uint8_t> window, CountKernel kernel);
   // Takes in the tallies of another region's samples (a merged neighbour).
   void Add(const ByteEvidence& other);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <queue>
@@ -743,17 +744,32 @@ std::vector<TypedStart> FindTypedStarts(const RangeReader& reader, std::uint64_t
 }
 
 // The evidence of bounded samples of the range's bytes [begin, begin +
-// length); none when they cannot be read.
+// length), whose counts are counts; none when they cannot be read. A read
+// costs about what tallying its window does, so a range of one value is
+// not read (its windows are that value, as counted), and a range short
+// enough for its windows to tile it is read at once.
 std::optional<ByteEvidence> SampleBytes(const RangeReader& reader, std::uint64_t begin, std::uint64_t length,
-                                        ReadBuffer& buffer) {
+                                        const Counts& counts, ReadBuffer& buffer) {
   std::size_t count = 0;
   const auto starts = EvidenceWindows(length, count);
+  const auto only = std::find_if(counts.begin(), counts.end(), [](std::uint64_t k) { return k != 0; });
+  const bool oneValue = only != counts.end() && *only == length;
+  const bool whole = !oneValue && length <= kEvidenceWindow * kEvidenceSamples;
+  static_assert(kEvidenceWindow * kEvidenceSamples <= kReadPiece);
+  if (whole && length > 0 && !reader.Read(begin, begin + length, buffer.Bytes.get())) return std::nullopt;
   ByteEvidence evidence;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint64_t from = begin + starts[i];
     const std::uint64_t to = std::min(begin + length, from + kEvidenceWindow);
-    if (!reader.Read(from, to, buffer.Bytes.get())) return std::nullopt;
-    evidence.Add(std::span<const std::uint8_t>(buffer.Bytes.get(), to - from));
+    std::uint8_t* bytes = buffer.Bytes.get();
+    if (oneValue) {
+      std::memset(bytes, static_cast<int>(only - counts.begin()), to - from);
+    } else if (whole) {
+      bytes += starts[i];
+    } else if (!reader.Read(from, to, bytes)) {
+      return std::nullopt;
+    }
+    evidence.Add(std::span<const std::uint8_t>(bytes, to - from));
   }
   return evidence;
 }
@@ -1043,7 +1059,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   std::vector<std::optional<ByteEvidence>> evidence(regions.size());
   ForEachIndexWith<ReadBuffer>(regions.size(), threads, [&](std::size_t j, ReadBuffer& buffer) {
     Region& region = regions[j];
-    evidence[j] = SampleBytes(reader, region.Offset, region.Length, buffer);
+    evidence[j] = SampleBytes(reader, region.Offset, region.Length, region.Histogram.Counts, buffer);
     region.Offset += offset;
     region.Histogram.Total = static_cast<std::int64_t>(Total(region.Histogram.Counts));
     NameRegion(region, finder, evidence[j] ? &*evidence[j] : nullptr);
