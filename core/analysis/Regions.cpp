@@ -672,6 +672,7 @@ constexpr std::uint64_t kSignatureGap = 4096;
 // A signature starts a region only when what it starts is at least this
 // long, and as far from the signature before.
 constexpr std::uint64_t kSignatureRegion = 16 * 1024;
+static_assert(1 + kSignatureReach <= kBlockHeadBytes, "a probe at a block's start reads its head only");
 // At most this many candidates are put to libmagic.
 constexpr std::size_t kMaxSignatureChecks = 1024;
 
@@ -685,7 +686,8 @@ struct TypedStart {
 // from there; at every offset in a range of up to kSignatureScanLimit
 // bytes, else at each of starts (block boundaries and seams).
 std::vector<TypedStart> FindTypedStarts(const RangeReader& reader, std::uint64_t length,
-                                        const std::vector<std::uint64_t>& starts, int threads) {
+                                        const std::vector<std::uint64_t>& starts, const BlockCounts& blocks,
+                                        int threads) {
   std::vector<SignatureHit> candidates;
   std::vector<std::uint8_t> bytes(kReadPiece + kSignatureReach);
   auto search = [&](std::uint64_t at, std::uint64_t count) {
@@ -708,8 +710,17 @@ std::vector<TypedStart> FindTypedStarts(const RangeReader& reader, std::uint64_t
         const std::uint64_t at = starts[i];
         if (at >= length) continue;
         const std::uint64_t end = std::min(length, at + 1 + kSignatureReach);
-        if (!reader.Read(at, end, head.data())) continue;
-        for (const SignatureHit& hit : FindSignatureCandidates({head.data(), end - at}, 1, at)) found[s].push_back(hit);
+        // A block's start the count kept need not be read.
+        const std::uint64_t k = blocks.Grid.IndexOf(at);
+        const std::span<const std::uint8_t> kept =
+            blocks.Grid.Begin(k) == at ? blocks.HeadOf(k) : std::span<const std::uint8_t>();
+        const std::uint8_t* probe = head.data();
+        if (kept.size() >= end - at && !reader.Stopped()) {
+          probe = kept.data();
+        } else if (!reader.Read(at, end, head.data())) {
+          continue;
+        }
+        for (const SignatureHit& hit : FindSignatureCandidates({probe, end - at}, 1, at)) found[s].push_back(hit);
       }
     });
     for (const std::vector<SignatureHit>& hits : found) candidates.insert(candidates.end(), hits.begin(), hits.end());
@@ -947,7 +958,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     probes.push_back(grid.Begin(k));
   }
   std::sort(probes.begin(), probes.end());
-  const std::vector<TypedStart> typed = FindTypedStarts(reader, length, probes, threads);
+  const std::vector<TypedStart> typed = FindTypedStarts(reader, length, probes, blocks, threads);
   if (reader.Stopped()) return {};
   for (const TypedStart& start : typed) {
     if (start.Offset == 0) continue;
