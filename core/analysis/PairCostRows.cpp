@@ -15,11 +15,25 @@ namespace {
 // sums all stay in registers.
 constexpr std::size_t kSliceGroups = 4;
 
+// The rows come from all over megabytes of them, faster than the
+// processor guesses where the next lies: each is asked for this many
+// pairs ahead, its first and last byte of the slice.
+constexpr std::size_t kPrefetchAhead = 16;
+
+inline void Prefetch(const std::uint8_t* rows, std::size_t stride, std::size_t groups,
+                     std::span<const std::uint32_t> seen, std::size_t k) {
+  if (k + kPrefetchAhead >= seen.size()) return;
+  const std::uint8_t* const ahead = rows + std::size_t{seen[k + kPrefetchAhead]} * stride;
+  __builtin_prefetch(ahead);
+  __builtin_prefetch(ahead + groups * kPairCostLaneGroup - 1);
+}
+
 template <std::size_t Groups>
 void PortableRows(const std::uint8_t* rows, std::size_t stride, std::span<const std::uint32_t> seen,
                   std::span<const std::uint64_t> counts, std::uint32_t* eighths) {
   std::array<std::uint32_t, Groups * kPairCostLaneGroup> sums{};
   for (std::size_t k = 0; k < seen.size(); ++k) {
+    Prefetch(rows, stride, Groups, seen, k);
     const std::uint8_t* const row = rows + std::size_t{seen[k]} * stride;
     const auto c = static_cast<std::uint32_t>(counts[k]);
     for (std::size_t t = 0; t < sums.size(); ++t) sums[t] += c * row[t];
@@ -34,6 +48,7 @@ __attribute__((target("avx2"))) void Avx2Rows(const std::uint8_t* rows, std::siz
   __m256i sums[2 * Groups];
   for (__m256i& sum : sums) sum = _mm256_setzero_si256();
   for (std::size_t k = 0; k < seen.size(); ++k) {
+    Prefetch(rows, stride, Groups, seen, k);
     const std::uint8_t* const row = rows + std::size_t{seen[k]} * stride;
     const __m256i c = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(counts[k])));
     for (std::size_t h = 0; h < 2 * Groups; ++h) {
@@ -53,6 +68,7 @@ __attribute__((target("avx512f"))) void Avx512Rows(const std::uint8_t* rows, std
   __m512i sums[Groups];
   for (__m512i& sum : sums) sum = _mm512_setzero_si512();
   for (std::size_t k = 0; k < seen.size(); ++k) {
+    Prefetch(rows, stride, Groups, seen, k);
     const std::uint8_t* const row = rows + std::size_t{seen[k]} * stride;
     const __m512i c = _mm512_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(counts[k])));
     for (std::size_t g = 0; g < Groups; ++g) {
