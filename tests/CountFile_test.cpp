@@ -508,8 +508,8 @@ TEST(CountFileMap, ZeroTextAndRandomBlocksSitWhereTheyAre) {
 
 // Blocks of a megabyte or more go through the pair counter, merged once a
 // block: each block's entropy must still be that of its own bytes alone, its
-// first half's counts those of its first half, and the whole count that of
-// every byte, whatever the thread split.
+// first half's counts those of its first half, its head its first bytes,
+// and the whole count that of every byte, whatever the thread split.
 TEST(CountFileMap, LargeBlocksMatchTheirOwnBytes) {
   TempDir dir;
   const std::size_t piece = kPairKernelMapBlockSize + 12345;
@@ -537,11 +537,18 @@ TEST(CountFileMap, LargeBlocksMatchTheirOwnBytes) {
       ASSERT_NE(half, nullptr) << i;
       const ByteHistogram expected = Expected(block.substr(0, result.Blocks.Middle(i) - grid.Begin(i)));
       EXPECT_TRUE(std::equal(half->begin(), half->end(), expected.Counts.begin())) << i;
+      const std::span<const std::uint8_t> head = result.Blocks.HeadOf(i);
+      ASSERT_EQ(head.size(), kBlockHeadBytes) << i;
+      EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()),
+                block.substr(0, kBlockHeadBytes))
+          << i;
     }
   }
-  // Blocks below a megabyte keep no halves: what they would save is small.
+  // Blocks below a megabyte keep no halves (what they would save is small)
+  // and no heads.
   request.MapBlocks = 4;
   EXPECT_TRUE(MustCount(request).Blocks.Halves.empty());
+  EXPECT_TRUE(MustCount(request).Blocks.HeadOf(0).empty());
   EXPECT_EQ(MapBlocksFor(kPairKernelMapBlockSize * kMinPairMapBlocks - 1), kMaxMapBlocks);
   EXPECT_EQ(MapBlocksFor(std::uint64_t{1} << 30), 1024u);
 }

@@ -18,6 +18,7 @@
 #include "CountFile.h"
 #include "ElfSection.h"
 #include "InstructionSet.h"
+#include "PairCostRows.h"
 #include "PairCounts.h"
 #include "Regions.h"
 #include "ReferenceTables.h"
@@ -329,6 +330,134 @@ TEST(InstructionSetScores, EveryNumberOfTablesGetsItsExactCosts) {
     EXPECT_EQ(scores.TypicalBits, sorted[sorted.size() / 4] / static_cast<double>(scores.Pairs));
     if (scores.Second >= 0) {
       EXPECT_EQ(scores.Margin, cost[static_cast<std::size_t>(scores.Second)] - *best);
+    }
+  }
+}
+
+// The pairs of bytes, and the indices of those that occur, in order.
+struct CountedPairs {
+  std::vector<std::uint64_t> Pairs;
+  std::vector<std::uint32_t> Occurring;
+};
+
+CountedPairs CountPairs(const std::string& bytes) {
+  CountedPairs counted;
+  PairCounter counter;
+  counter.Add(Bytes(bytes));
+  counted.Pairs = counter.Counts();
+  for (std::size_t i = 0; i < kPairCount; ++i) {
+    if (counted.Pairs[i] != 0) counted.Occurring.push_back(static_cast<std::uint32_t>(i));
+  }
+  return counted;
+}
+
+// Tables side by side summed in each width this processor has, against a
+// plain sum a table at a time: widths of one group of lanes, of a group
+// and one more, of the shipped tables, and of more groups than one slice
+// takes (the shipped tables twice over, the copies' costs reversed), on
+// the pairs of real code; and a count as large as the sums allow.
+TEST(PairCostRows, EveryWidthSumsAsAPlainLoop) {
+  ASSERT_GE(Sets().size(), 17u);
+  std::vector<InstructionSetTable> doubled = Sets();
+  for (const InstructionSetTable& set : Sets()) {
+    InstructionSetTable copy = set;
+    std::reverse(copy.Cost.begin(), copy.Cost.end());
+    doubled.push_back(copy);
+  }
+  const CountedPairs code = CountPairs(Section("/usr/lib/x86_64-linux-gnu/libgcc_s.so.1", ".text").substr(0, 65536));
+  CountedPairs largest;
+  largest.Pairs.assign(kPairCount, 0);
+  largest.Pairs[0xFFFF] = 0xFFFFFFFFu / 255;
+  largest.Occurring = {0xFFFF};
+  ASSERT_TRUE(PairCostsFit(largest.Pairs[0xFFFF]));
+  ASSERT_FALSE(PairCostsFit(largest.Pairs[0xFFFF] + 1));
+  std::vector<PairCostWidth> widths = {PairCostWidth::Portable};
+  if (__builtin_cpu_supports("avx2")) widths.push_back(PairCostWidth::Avx2);
+  if (__builtin_cpu_supports("avx512f")) widths.push_back(PairCostWidth::Avx512);
+  for (const std::size_t tables : {std::size_t{1}, std::size_t{16}, std::size_t{17}, Sets().size(), doubled.size()}) {
+    std::vector<InstructionSetTable> sets(doubled.begin(), doubled.begin() + static_cast<std::ptrdiff_t>(tables));
+    for (InstructionSetTable& set : sets) set.Stubs = false;
+    sets.back().Cost[0xFFFF] = 255;
+    const std::shared_ptr<const PairCostRows> rows = PairCostRowsOf(sets);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->Tables.size(), tables);
+    for (const CountedPairs* counted : {&code, static_cast<const CountedPairs*>(&largest)}) {
+      std::vector<std::uint64_t> counts;
+      for (const std::uint32_t i : counted->Occurring) counts.push_back(counted->Pairs[i]);
+      for (const PairCostWidth width : widths) {
+        SCOPED_TRACE(std::to_string(tables) + " tables, " + std::string(PairCostWidthName(width)));
+        std::vector<std::uint32_t> eighths(rows->Lanes, 12345);
+        SumPairCosts(*rows, counted->Occurring, counts, eighths.data(), width);
+        for (std::size_t t = 0; t < tables; ++t) {
+          std::uint64_t plain = 0;
+          for (std::size_t i = 0; i < kPairCount; ++i) plain += counted->Pairs[i] * sets[t].Cost[i];
+          ASSERT_EQ(eighths[t], plain) << "table " << t;
+        }
+        for (std::size_t t = tables; t < rows->Lanes; ++t) ASSERT_EQ(eighths[t], 0u) << "unused lane " << t;
+      }
+    }
+  }
+}
+
+// Rows are made again when the tables change, even in the same vector, and
+// given again while they are the same, even in another vector.
+TEST(PairCostRows, FollowTheTablesTheyWereMadeOf) {
+  std::vector<InstructionSetTable> sets = Sets();
+  const std::shared_ptr<const PairCostRows> first = PairCostRowsOf(sets);
+  ASSERT_TRUE(first);
+  const std::vector<InstructionSetTable> same = Sets();
+  EXPECT_EQ(PairCostRowsOf(same), first);
+  const std::size_t lane = 0;
+  const std::size_t table = first->Tables[lane];
+  sets[table].Cost[0x1234] = static_cast<std::uint8_t>(sets[table].Cost[0x1234] ^ 0x55);
+  const std::shared_ptr<const PairCostRows> changed = PairCostRowsOf(sets);
+  ASSERT_TRUE(changed);
+  EXPECT_NE(changed, first);
+  EXPECT_EQ(changed->Rows[0x1234 * changed->Lanes + lane], sets[table].Cost[0x1234]);
+  EXPECT_EQ(first->Rows[0x1234 * first->Lanes + lane], Sets()[table].Cost[0x1234]);
+  // A table that is not whole, or no ordinary table: no rows.
+  sets[table].Cost.pop_back();
+  EXPECT_FALSE(PairCostRowsOf(sets));
+  std::vector<InstructionSetTable> stubs;
+  for (const InstructionSetTable& set : Sets()) {
+    if (set.Stubs) stubs.push_back(set);
+  }
+  EXPECT_FALSE(PairCostRowsOf(stubs));
+}
+
+// Scores from the occurring pairs and the rows are those of the dense
+// counts in every field: on code (named by the tables), on text (refused by
+// them, then put to the stub tables), on a PLT (named by a stub table), and
+// on counts too large for the rows' sums.
+TEST(InstructionSetScores, OccurringPairsAndRowsScoreAsTheDenseCounts) {
+  const std::shared_ptr<const PairCostRows> rows = PairCostRowsOf(Sets());
+  ASSERT_TRUE(rows);
+  CountedPairs huge = CountPairs(Section("/usr/lib/x86_64-linux-gnu/libgcc_s.so.1", ".text"));
+  huge.Pairs[huge.Occurring.front()] += std::uint64_t{1} << 40;
+  const std::pair<const char*, CountedPairs> cases[] = {
+      {"code", CountPairs(Section("/usr/aarch64-linux-gnu/lib/libgcc_s.so.1", ".text").substr(0, 65536))},
+      {"text", CountPairs(Licences().substr(0, 65536))},
+      {"plt", CountPairs(Section("/usr/lib/x86_64-linux-gnu/libstdc++.so.6", ".plt").substr(0, 16384))},
+      {"huge", huge},
+  };
+  for (const auto& [name, counted] : cases) {
+    SCOPED_TRACE(name);
+    const InstructionSetScores dense = ScoreInstructionSets(counted.Pairs, Sets());
+    for (const PairCostRows* with : {rows.get(), static_cast<const PairCostRows*>(nullptr)}) {
+      const InstructionSetScores sparse = ScoreInstructionSets(counted.Pairs, counted.Occurring, Sets(), with);
+      EXPECT_EQ(sparse.Pairs, dense.Pairs);
+      EXPECT_EQ(sparse.BestBits, dense.BestBits);
+      EXPECT_EQ(sparse.SingleBits, dense.SingleBits);
+      EXPECT_EQ(sparse.TypicalBits, dense.TypicalBits);
+      EXPECT_EQ(sparse.Best, dense.Best);
+      EXPECT_EQ(sparse.Second, dense.Second);
+      EXPECT_EQ(sparse.Margin, dense.Margin);
+      EXPECT_EQ(sparse.StubPairs, dense.StubPairs);
+      EXPECT_EQ(sparse.StubBits, dense.StubBits);
+      EXPECT_EQ(sparse.StubSingleBits, dense.StubSingleBits);
+      EXPECT_EQ(sparse.Stub, dense.Stub);
+      EXPECT_EQ(sparse.StubSecond, dense.StubSecond);
+      EXPECT_EQ(sparse.StubMargin, dense.StubMargin);
     }
   }
 }

@@ -22,6 +22,7 @@
 #include "ReferenceTables.h"
 #include "TempDir.h"
 
+#include "ShellRun.h"
 #include "ShippedTables.h"
 
 namespace {
@@ -355,10 +356,12 @@ TEST(Regions, AFileThatCannotBeReadAgainKeepsTheSeamsOnTheBlocks) {
 
 // Reads through this are summed, to see what a split reads.
 std::atomic<std::uint64_t> g_bytesRead{0};
+std::atomic<std::uint64_t> g_reads{0};
 
 ssize_t CountingRead(int fd, void* buffer, std::size_t count, off_t offset) {
   const ssize_t got = ::pread(fd, buffer, count, offset);
   if (got > 0) g_bytesRead += static_cast<std::uint64_t>(got);
+  ++g_reads;
   return got;
 }
 
@@ -397,6 +400,59 @@ TEST(Regions, CutsInLargeBlocksAreCountedFromTheNearestKnownCounts) {
     EXPECT_EQ(same[i].Histogram, regions[i].Histogram);
   }
   EXPECT_LT(2 * readWithHalves, g_bytesRead.load()) << readWithHalves;
+}
+
+// In blocks of a MiB or more the count keeps each block's first bytes too,
+// and a signature at a block's start is looked for there, not read again:
+// real gzip, zstd and xz streams, each at a block's start between random
+// bytes, start regions of their types, the same as when the bytes are read,
+// with fewer reads.
+TEST(Regions, SignaturesAtBlockStartsAreFoundInTheBytesTheCountKept) {
+  TempDir dir;
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  std::string data = RandomBytes(kMiB, 8);
+  const char* compressors[] = {"gzip -9 -c /usr/bin/bash", "zstd -q -19 -c /usr/bin/bash",
+                               "xz -9 -c /usr/bin/bash | head -c 300000"};
+  for (const char* command : compressors) {
+    const ShellResult made = RunShell(command, "", dir.Path());
+    ASSERT_EQ(made.status, 0) << command;
+    ASSERT_LT(made.out.size(), kMiB);
+    data += made.out + RandomBytes(kMiB - made.out.size(), static_cast<unsigned>(data.size() / kMiB));
+  }
+  data += RandomBytes(2 * kMiB, 9);
+  const std::string path = dir.Write("streams", data);
+  const CountResult counted = Count(path, 6);
+  ASSERT_EQ(counted.Blocks.Heads.size(), 6 * kBlockHeadBytes);
+  for (std::uint64_t k = 0; k < 6; ++k) {
+    const std::span<const std::uint8_t> head = counted.Blocks.HeadOf(k);
+    ASSERT_EQ(head.size(), kBlockHeadBytes);
+    EXPECT_EQ(0, std::memcmp(head.data(), data.data() + counted.Blocks.Grid.Begin(k), head.size())) << k;
+  }
+  std::vector<Region> found[2];
+  std::uint64_t reads[2];
+  for (const bool kept : {true, false}) {
+    BlockCounts blocks = counted.Blocks;
+    if (!kept) blocks.Heads.clear();
+    g_reads = 0;
+    found[kept] = FindRegions(path, 0, blocks, Tables(), CountingRead);
+    reads[kept] = g_reads;
+    ExpectExactCover(found[kept], data, 0);
+  }
+  const char* types[] = {"gzip compressed data", "Zstandard compressed data", "XZ compressed data"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(types[i]);
+    const auto at = std::find_if(found[1].begin(), found[1].end(),
+                                 [&](const Region& r) { return r.Offset == (i + 1) * kMiB; });
+    ASSERT_NE(at, found[1].end());
+    EXPECT_NE(at->Type.find(types[i]), std::string::npos) << at->Type;
+  }
+  ASSERT_EQ(found[0].size(), found[1].size());
+  for (std::size_t i = 0; i < found[0].size(); ++i) {
+    EXPECT_EQ(found[0][i].Offset, found[1][i].Offset);
+    EXPECT_EQ(found[0][i].Type, found[1][i].Type);
+    EXPECT_EQ(found[0][i].Histogram, found[1][i].Histogram);
+  }
+  EXPECT_LT(reads[1], reads[0]);
 }
 
 // A file that shrinks while it is counted: its count holds what was read,

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "PairCostRows.h"
 #include "PairCounts.h"
 #include "SizedInput.h"
 #include "ZvDescriptor.h"
@@ -113,7 +114,7 @@ double SingleByteBits(const std::array<std::uint64_t, 256>& firsts, const std::a
 }
 
 // The cost in bits of the pairs at the indices seen by table.
-double PairsCost(std::span<const std::uint64_t> pairs, const std::vector<std::uint32_t>& seen,
+double PairsCost(std::span<const std::uint64_t> pairs, std::span<const std::uint32_t> seen,
                  const InstructionSetTable& table) {
   const std::uint8_t* cost = table.Cost.data();
   std::uint64_t eighths = 0;
@@ -125,7 +126,7 @@ double PairsCost(std::span<const std::uint64_t> pairs, const std::vector<std::ui
 // each table named in `tables`, into cost[table]. Four tables a pass over
 // the list: its entries are loaded once for the four, and four sums and
 // four tables still fit the registers.
-void TableCosts(const std::vector<std::uint32_t>& seen, const std::vector<std::uint64_t>& counts,
+void TableCosts(std::span<const std::uint32_t> seen, const std::vector<std::uint64_t>& counts,
                 const std::vector<InstructionSetTable>& sets, const std::vector<std::size_t>& tables,
                 std::vector<double>& cost) {
   constexpr std::size_t kGroup = 4;
@@ -239,8 +240,7 @@ std::string InstructionSetFolder(const std::string& tableFolder) {
 
 InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
                                           const std::vector<InstructionSetTable>& sets) {
-  InstructionSetScores scores;
-  if (pairs.size() != kPairCount) return scores;
+  if (pairs.size() != kPairCount) return {};
   // Few pairs of the 65536 occur in a short range: cost only those, from a
   // dense list of them and their counts, which every table's pass reads in
   // order (the 512 KiB of counts are read once, not once a table). The
@@ -255,6 +255,15 @@ InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
     m += pairs[i] != 0;
   }
   seen.resize(occurring);
+  return ScoreInstructionSets(pairs, seen, sets, nullptr);
+}
+
+InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
+                                          std::span<const std::uint32_t> seen,
+                                          const std::vector<InstructionSetTable>& sets, const PairCostRows* rows) {
+  InstructionSetScores scores;
+  if (pairs.size() != kPairCount) return scores;
+  const std::size_t occurring = seen.size();
   std::vector<std::uint64_t> counts(occurring);
   std::array<std::uint64_t, 256> firsts{};
   std::array<std::uint64_t, 256> seconds{};
@@ -274,7 +283,13 @@ InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
   scores.SingleBits = SingleByteBits(firsts, seconds, n);
   // cost[s] for the ordinary tables; the stub tables' stay unset.
   std::vector<double> cost(sets.size(), 0.0);
-  TableCosts(seen, counts, sets, tables, cost);
+  if (rows && rows->Tables == tables && PairCostsFit(scores.Pairs)) {
+    std::vector<std::uint32_t> eighths(rows->Lanes);
+    SumPairCosts(*rows, seen, counts, eighths.data());
+    for (std::size_t t = 0; t < tables.size(); ++t) cost[tables[t]] = static_cast<double>(eighths[t]) / 8.0;
+  } else {
+    TableCosts(seen, counts, sets, tables, cost);
+  }
   std::size_t best = tables.front();
   for (const std::size_t s : tables) {
     if (cost[s] < cost[best]) best = s;
@@ -359,9 +374,11 @@ int NamingTable(const InstructionSetScores& scores) {
 
 double InstructionSetConfidence(double margin) { return 1.0 / (1.0 + std::exp2(-margin / kMarginScaleBits)); }
 
-std::optional<InstructionSetGuess> NameInstructionSet(std::span<const std::uint64_t> pairs,
-                                                      const std::vector<InstructionSetTable>& sets) {
-  const InstructionSetScores scores = ScoreInstructionSets(pairs, sets);
+namespace {
+
+// The guess scores make, or none when they are no code.
+std::optional<InstructionSetGuess> NameFromScores(const InstructionSetScores& scores,
+                                                  const std::vector<InstructionSetTable>& sets) {
   const int named = NamingTable(scores);
   if (named < 0) return std::nullopt;
   const bool byStubs = named != scores.Best;
@@ -378,6 +395,20 @@ std::optional<InstructionSetGuess> NameInstructionSet(std::span<const std::uint6
     guess.Second = second.Name + " " + second.Endian;
   }
   return guess;
+}
+
+}  // namespace
+
+std::optional<InstructionSetGuess> NameInstructionSet(std::span<const std::uint64_t> pairs,
+                                                      const std::vector<InstructionSetTable>& sets) {
+  return NameFromScores(ScoreInstructionSets(pairs, sets), sets);
+}
+
+std::optional<InstructionSetGuess> NameInstructionSet(std::span<const std::uint64_t> pairs,
+                                                      std::span<const std::uint32_t> occurring,
+                                                      const std::vector<InstructionSetTable>& sets,
+                                                      const PairCostRows* rows) {
+  return NameFromScores(ScoreInstructionSets(pairs, occurring, sets, rows), sets);
 }
 
 std::optional<InstructionSetGuess> NameInstructionSetOf(std::span<const std::uint8_t> bytes,

@@ -109,6 +109,19 @@ struct InstructionSetScores {
 InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
                                           const std::vector<InstructionSetTable>& sets);
 
+// The same for pairs whose occurring indices (those i with pairs[i] != 0)
+// are known, in increasing order, so that only those are read; with rows,
+// PairCostRowsOf(sets) or null, the ordinary tables' costs are taken from
+// the rows. The scores are the same in every way.
+struct PairCostRows;
+InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
+                                          std::span<const std::uint32_t> occurring,
+                                          const std::vector<InstructionSetTable>& sets, const PairCostRows* rows);
+std::optional<InstructionSetGuess> NameInstructionSet(std::span<const std::uint64_t> pairs,
+                                                      std::span<const std::uint32_t> occurring,
+                                                      const std::vector<InstructionSetTable>& sets,
+                                                      const PairCostRows* rows);
+
 // Whether scores are those of code, by the measured rule.
 bool LooksLikeCode(const InstructionSetScores& scores);
 

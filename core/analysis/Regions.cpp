@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <queue>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include "ByteCounter.h"
 #include "Divergence.h"
+#include "PairCostRows.h"
 #include "PairCounts.h"
 #include "PlacedBuffer.h"
 #include "FileType.h"
@@ -669,6 +673,7 @@ constexpr std::uint64_t kSignatureGap = 4096;
 // A signature starts a region only when what it starts is at least this
 // long, and as far from the signature before.
 constexpr std::uint64_t kSignatureRegion = 16 * 1024;
+static_assert(1 + kSignatureReach <= kBlockHeadBytes, "a probe at a block's start reads its head only");
 // At most this many candidates are put to libmagic.
 constexpr std::size_t kMaxSignatureChecks = 1024;
 
@@ -682,7 +687,8 @@ struct TypedStart {
 // from there; at every offset in a range of up to kSignatureScanLimit
 // bytes, else at each of starts (block boundaries and seams).
 std::vector<TypedStart> FindTypedStarts(const RangeReader& reader, std::uint64_t length,
-                                        const std::vector<std::uint64_t>& starts, int threads) {
+                                        const std::vector<std::uint64_t>& starts, const BlockCounts& blocks,
+                                        int threads) {
   std::vector<SignatureHit> candidates;
   std::vector<std::uint8_t> bytes(kReadPiece + kSignatureReach);
   auto search = [&](std::uint64_t at, std::uint64_t count) {
@@ -705,8 +711,17 @@ std::vector<TypedStart> FindTypedStarts(const RangeReader& reader, std::uint64_t
         const std::uint64_t at = starts[i];
         if (at >= length) continue;
         const std::uint64_t end = std::min(length, at + 1 + kSignatureReach);
-        if (!reader.Read(at, end, head.data())) continue;
-        for (const SignatureHit& hit : FindSignatureCandidates({head.data(), end - at}, 1, at)) found[s].push_back(hit);
+        // A block's start the count kept need not be read.
+        const std::uint64_t k = blocks.Grid.IndexOf(at);
+        const std::span<const std::uint8_t> kept =
+            blocks.Grid.Begin(k) == at ? blocks.HeadOf(k) : std::span<const std::uint8_t>();
+        const std::uint8_t* probe = head.data();
+        if (kept.size() >= end - at && !reader.Stopped()) {
+          probe = kept.data();
+        } else if (!reader.Read(at, end, head.data())) {
+          continue;
+        }
+        for (const SignatureHit& hit : FindSignatureCandidates({probe, end - at}, 1, at)) found[s].push_back(hit);
       }
     });
     for (const std::vector<SignatureHit>& hits : found) candidates.insert(candidates.end(), hits.begin(), hits.end());
@@ -779,6 +794,10 @@ std::optional<ByteEvidence> SampleBytes(const RangeReader& reader, std::uint64_t
 struct PairSample {
   std::vector<std::uint64_t> Pairs = std::vector<std::uint64_t>(kPairCount, 0);
   PlacedBuffer Bytes = MakeReadBuffer(kInstructionSetSample);
+  // A bit for each pair counted, all 0 between regions, and the pairs
+  // counted in increasing order: the scores read only those.
+  std::vector<std::uint64_t> Seen = std::vector<std::uint64_t>(kPairCount / 64, 0);
+  std::vector<std::uint32_t> Occurring;
 };
 
 // The instruction set of the range's bytes [begin, begin + length), named
@@ -789,7 +808,7 @@ struct PairSample {
 // apart and merging its 65536 counts would take.
 std::optional<InstructionSetGuess> NameSampledSet(const RangeReader& reader, std::uint64_t begin,
                                                   std::uint64_t length, const std::vector<InstructionSetTable>& sets,
-                                                  PairSample& sample) {
+                                                  const PairCostRows* rows, PairSample& sample) {
   if (sets.empty() || length < 2) return std::nullopt;
   const std::vector<InstructionSetPiece> pieces = InstructionSetPieces(begin, length);
   // The pieces side by side in the buffer (they are kInstructionSetSample
@@ -800,16 +819,33 @@ std::optional<InstructionSetGuess> NameSampledSet(const RangeReader& reader, std
     if (!reader.Read(piece.Offset, piece.Offset + piece.Length, bytes + at)) return std::nullopt;
     at += piece.Length;
   }
-  auto eachPair = [&](auto&& pair) {
+  {
+    // Each pair is marked in Seen as it is counted (in a table of 8 KiB,
+    // where the counts take 512 KiB), and the marks give the pairs that
+    // occur in order: no pass over the 65536 counts. The tables are held in
+    // locals: a store to a count could change a length or pointer read from
+    // memory, which would then be read again at every byte.
+    std::uint64_t* const counts = sample.Pairs.data();
+    std::uint64_t* const marks = sample.Seen.data();
     const std::uint8_t* b = bytes;
     for (const InstructionSetPiece& piece : pieces) {
-      for (std::uint64_t i = 0; i + 1 < piece.Length; ++i) pair(sample.Pairs[static_cast<std::size_t>(b[i]) << 8 | b[i + 1]]);
-      b += piece.Length;
+      const std::uint64_t n = piece.Length;
+      for (std::uint64_t i = 0; i + 1 < n; ++i) {
+        const std::uint32_t pair = static_cast<std::uint32_t>(b[i]) << 8 | b[i + 1];
+        ++counts[pair];
+        marks[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+      }
+      b += n;
     }
-  };
-  eachPair([](std::uint64_t& count) { ++count; });
-  const std::optional<InstructionSetGuess> guess = NameInstructionSet(sample.Pairs, sets);
-  eachPair([](std::uint64_t& count) { count = 0; });
+  }
+  sample.Occurring.clear();
+  for (std::size_t w = 0; w < sample.Seen.size(); ++w) {
+    for (std::uint64_t bits = std::exchange(sample.Seen[w], 0); bits != 0; bits &= bits - 1) {
+      sample.Occurring.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+    }
+  }
+  const std::optional<InstructionSetGuess> guess = NameInstructionSet(sample.Pairs, sample.Occurring, sets, rows);
+  for (const std::uint32_t pair : sample.Occurring) sample.Pairs[pair] = 0;
   return guess;
 }
 
@@ -938,7 +974,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     probes.push_back(grid.Begin(k));
   }
   std::sort(probes.begin(), probes.end());
-  const std::vector<TypedStart> typed = FindTypedStarts(reader, length, probes, threads);
+  const std::vector<TypedStart> typed = FindTypedStarts(reader, length, probes, blocks, threads);
   if (reader.Stopped()) return {};
   for (const TypedStart& start : typed) {
     if (start.Offset == 0) continue;
@@ -1074,6 +1110,10 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   // a byte over 64 KiB; random and well compressed bytes, above 7.9, need
   // no sample.
   constexpr double kMaxCodeEntropy = 7.7;
+  // The tables' costs side by side, made (or found made) at the first
+  // region that may be code.
+  std::once_flag rowsMade;
+  std::shared_ptr<const PairCostRows> rows;
   auto nameSet = [&](Region& region, PairSample& sample) {
     region.Isa.reset();
     const bool mayBeCode = region.Kind == RegionKind::MachineCode ||
@@ -1081,7 +1121,8 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
                              region.Kind == RegionKind::Other) &&
                             region.Figures.Entropy < kMaxCodeEntropy);
     if (sets && mayBeCode && !reader.Stopped()) {
-      region.Isa = NameSampledSet(reader, region.Offset - offset, region.Length, *sets, sample);
+      std::call_once(rowsMade, [&] { rows = PairCostRowsOf(*sets); });
+      region.Isa = NameSampledSet(reader, region.Offset - offset, region.Length, *sets, rows.get(), sample);
       if (region.Isa) region.Kind = RegionKind::MachineCode;
     }
   };

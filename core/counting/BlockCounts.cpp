@@ -38,3 +38,14 @@ const HalfCountsArray* BlockCounts::HalfOf(std::uint64_t i) const {
   for (const std::uint32_t c : Halves[i]) read += c;
   return read == Grid.Size(i) / 2 ? &Halves[i] : nullptr;
 }
+
+std::span<const std::uint8_t> BlockCounts::HeadOf(std::uint64_t i) const {
+  if (i >= Grid.Blocks || i >= Counts.size() || Heads.size() < (i + 1) * kBlockHeadBytes) return {};
+  const std::uint64_t size = std::min<std::uint64_t>(kBlockHeadBytes, Grid.Size(i));
+  // A block the file no longer reached holds what was read of it: its
+  // head only when all of it was read.
+  std::uint64_t read = 0;
+  for (const std::uint64_t c : Counts[i]) read += c;
+  if (read < size) return {};
+  return {Heads.data() + i * kBlockHeadBytes, static_cast<std::size_t>(size)};
+}

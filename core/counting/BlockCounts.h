@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // The most blocks whose counts a count keeps (the window's map asks for no
@@ -20,6 +22,9 @@ inline constexpr std::uint32_t kMaxCountedBlocks = 4096;
 using BlockCountsArray = std::array<std::uint64_t, 256>;
 // The counts of half a block, which holds fewer than 2^32 bytes.
 using HalfCountsArray = std::array<std::uint32_t, 256>;
+// The bytes of each block's start a count keeps beside the halves (4.5 MiB
+// at most).
+inline constexpr std::size_t kBlockHeadBytes = 1152;
 
 struct BlockGrid {
   std::uint64_t Length = 0;  // bytes the blocks cover
@@ -50,12 +55,20 @@ struct BlockCounts {
   // what a cut inside a block takes to count. Of a block the file no longer
   // reached to its middle, zeros.
   std::vector<HalfCountsArray> Halves;
+  // Heads[i * kBlockHeadBytes + j]: byte j of block i, for the first
+  // kBlockHeadBytes bytes of each block, kept with the halves: what looks
+  // for the signatures that start a part at a block's start finds them here
+  // instead of reading a little of every block again.
+  std::vector<std::uint8_t> Heads;
 
   bool Kept() const { return !Counts.empty(); }
   std::uint64_t Middle(std::uint64_t i) const { return Grid.Begin(i) + Grid.Size(i) / 2; }
   // Block i's first half, when the halves were kept and the count read it
   // whole; else null.
   const HalfCountsArray* HalfOf(std::uint64_t i) const;
+  // Block i's first min(kBlockHeadBytes, its size) bytes, when the heads
+  // were kept and the count read them; else empty.
+  std::span<const std::uint8_t> HeadOf(std::uint64_t i) const;
   // The sum of the counts of blocks [first, last).
   BlockCountsArray Sum(std::uint64_t first, std::uint64_t last) const;
 

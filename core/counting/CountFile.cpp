@@ -95,6 +95,7 @@ struct Shared {
   CountKernel Kernel = CountKernel::Scalar;
   std::vector<BlockCountsArray>* BlockCounts = nullptr;  // null when not kept
   std::vector<HalfCountsArray>* Halves = nullptr;        // null when not kept
+  std::vector<std::uint8_t>* Heads = nullptr;            // kept with the halves
   // Each part reads through a descriptor of its own (several parts).
   bool OwnDescriptors = false;
   // Parts at least this long are read ahead on threads of their own.
@@ -427,7 +428,17 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
   // half's counts are taken; 0 when they are not (kept).
   std::uint64_t toMiddle = 0;
   HalfCountsArray* half = nullptr;
+  // Where the rest of the block's head goes, and how many bytes of it are
+  // still to come; 0 when heads are not kept.
+  std::uint8_t* head = nullptr;
+  std::uint64_t headLeft = 0;
   auto add = [&](const std::uint8_t* data, std::size_t n) {
+    if (headLeft > 0) {
+      const std::size_t taken = static_cast<std::size_t>(std::min<std::uint64_t>(headLeft, n));
+      std::memcpy(head, data, taken);
+      head += taken;
+      headLeft -= taken;
+    }
     if (pairKernel && toMiddle > 0 && n >= toMiddle) {
       const std::size_t first = static_cast<std::size_t>(toMiddle);
       counter->Add({data, first});
@@ -493,6 +504,8 @@ void CountPart(Shared& shared, Part& part, const Tick* tick) {
     const std::uint64_t end = shared.RangeBegin + grid.End(i);
     half = pairKernel && shared.Halves ? &(*shared.Halves)[i] : nullptr;
     toMiddle = half ? grid.Size(i) / 2 : 0;
+    head = pairKernel && shared.Heads ? shared.Heads->data() + i * kBlockHeadBytes : nullptr;
+    headLeft = head ? std::min<std::uint64_t>(kBlockHeadBytes, grid.Size(i)) : 0;
     if (!ReadSpan(shared, reader, begin, end, tick, atEnd, add)) return;
     collect(true, i);
   }
@@ -639,6 +652,8 @@ CountStatus CountFile(const CountRequest& request, CountResult& result, std::str
       if (length / units.Blocks >= kPairKernelMapBlockSize && largest / 2 < (std::uint64_t{1} << 32)) {
         blocks.Halves.assign(units.Blocks, HalfCountsArray{});
         shared.Halves = &blocks.Halves;
+        blocks.Heads.assign(units.Blocks * kBlockHeadBytes, 0);
+        shared.Heads = &blocks.Heads;
       }
     }
   }

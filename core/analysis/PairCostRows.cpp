@@ -1,0 +1,185 @@
+#include "PairCostRows.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+
+#include "PairCounts.h"
+
+namespace {
+
+// Rows are summed in slices of at most this many groups of lanes, whose
+// sums all stay in registers.
+constexpr std::size_t kSliceGroups = 4;
+
+// The rows come from all over megabytes of them, faster than the
+// processor guesses where the next lies: each is asked for this many
+// pairs ahead, its first and last byte of the slice.
+constexpr std::size_t kPrefetchAhead = 16;
+
+inline void Prefetch(const std::uint8_t* rows, std::size_t stride, std::size_t groups,
+                     std::span<const std::uint32_t> seen, std::size_t k) {
+  if (k + kPrefetchAhead >= seen.size()) return;
+  const std::uint8_t* const ahead = rows + std::size_t{seen[k + kPrefetchAhead]} * stride;
+  __builtin_prefetch(ahead);
+  __builtin_prefetch(ahead + groups * kPairCostLaneGroup - 1);
+}
+
+template <std::size_t Groups>
+void PortableRows(const std::uint8_t* rows, std::size_t stride, std::span<const std::uint32_t> seen,
+                  std::span<const std::uint64_t> counts, std::uint32_t* eighths) {
+  std::array<std::uint32_t, Groups * kPairCostLaneGroup> sums{};
+  for (std::size_t k = 0; k < seen.size(); ++k) {
+    Prefetch(rows, stride, Groups, seen, k);
+    const std::uint8_t* const row = rows + std::size_t{seen[k]} * stride;
+    const auto c = static_cast<std::uint32_t>(counts[k]);
+    for (std::size_t t = 0; t < sums.size(); ++t) sums[t] += c * row[t];
+  }
+  std::copy(sums.begin(), sums.end(), eighths);
+}
+
+template <std::size_t Groups>
+__attribute__((target("avx2"))) void Avx2Rows(const std::uint8_t* rows, std::size_t stride,
+                                              std::span<const std::uint32_t> seen,
+                                              std::span<const std::uint64_t> counts, std::uint32_t* eighths) {
+  __m256i sums[2 * Groups];
+  for (__m256i& sum : sums) sum = _mm256_setzero_si256();
+  for (std::size_t k = 0; k < seen.size(); ++k) {
+    Prefetch(rows, stride, Groups, seen, k);
+    const std::uint8_t* const row = rows + std::size_t{seen[k]} * stride;
+    const __m256i c = _mm256_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(counts[k])));
+    for (std::size_t h = 0; h < 2 * Groups; ++h) {
+      const __m256i costs = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 8 * h)));
+      sums[h] = _mm256_add_epi32(sums[h], _mm256_mullo_epi32(c, costs));
+    }
+  }
+  for (std::size_t h = 0; h < 2 * Groups; ++h) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(eighths + 8 * h), sums[h]);
+  }
+}
+
+template <std::size_t Groups>
+__attribute__((target("avx512f"))) void Avx512Rows(const std::uint8_t* rows, std::size_t stride,
+                                                   std::span<const std::uint32_t> seen,
+                                                   std::span<const std::uint64_t> counts, std::uint32_t* eighths) {
+  __m512i sums[Groups];
+  for (__m512i& sum : sums) sum = _mm512_setzero_si512();
+  for (std::size_t k = 0; k < seen.size(); ++k) {
+    Prefetch(rows, stride, Groups, seen, k);
+    const std::uint8_t* const row = rows + std::size_t{seen[k]} * stride;
+    const __m512i c = _mm512_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(counts[k])));
+    for (std::size_t g = 0; g < Groups; ++g) {
+      // The zero-masked form: the plain one trips GCC 12's uninitialised warning.
+      const __m512i costs =
+          _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * g)));
+      sums[g] = _mm512_add_epi32(sums[g], _mm512_mullo_epi32(c, costs));
+    }
+  }
+  for (std::size_t g = 0; g < Groups; ++g) _mm512_storeu_si512(eighths + 16 * g, sums[g]);
+}
+
+template <std::size_t Groups>
+void SliceOf(PairCostWidth width, const std::uint8_t* rows, std::size_t stride, std::span<const std::uint32_t> seen,
+             std::span<const std::uint64_t> counts, std::uint32_t* eighths) {
+  switch (width) {
+    case PairCostWidth::Avx512: return Avx512Rows<Groups>(rows, stride, seen, counts, eighths);
+    case PairCostWidth::Avx2: return Avx2Rows<Groups>(rows, stride, seen, counts, eighths);
+    case PairCostWidth::Portable: break;
+  }
+  PortableRows<Groups>(rows, stride, seen, counts, eighths);
+}
+
+// The rows of the ordinary tables of sets, or null when there are none or
+// one is not a whole table.
+std::shared_ptr<PairCostRows> MakeRows(const std::vector<InstructionSetTable>& sets) {
+  auto made = std::make_shared<PairCostRows>();
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    if (sets[s].Stubs) continue;
+    if (sets[s].Cost.size() != kInstructionSetTableSize) return nullptr;
+    made->Tables.push_back(s);
+  }
+  if (made->Tables.empty()) return nullptr;
+  const std::size_t lanes = (made->Tables.size() + kPairCostLaneGroup - 1) / kPairCostLaneGroup * kPairCostLaneGroup;
+  made->Lanes = lanes;
+  made->Rows.assign(kPairCount * lanes, 0);
+  // A stretch of rows at a time, which stays in the cache while every
+  // table writes its lane of them.
+  constexpr std::size_t kStretch = 1024;
+  for (std::size_t first = 0; first < kPairCount; first += kStretch) {
+    for (std::size_t t = 0; t < made->Tables.size(); ++t) {
+      const std::uint8_t* const cost = sets[made->Tables[t]].Cost.data();
+      std::uint8_t* row = made->Rows.data() + first * lanes + t;
+      for (std::size_t i = first; i < first + kStretch; ++i, row += lanes) *row = cost[i];
+    }
+  }
+  return made;
+}
+
+// Whether rows were made of the ordinary tables of sets as they are now.
+bool MadeOf(const PairCostRows& rows, const std::vector<std::uint8_t>& copies,
+            const std::vector<InstructionSetTable>& sets) {
+  std::size_t t = 0;
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    if (sets[s].Stubs) continue;
+    if (t >= rows.Tables.size() || rows.Tables[t] != s || sets[s].Cost.size() != kInstructionSetTableSize ||
+        std::memcmp(sets[s].Cost.data(), copies.data() + t * kInstructionSetTableSize, kInstructionSetTableSize) != 0) {
+      return false;
+    }
+    ++t;
+  }
+  return t == rows.Tables.size();
+}
+
+}  // namespace
+
+std::shared_ptr<const PairCostRows> PairCostRowsOf(const std::vector<InstructionSetTable>& sets) {
+  // The last rows made, and copies of the tables they were made of.
+  static std::mutex guard;
+  static std::shared_ptr<const PairCostRows> kept;
+  static std::vector<std::uint8_t> copies;
+  const std::lock_guard<std::mutex> lock(guard);
+  if (kept && MadeOf(*kept, copies, sets)) return kept;
+  std::shared_ptr<PairCostRows> made = MakeRows(sets);
+  if (!made) return nullptr;
+  copies.clear();
+  for (const std::size_t s : made->Tables) copies.insert(copies.end(), sets[s].Cost.begin(), sets[s].Cost.end());
+  kept = std::move(made);
+  return kept;
+}
+
+PairCostWidth BestPairCostWidth() {
+  static const PairCostWidth best = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return PairCostWidth::Avx512;
+    if (__builtin_cpu_supports("avx2")) return PairCostWidth::Avx2;
+    return PairCostWidth::Portable;
+  }();
+  return best;
+}
+
+std::string_view PairCostWidthName(PairCostWidth width) {
+  switch (width) {
+    case PairCostWidth::Portable: return "portable";
+    case PairCostWidth::Avx2: return "avx2";
+    case PairCostWidth::Avx512: return "avx512";
+  }
+  return "portable";
+}
+
+void SumPairCosts(const PairCostRows& rows, std::span<const std::uint32_t> seen,
+                  std::span<const std::uint64_t> counts, std::uint32_t* eighths, PairCostWidth width) {
+  const std::size_t groups = rows.Lanes / kPairCostLaneGroup;
+  for (std::size_t g = 0; g < groups; g += kSliceGroups) {
+    const std::uint8_t* const slice = rows.Rows.data() + g * kPairCostLaneGroup;
+    std::uint32_t* const into = eighths + g * kPairCostLaneGroup;
+    switch (std::min(kSliceGroups, groups - g)) {
+      case 1: SliceOf<1>(width, slice, rows.Lanes, seen, counts, into); break;
+      case 2: SliceOf<2>(width, slice, rows.Lanes, seen, counts, into); break;
+      case 3: SliceOf<3>(width, slice, rows.Lanes, seen, counts, into); break;
+      default: SliceOf<4>(width, slice, rows.Lanes, seen, counts, into); break;
+    }
+  }
+}

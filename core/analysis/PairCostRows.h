@@ -1,0 +1,49 @@
+// The pair costs of the ordinary instruction-set tables side by side: one
+// row of a byte each table a pair. Costing a range's pairs under every
+// table then reads one row a pair that occurs, a cache line or so, where
+// the tables one by one read a byte from each of their 64 KiB for it, and
+// every row is summed in wide lanes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "InstructionSet.h"
+
+struct PairCostRows {
+  // The ordinary (not stub) tables of the sets the rows were made of, by
+  // their index there: lane t of a row is the cost under Tables[t].
+  std::vector<std::size_t> Tables;
+  std::size_t Lanes = 0;           // a row's width: Tables' size rounded up to kPairCostLaneGroup
+  std::vector<std::uint8_t> Rows;  // kPairCount rows, Rows[pair * Lanes + t], eighths of a bit
+};
+
+inline constexpr std::size_t kPairCostLaneGroup = 16;
+
+// The rows of sets' ordinary tables. The last rows made are kept and given
+// again while the tables are byte for byte the same (a compare of their
+// costs, a fraction of making the rows), so a caller that names many
+// ranges gets them once. Safe to call from any thread. Null when sets hold
+// no ordinary table.
+std::shared_ptr<const PairCostRows> PairCostRowsOf(const std::vector<InstructionSetTable>& sets);
+
+// Whether SumPairCosts is exact for pairs whose counts add up to pairs: its
+// sums of count * cost are 32 bits wide.
+inline bool PairCostsFit(std::uint64_t pairs) { return pairs <= 0xFFFFFFFFu / 255; }
+
+// How SumPairCosts adds: chosen at run time from what the processor has,
+// or named (tests compare each with the portable way).
+enum class PairCostWidth { Portable, Avx2, Avx512 };
+PairCostWidth BestPairCostWidth();
+std::string_view PairCostWidthName(PairCostWidth width);
+
+// eighths[t] = the sum over k of counts[k] * rows' cost of pair seen[k]
+// under lane t, for every lane (rows.Lanes of eighths). The counts must fit
+// (PairCostsFit of their sum).
+void SumPairCosts(const PairCostRows& rows, std::span<const std::uint32_t> seen,
+                  std::span<const std::uint64_t> counts, std::uint32_t* eighths,
+                  PairCostWidth width = BestPairCostWidth());
