@@ -42,7 +42,7 @@ set(CPACK_DEBIAN_VISTREL_PACKAGE_NAME vistrel)
 # puts before the description of every component.
 set(CPACK_DEBIAN_VISTREL_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_VISTREL_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}, vistrel-stat (= ${CPACK_PACKAGE_VERSION})")
-# vistrel-stat links Qt Core and libmagic only; --png and --digram run the
+# vistrel-stat links Qt Core only (libmagic is loaded, see above); --png and --digram run the
 # drawing program of the vistrel package, and say so when it is missing.
 set(CPACK_DEBIAN_VISTREL-STAT_PACKAGE_NAME vistrel-stat)
 set(CPACK_DEBIAN_VISTREL-STAT_PACKAGE_DEPENDS "libmagic1, libmagic-mgc")
