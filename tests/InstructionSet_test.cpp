@@ -351,7 +351,7 @@ CountedPairs CountPairs(const std::string& bytes) {
   return counted;
 }
 
-// Tables side by side summed in each width this processor has, against a
+// Tables side by side summed by each kernel this processor runs, against a
 // plain sum a table at a time: widths of one group of lanes, of a group
 // and one more, of the shipped tables, and of more groups than one slice
 // takes (the shipped tables twice over, the copies' costs reversed), on
@@ -371,9 +371,6 @@ TEST(PairCostRows, EveryWidthSumsAsAPlainLoop) {
   largest.Occurring = {0xFFFF};
   ASSERT_TRUE(PairCostsFit(largest.Pairs[0xFFFF]));
   ASSERT_FALSE(PairCostsFit(largest.Pairs[0xFFFF] + 1));
-  std::vector<PairCostWidth> widths = {PairCostWidth::Portable};
-  if (__builtin_cpu_supports("avx2")) widths.push_back(PairCostWidth::Avx2);
-  if (__builtin_cpu_supports("avx512f")) widths.push_back(PairCostWidth::Avx512);
   for (const std::size_t tables : {std::size_t{1}, std::size_t{16}, std::size_t{17}, Sets().size(), doubled.size()}) {
     std::vector<InstructionSetTable> sets(doubled.begin(), doubled.begin() + static_cast<std::ptrdiff_t>(tables));
     for (InstructionSetTable& set : sets) set.Stubs = false;
@@ -384,10 +381,10 @@ TEST(PairCostRows, EveryWidthSumsAsAPlainLoop) {
     for (const CountedPairs* counted : {&code, static_cast<const CountedPairs*>(&largest)}) {
       std::vector<std::uint64_t> counts;
       for (const std::uint32_t i : counted->Occurring) counts.push_back(counted->Pairs[i]);
-      for (const PairCostWidth width : widths) {
-        SCOPED_TRACE(std::to_string(tables) + " tables, " + std::string(PairCostWidthName(width)));
+      for (const CountKernel kernel : SupportedKernels()) {
+        SCOPED_TRACE(std::to_string(tables) + " tables, " + std::string(KernelName(kernel)));
         std::vector<std::uint32_t> eighths(rows->Lanes, 12345);
-        SumPairCosts(*rows, counted->Occurring, counts, eighths.data(), width);
+        SumPairCosts(*rows, counted->Occurring, counts, eighths.data(), kernel);
         for (std::size_t t = 0; t < tables; ++t) {
           std::uint64_t plain = 0;
           for (std::size_t i = 0; i < kPairCount; ++i) plain += counted->Pairs[i] * sets[t].Cost[i];

@@ -82,12 +82,12 @@ __attribute__((target("avx512f"))) void Avx512Rows(const std::uint8_t* rows, std
 }
 
 template <std::size_t Groups>
-void SliceOf(PairCostWidth width, const std::uint8_t* rows, std::size_t stride, std::span<const std::uint32_t> seen,
+void SliceOf(CountKernel kernel, const std::uint8_t* rows, std::size_t stride, std::span<const std::uint32_t> seen,
              std::span<const std::uint64_t> counts, std::uint32_t* eighths) {
-  switch (width) {
-    case PairCostWidth::Avx512: return Avx512Rows<Groups>(rows, stride, seen, counts, eighths);
-    case PairCostWidth::Avx2: return Avx2Rows<Groups>(rows, stride, seen, counts, eighths);
-    case PairCostWidth::Portable: break;
+  switch (kernel) {
+    case CountKernel::Avx512: return Avx512Rows<Groups>(rows, stride, seen, counts, eighths);
+    case CountKernel::Avx2: return Avx2Rows<Groups>(rows, stride, seen, counts, eighths);
+    case CountKernel::Scalar: break;
   }
   PortableRows<Groups>(rows, stride, seen, counts, eighths);
 }
@@ -150,36 +150,18 @@ std::shared_ptr<const PairCostRows> PairCostRowsOf(const std::vector<Instruction
   return kept;
 }
 
-PairCostWidth BestPairCostWidth() {
-  static const PairCostWidth best = [] {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return PairCostWidth::Avx512;
-    if (__builtin_cpu_supports("avx2")) return PairCostWidth::Avx2;
-    return PairCostWidth::Portable;
-  }();
-  return best;
-}
-
-std::string_view PairCostWidthName(PairCostWidth width) {
-  switch (width) {
-    case PairCostWidth::Portable: return "portable";
-    case PairCostWidth::Avx2: return "avx2";
-    case PairCostWidth::Avx512: return "avx512";
-  }
-  return "portable";
-}
-
 void SumPairCosts(const PairCostRows& rows, std::span<const std::uint32_t> seen,
-                  std::span<const std::uint64_t> counts, std::uint32_t* eighths, PairCostWidth width) {
+                  std::span<const std::uint64_t> counts, std::uint32_t* eighths, CountKernel kernel) {
+  if (!KernelSupported(kernel)) kernel = CountKernel::Scalar;
   const std::size_t groups = rows.Lanes / kPairCostLaneGroup;
   for (std::size_t g = 0; g < groups; g += kSliceGroups) {
     const std::uint8_t* const slice = rows.Rows.data() + g * kPairCostLaneGroup;
     std::uint32_t* const into = eighths + g * kPairCostLaneGroup;
     switch (std::min(kSliceGroups, groups - g)) {
-      case 1: SliceOf<1>(width, slice, rows.Lanes, seen, counts, into); break;
-      case 2: SliceOf<2>(width, slice, rows.Lanes, seen, counts, into); break;
-      case 3: SliceOf<3>(width, slice, rows.Lanes, seen, counts, into); break;
-      default: SliceOf<4>(width, slice, rows.Lanes, seen, counts, into); break;
+      case 1: SliceOf<1>(kernel, slice, rows.Lanes, seen, counts, into); break;
+      case 2: SliceOf<2>(kernel, slice, rows.Lanes, seen, counts, into); break;
+      case 3: SliceOf<3>(kernel, slice, rows.Lanes, seen, counts, into); break;
+      default: SliceOf<4>(kernel, slice, rows.Lanes, seen, counts, into); break;
     }
   }
 }

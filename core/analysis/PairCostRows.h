@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string_view>
 #include <vector>
 
+#include "CountKernel.h"
 #include "InstructionSet.h"
 
 struct PairCostRows {
@@ -35,15 +35,12 @@ std::shared_ptr<const PairCostRows> PairCostRowsOf(const std::vector<Instruction
 // sums of count * cost are 32 bits wide.
 inline bool PairCostsFit(std::uint64_t pairs) { return pairs <= 0xFFFFFFFFu / 255; }
 
-// How SumPairCosts adds: chosen at run time from what the processor has,
-// or named (tests compare each with the portable way).
-enum class PairCostWidth { Portable, Avx2, Avx512 };
-PairCostWidth BestPairCostWidth();
-std::string_view PairCostWidthName(PairCostWidth width);
-
 // eighths[t] = the sum over k of counts[k] * rows' cost of pair seen[k]
 // under lane t, for every lane (rows.Lanes of eighths). The counts must fit
-// (PairCostsFit of their sum).
+// (PairCostsFit of their sum). Added in the lanes of the counting kernel's
+// choice (CountKernel, as VISTREL_KERNEL may force it): AVX-512, AVX2, or
+// portable code for the scalar kernel and for a kernel this CPU cannot run;
+// every kernel gives the same sums.
 void SumPairCosts(const PairCostRows& rows, std::span<const std::uint32_t> seen,
                   std::span<const std::uint64_t> counts, std::uint32_t* eighths,
-                  PairCostWidth width = BestPairCostWidth());
+                  CountKernel kernel = DefaultKernel());

@@ -282,12 +282,13 @@ class PartReader {
   // tell: the reading thread then reads, and reports any failure).
   static constexpr long kUncached = -2;
   long ReadCached(std::size_t want, std::uint64_t pos, const std::uint8_t*& data) {
-    const iovec piece{Place(pos), std::min(want, kCountReadSize)};
+    std::uint8_t* const into = Place(pos);
+    const iovec piece{into, std::min(want, kCountReadSize)};
     const int fd = fd_.IsOpen() ? fd_.Get() : shared_.Fd;
     for (;;) {
       const ssize_t n = ::preadv2(fd, &piece, 1, static_cast<off_t>(pos), RWF_NOWAIT);
       if (n >= 0) {
-        data = Place(pos);
+        data = into;
         return static_cast<long>(n);
       }
       if (errno != EINTR) return kUncached;
@@ -307,8 +308,9 @@ class PartReader {
   }
 
   long ReadHere(std::size_t want, std::uint64_t pos, const std::uint8_t*& data) {
-    data = Place(pos);
-    return shared_.Read(Place(pos), std::min(want, kCountReadSize), pos, fd_.Get());
+    std::uint8_t* const into = Place(pos);
+    data = into;
+    return shared_.Read(into, std::min(want, kCountReadSize), pos, fd_.Get());
   }
 
   // Where the counting thread's own read of the bytes at pos goes. Map

@@ -9,10 +9,8 @@
 namespace {
 
 constexpr std::uint32_t kLimit = 0xFFFF;
-// Counts above this are moved out of the table when it is scanned, so that
-// a scan leaves every count at most this: room for about 61000 more pairs,
-// whatever the data.
-constexpr std::uint32_t kDrainAbove = kPairDrainAbove;
+// A scan of the table (PairTableDrain) leaves every count at most
+// kPairDrainAbove: room for about 61000 more pairs, whatever the data.
 // Room below which the table is scanned. A scan of the 128 KiB table costs
 // about what 4000 increments do, a few percent of the pairs it makes room for.
 constexpr std::uint64_t kRoomWanted = 4096;
@@ -37,7 +35,7 @@ void PairCounter::Merge() {
   bound_ = sameBound_ = 0;
 }
 
-// Moves the blocks holding a count above kDrainAbove into counts_ and
+// Moves the blocks holding a count above kPairDrainAbove into counts_ and
 // returns a bound of the counts left.
 std::uint32_t PairCounter::Drain() {
   return wide_ ? DrainPairTableAvx512(table_.get(), counts_.data(), kPairCount)
@@ -50,7 +48,7 @@ std::uint32_t PairCounter::DrainSame() {
   std::uint32_t bound = 0;
   for (int v = 0; v < 256; ++v) {
     std::uint16_t& count = table[TableIndex(v, v)];
-    if (count > kDrainAbove) {
+    if (count > kPairDrainAbove) {
       counts_[TableIndex(v, v)] += count;
       count = 0;
     }
