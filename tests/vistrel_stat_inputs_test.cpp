@@ -596,8 +596,10 @@ TEST(StatProgress, ManyFilesShowProgressOnATerminalOnly) {
   TempDir dir;
   MakeTree(dir);
   // The FIFO holds the run up for over a second, after which the line shows;
-  // three seconds leave room for a start-up slowed by a busy machine.
-  const std::string run = "rm -f slow; mkfifo slow && { sleep 3; echo x > slow; } & $STAT tree/a slow tree/b";
+  // three seconds leave room for a start-up slowed by a busy machine. The
+  // FIFO is made before the writer goes to the background: made in the
+  // background with it, it could come after vistrel-stat looked for it.
+  const std::string run = "rm -f slow; mkfifo slow || exit 9; { sleep 3; echo x > slow; } & $STAT tree/a slow tree/b";
   const ShellResult terminal =
       Shell(dir, "if ! script -qec true /dev/null >/dev/null 2>&1; then echo no-script; exit; fi; "
                  "script -qec \"" + run + "\" /dev/null");
