@@ -169,6 +169,22 @@ void Kernel(benchmark::State& state, Kind kind, CountKernel kernel) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
+// The kernel as the count uses it: one counter takes 256 KiB at a time from
+// a read buffer that stays in the cache, as the system's copy leaves it, so
+// that its own costs (the table's first touch, its checks and merges) are
+// not hidden behind the memory's speed.
+void KernelInCache(benchmark::State& state, Kind kind, CountKernel kernel) {
+  const auto& data = KernelData(kind);
+  const PlacedBuffer buffer = MakeReadBuffer(kCountReadSize);
+  std::memcpy(buffer.get(), data.data(), kCountReadSize);
+  for (auto _ : state) {
+    ByteCounter counter(kernel);
+    for (std::size_t done = 0; done < kKernelBytes; done += kCountReadSize) counter.Add(buffer.Bytes());
+    benchmark::DoNotOptimize(counter.Counts());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kKernelBytes));
+}
+
 // The pair counter alone on data in memory, with the scan path the kernel
 // chooses: what the byte pairs cost without the reads.
 void Pairs(benchmark::State& state, Kind kind, CountKernel kernel) {
@@ -376,6 +392,8 @@ int main(int argc, char** argv) {
     for (const CountKernel kernel : kernels) {
       const std::string name = std::string("Kernel/") + Name(kind) + "/" + std::string(KernelName(kernel)) + "/";
       benchmark::RegisterBenchmark(name.c_str(), Kernel, kind, kernel)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("KernelInCache" + name.substr(6)).c_str(), KernelInCache, kind, kernel)
+          ->Unit(benchmark::kMillisecond);
     }
     for (const CountKernel kernel : kernels) {
       const std::string name = std::string("Pairs/") + Name(kind) + "/" + std::string(KernelName(kernel)) + "/";

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "CounterState.h"
 #include "WordPairs.h"
@@ -83,6 +86,8 @@ constexpr std::uint32_t kPairLimit = 0xFFFF;
 // the counting.
 constexpr std::uint32_t kPairRoomWanted = 16384;
 
+constexpr std::size_t kPairTableBytes = kPairValues * sizeof(std::uint16_t);
+
 #define VISTREL_AVX2 __attribute__((target("avx2,bmi2")))
 
 // Counts the eight pairs at the even offsets of 16 bytes, taken as four
@@ -104,6 +109,25 @@ inline void TableSixteenBytes(std::uint16_t* table, const std::uint8_t* p) {
   ++table[b >> 16];
   ++table[d >> 16];
 }
+
+}  // namespace
+
+// The table is every page of its own mapping, asked for with its pages
+// already present: a counting thread makes one, and under a hypervisor's
+// paging its 32 page faults on first touch cost more than the one call
+// that maps them all. Page-aligned, the vector scans and merges never load
+// across a cache line (malloc puts a block this large 16 bytes past a
+// page).
+std::unique_ptr<std::uint16_t[], CounterState::UnmapTable> MakePairTable() {
+  void* const table =
+      ::mmap(nullptr, kPairTableBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (table == MAP_FAILED) throw std::bad_alloc();
+  return std::unique_ptr<std::uint16_t[], CounterState::UnmapTable>(static_cast<std::uint16_t*>(table));
+}
+
+void CounterState::UnmapTable::operator()(std::uint16_t* table) const { ::munmap(table, kPairTableBytes); }
+
+namespace {
 
 // The largest count of the pair table.
 VISTREL_AVX2 std::uint32_t LargestPair(const std::uint16_t* table) {
@@ -171,7 +195,7 @@ VISTREL_AVX2 std::uint32_t PairRoom(CounterState& s) {
 // as many. AVX2 finds the runs of one value, which would make every
 // increment wait for the one before, and merges the table.
 VISTREL_AVX2 void AddAvx2(CounterState& s, const std::uint8_t* p, std::size_t n) {
-  if (n >= 32 && !s.PairTable) s.PairTable = std::make_unique<std::uint16_t[]>(kPairValues);
+  if (n >= 32 && !s.PairTable) s.PairTable = MakePairTable();
   std::uint16_t* const table = s.PairTable.get();
   while (n >= 32) {
     // Each 32 bytes add at most 16 to one count.
