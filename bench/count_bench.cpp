@@ -297,6 +297,22 @@ class RatioReporter : public RunTimesReporter {
     }
   }
 
+  // Each kernel fed from the cache as the count feeds it, in CPU time, and
+  // against the scalar kernel.
+  void PrintInCache() const {
+    for (const Kind kind : kKinds) {
+      const std::string kindName = std::string("/") + Name(kind) + "/";
+      const double scalar = Mean("KernelInCache" + kindName + "scalar/", Clock::Cpu);
+      for (const CountKernel kernel : SupportedKernels()) {
+        const double t = Mean("KernelInCache" + kindName + std::string(KernelName(kernel)) + "/", Clock::Cpu);
+        if (t <= 0) continue;
+        std::printf("%-6s %-7s kernel fed from the cache: %.2f CPU GB/s, %.3f of the scalar kernel's CPU time\n",
+                    Name(kind), std::string(KernelName(kernel)).c_str(), kKernelBytes / t / 1e9,
+                    scalar > 0 ? t / scalar : 0.0);
+      }
+    }
+  }
+
   // The pair counter in memory on each path, and its CPU time against the
   // default kernel's count of the same bytes.
   void PrintPairKernels() const {
@@ -371,6 +387,7 @@ class RatioReporter : public RunTimesReporter {
       }
     }
     PrintCpuCosts();
+    PrintInCache();
     PrintPairKernels();
     PrintPlacements();
     for (const Kind kind : kKinds) {
