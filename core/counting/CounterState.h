@@ -18,12 +18,15 @@ struct CounterState {
 
   // Pair kernel: 16-bit counts of the 65536 values of two bytes taken
   // together (first byte low, second high, pairs not overlapping), made on
-  // first use (MakePairTable); PairBound is at least their largest.
+  // first use (MakePairTable). The table's halves hold the pairs whose
+  // second byte is below 128 and the others; HalfBound[h] is at least the
+  // largest count of half h, and PairBound at least the larger of those.
   struct UnmapTable {
     void operator()(std::uint16_t* table) const;
   };
   std::unique_ptr<std::uint16_t[], UnmapTable> PairTable;
   std::uint32_t PairBound = 0;
+  std::uint32_t HalfBound[2] = {};
 
   // Wide kernel: the four streams (bytes of one value of the top two bits)
   // waiting for a full block, and per stream and low six bits eight 64-bit
