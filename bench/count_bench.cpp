@@ -169,6 +169,22 @@ void Kernel(benchmark::State& state, Kind kind, CountKernel kernel) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
+// The kernel as the count uses it: one counter takes 256 KiB at a time from
+// a read buffer that stays in the cache, as the system's copy leaves it, so
+// that its own costs (the table's first touch, its checks and merges) are
+// not hidden behind the memory's speed.
+void KernelInCache(benchmark::State& state, Kind kind, CountKernel kernel) {
+  const auto& data = KernelData(kind);
+  const PlacedBuffer buffer = MakeReadBuffer(kCountReadSize);
+  std::memcpy(buffer.get(), data.data(), kCountReadSize);
+  for (auto _ : state) {
+    ByteCounter counter(kernel);
+    for (std::size_t done = 0; done < kKernelBytes; done += kCountReadSize) counter.Add(buffer.Bytes());
+    benchmark::DoNotOptimize(counter.Counts());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kKernelBytes));
+}
+
 // The pair counter alone on data in memory, with the scan path the kernel
 // chooses: what the byte pairs cost without the reads.
 void Pairs(benchmark::State& state, Kind kind, CountKernel kernel) {
@@ -281,6 +297,22 @@ class RatioReporter : public RunTimesReporter {
     }
   }
 
+  // Each kernel fed from the cache as the count feeds it, in CPU time, and
+  // against the scalar kernel.
+  void PrintInCache() const {
+    for (const Kind kind : kKinds) {
+      const std::string kindName = std::string("/") + Name(kind) + "/";
+      const double scalar = Mean("KernelInCache" + kindName + "scalar/", Clock::Cpu);
+      for (const CountKernel kernel : SupportedKernels()) {
+        const double t = Mean("KernelInCache" + kindName + std::string(KernelName(kernel)) + "/", Clock::Cpu);
+        if (t <= 0) continue;
+        std::printf("%-6s %-7s kernel fed from the cache: %.2f CPU GB/s, %.3f of the scalar kernel's CPU time\n",
+                    Name(kind), std::string(KernelName(kernel)).c_str(), kKernelBytes / t / 1e9,
+                    scalar > 0 ? t / scalar : 0.0);
+      }
+    }
+  }
+
   // The pair counter in memory on each path, and its CPU time against the
   // default kernel's count of the same bytes.
   void PrintPairKernels() const {
@@ -355,6 +387,7 @@ class RatioReporter : public RunTimesReporter {
       }
     }
     PrintCpuCosts();
+    PrintInCache();
     PrintPairKernels();
     PrintPlacements();
     for (const Kind kind : kKinds) {
@@ -376,6 +409,8 @@ int main(int argc, char** argv) {
     for (const CountKernel kernel : kernels) {
       const std::string name = std::string("Kernel/") + Name(kind) + "/" + std::string(KernelName(kernel)) + "/";
       benchmark::RegisterBenchmark(name.c_str(), Kernel, kind, kernel)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("KernelInCache" + name.substr(6)).c_str(), KernelInCache, kind, kernel)
+          ->Unit(benchmark::kMillisecond);
     }
     for (const CountKernel kernel : kernels) {
       const std::string name = std::string("Pairs/") + Name(kind) + "/" + std::string(KernelName(kernel)) + "/";

@@ -245,6 +245,40 @@ TEST(ByteCounter, OnePairRepeatedPastASixteenBitCount) {
   }
 }
 
+// The pair table's room is reckoned for its halves apart (second byte below
+// 128 or not): one pair repeated past a 16-bit count, with its second byte
+// at either edge of either half, among random bytes that fill both halves,
+// must reach the merge in time whichever half it lies in.
+TEST(ByteCounter, APairRepeatedPastASixteenBitCountInEitherHalfOfThePairTable) {
+  struct Case {
+    std::uint8_t First, Second;
+  };
+  for (const Case c : {Case{0x41, 0x00}, Case{0x41, 0x7F}, Case{0x41, 0x80}, Case{0x41, 0xFF}, Case{0xC3, 0x7F},
+                       Case{0xC3, 0x80}}) {
+    SCOPED_TRACE(testing::Message() << "pair " << int{c.First} << ", " << int{c.Second});
+    std::mt19937 rng(c.First * 256u + c.Second);
+    std::vector<std::uint8_t> data(40'000);
+    for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+    for (int i = 0; i < 150'000; ++i) {
+      data.push_back(c.First);
+      data.push_back(c.Second);
+    }
+    for (int i = 0; i < 40'000; ++i) data.push_back(static_cast<std::uint8_t>(rng()));
+    const Counts expected = Reference(data);
+    for (const CountKernel kernel : SupportedKernels()) {
+      SCOPED_TRACE(KernelName(kernel));
+      ByteCounter whole(kernel);
+      whole.Add(data);
+      EXPECT_EQ(whole.Counts(), expected);
+      ByteCounter pieces(kernel);
+      for (std::size_t at = 0; at < data.size(); at += 4'096) {
+        pieces.Add({data.data() + at, std::min<std::size_t>(4'096, data.size() - at)});
+      }
+      EXPECT_EQ(pieces.Counts(), expected);
+    }
+  }
+}
+
 // This machine class has the wide kernel; a build that silently lost it
 // (a failed CPU check, a wrong target attribute) would pass every other
 // test on the scalar one.

@@ -18,9 +18,15 @@ struct CounterState {
 
   // Pair kernel: 16-bit counts of the 65536 values of two bytes taken
   // together (first byte low, second high, pairs not overlapping), made on
-  // first use; PairBound is at least their largest.
-  std::unique_ptr<std::uint16_t[]> PairTable;
+  // first use (MakePairTable). The table's halves hold the pairs whose
+  // second byte is below 128 and the others; HalfBound[h] is at least the
+  // largest count of half h, and PairBound at least the larger of those.
+  struct UnmapTable {
+    void operator()(std::uint16_t* table) const;
+  };
+  std::unique_ptr<std::uint16_t[], UnmapTable> PairTable;
   std::uint32_t PairBound = 0;
+  std::uint32_t HalfBound[2] = {};
 
   // Wide kernel: the four streams (bytes of one value of the top two bits)
   // waiting for a full block, and per stream and low six bits eight 64-bit
@@ -32,6 +38,9 @@ struct CounterState {
   // Runs, tails and everything merged.
   std::array<std::uint64_t, 256> Counts{};
 };
+
+// A zeroed pair table, page-aligned.
+std::unique_ptr<std::uint16_t[], CounterState::UnmapTable> MakePairTable();
 
 void AddScalar(CounterState& state, const std::uint8_t* p, std::size_t n);
 void AddAvx2(CounterState& state, const std::uint8_t* p, std::size_t n);
