@@ -1076,8 +1076,8 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     const Counts& own = regions[at].Histogram.Counts;
     const bool toLeft =
         at + 1 == regions.size() || !regions[at + 1].Type.empty() ||
-        (at > 0 && JensenShannonDivergence(own, regions[at - 1].Histogram.Counts) <=
-                       JensenShannonDivergence(own, regions[at + 1].Histogram.Counts));
+        (at > 0 && QuickJensenShannonDivergence(own, regions[at - 1].Histogram.Counts) <=
+                       QuickJensenShannonDivergence(own, regions[at + 1].Histogram.Counts));
     const std::size_t into = toLeft ? at - 1 : at + 1;
     Add(regions[into].Histogram.Counts, own);
     regions[into].Length += regions[at].Length;
@@ -1166,7 +1166,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
       if (left.Kind != right.Kind || left.Kind == RegionKind::Other || left.Fill != right.Fill || !right.Type.empty() ||
           !sameSet(left, right) ||
           ((left.Kind == RegionKind::PaddedBinary || std::min(left.Confidence, right.Confidence) < kSureConfidence) &&
-           !(JensenShannonDivergence(left.Histogram.Counts, right.Histogram.Counts) < kRealChange))) {
+           !(QuickJensenShannonDivergence(left.Histogram.Counts, right.Histogram.Counts) < kRealChange))) {
         ++j;
         continue;
       }
@@ -1183,7 +1183,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   // pairs a merge touched.
   std::vector<double> apart(regions.size() > 1 ? regions.size() - 1 : 0);
   auto divergenceAt = [&](std::size_t j) {
-    apart[j] = JensenShannonDivergence(regions[j].Histogram.Counts, regions[j + 1].Histogram.Counts);
+    apart[j] = QuickJensenShannonDivergence(regions[j].Histogram.Counts, regions[j + 1].Histogram.Counts);
   };
   for (std::size_t j = 0; j < apart.size(); ++j) divergenceAt(j);
   for (;;) {
@@ -1241,7 +1241,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
       // Code for another processor is a part of its own, however short.
       auto otherSet = [&](const Region& x, const Region& y) { return x.Isa && y.Isa && !sameSet(x, y); };
       if (otherSet(a, b) || otherSet(b, c) || otherSet(a, c)) continue;
-      const double d = JensenShannonDivergence(a.Histogram.Counts, c.Histogram.Counts);
+      const double d = QuickJensenShannonDivergence(a.Histogram.Counts, c.Histogram.Counts);
       if (d < best) {
         best = d;
         at = j;
