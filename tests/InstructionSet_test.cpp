@@ -396,6 +396,54 @@ TEST(PairCostRows, EveryWidthSumsAsAPlainLoop) {
   }
 }
 
+// A sample's pairs, counted and listed by each kernel this processor runs,
+// against a plain count: spread pieces of real code (libgcc's .text, cut
+// where readelf says), pieces too short to hold a pair, a run of zeros, and
+// every one of the 65536 pairs; the tables are left as they must be found
+// again (the marks all 0, the counts cleared where listed).
+TEST(PairCostRows, SamplePairsAreCountedAndListedAsAPlainCount) {
+  const std::string code = Section("/usr/lib/x86_64-linux-gnu/libgcc_s.so.1", ".text");
+  ASSERT_GE(code.size(), 4 * 16384u);
+  std::string every;
+  for (std::size_t pair = 0; pair < kPairCount; ++pair) {
+    every += static_cast<char>(pair >> 8);
+    every += static_cast<char>(pair & 255);
+  }
+  const std::string zeros(5000, '\0');
+  const std::vector<std::vector<std::string_view>> samples = {
+      {std::string_view(code).substr(0, 16384), std::string_view(code).substr(code.size() / 3, 16384),
+       std::string_view(code).substr(code.size() / 2, 16384), std::string_view(code).substr(code.size() - 16384)},
+      {std::string_view(code).substr(100, 65535)},
+      {std::string_view(code).substr(7, 1), std::string_view(), std::string_view(code).substr(9, 2)},
+      {zeros, std::string_view(code).substr(0, 300)},
+      {every},
+  };
+  for (const CountKernel kernel : SupportedKernels()) {
+    std::vector<std::uint64_t> counts(kPairCount, 0), marks(kPairCount / 64, 0);
+    std::vector<std::uint32_t> occurring = {1, 2, 3};  // what a sample before left
+    for (std::size_t s = 0; s < samples.size(); ++s) {
+      SCOPED_TRACE(std::string(KernelName(kernel)) + ", sample " + std::to_string(s));
+      std::vector<std::uint64_t> plain(kPairCount, 0);
+      std::vector<std::span<const std::uint8_t>> pieces;
+      for (const std::string_view piece : samples[s]) {
+        pieces.emplace_back(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+        for (std::size_t i = 0; i + 1 < piece.size(); ++i) {
+          ++plain[static_cast<std::uint8_t>(piece[i]) << 8 | static_cast<std::uint8_t>(piece[i + 1])];
+        }
+      }
+      std::vector<std::uint32_t> listed;
+      for (std::size_t i = 0; i < kPairCount; ++i) {
+        if (plain[i] != 0) listed.push_back(static_cast<std::uint32_t>(i));
+      }
+      CountSamplePairs(pieces, counts.data(), marks.data(), occurring, kernel);
+      ASSERT_EQ(counts, plain);
+      ASSERT_EQ(occurring, listed);
+      ASSERT_EQ(std::count(marks.begin(), marks.end(), 0u), static_cast<std::ptrdiff_t>(marks.size()));
+      for (const std::uint32_t pair : occurring) counts[pair] = 0;
+    }
+  }
+}
+
 // Rows are made again when the tables change, even in the same vector, and
 // given again while they are the same, even in another vector.
 TEST(PairCostRows, FollowTheTablesTheyWereMadeOf) {

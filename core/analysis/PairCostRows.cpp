@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "PairCounts.h"
 
@@ -133,7 +135,69 @@ bool MadeOf(const PairCostRows& rows, const std::vector<std::uint8_t>& copies,
   return t == rows.Tables.size();
 }
 
+// The pairs of each piece into counts. The table is held in a local: a
+// store to a count could change a pointer read from memory, which would
+// then be read again at every byte.
+template <bool Mark>
+void CountPieces(std::span<const std::span<const std::uint8_t>> pieces, std::uint64_t* const counts,
+                 std::uint64_t* const marks) {
+  for (const std::span<const std::uint8_t> piece : pieces) {
+    const std::uint8_t* const b = piece.data();
+    const std::size_t n = piece.size();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const std::uint32_t pair = static_cast<std::uint32_t>(b[i]) << 8 | b[i + 1];
+      ++counts[pair];
+      if constexpr (Mark) marks[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+    }
+  }
+}
+
+// Each pair is marked as it is counted (in a table of 8 KiB, where the
+// counts take 512 KiB), and the marks give the pairs that occur in order:
+// no pass over the 65536 counts.
+void PortableSamplePairs(std::span<const std::span<const std::uint8_t>> pieces, std::uint64_t* counts,
+                         std::uint64_t* marks, std::vector<std::uint32_t>& occurring) {
+  CountPieces<true>(pieces, counts, marks);
+  occurring.clear();
+  for (std::size_t w = 0; w < kPairCount / 64; ++w) {
+    for (std::uint64_t bits = std::exchange(marks[w], 0); bits != 0; bits &= bits - 1) {
+      occurring.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+    }
+  }
+}
+
+// The counts alone, then the indices of those not 0, 16 counts a step: a
+// pass over the 512 KiB of counts costs less than a mark for every pair.
+__attribute__((target("avx512f"))) void Avx512SamplePairs(std::span<const std::span<const std::uint8_t>> pieces,
+                                                          std::uint64_t* counts,
+                                                          std::vector<std::uint32_t>& occurring) {
+  CountPieces<false>(pieces, counts, nullptr);
+  occurring.resize(kPairCount);
+  std::uint32_t* const into = occurring.data();
+  std::size_t found = 0;
+  __m512i index = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i step = _mm512_set1_epi32(16);
+  for (std::size_t i = 0; i < kPairCount; i += 16) {
+    const __m512i low = _mm512_loadu_si512(counts + i);
+    const __m512i high = _mm512_loadu_si512(counts + i + 8);
+    const auto held = static_cast<__mmask16>(_mm512_test_epi64_mask(low, low) | _mm512_test_epi64_mask(high, high) << 8);
+    _mm512_mask_compressstoreu_epi32(into + found, held, index);
+    found += static_cast<std::size_t>(__builtin_popcount(held));
+    index = _mm512_add_epi32(index, step);
+  }
+  occurring.resize(found);
+}
+
 }  // namespace
+
+void CountSamplePairs(std::span<const std::span<const std::uint8_t>> pieces, std::uint64_t* counts,
+                      std::uint64_t* marks, std::vector<std::uint32_t>& occurring, CountKernel kernel) {
+  if (kernel == CountKernel::Avx512 && KernelSupported(kernel)) {
+    Avx512SamplePairs(pieces, counts, occurring);
+  } else {
+    PortableSamplePairs(pieces, counts, marks, occurring);
+  }
+}
 
 std::shared_ptr<const PairCostRows> PairCostRowsOf(const std::vector<InstructionSetTable>& sets) {
   // The last rows made, and copies of the tables they were made of.

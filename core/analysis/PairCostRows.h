@@ -44,3 +44,16 @@ inline bool PairCostsFit(std::uint64_t pairs) { return pairs <= 0xFFFFFFFFu / 25
 void SumPairCosts(const PairCostRows& rows, std::span<const std::uint32_t> seen,
                   std::span<const std::uint64_t> counts, std::uint32_t* eighths,
                   CountKernel kernel = DefaultKernel());
+
+// Counts the byte pairs inside each of pieces (none across two) into
+// counts, a table of kPairCount all 0 before, and puts the pairs that
+// occur, in increasing order, into occurring. marks is a table of
+// kPairCount / 64 words, all 0 before and after. The counting kernel's
+// choice (CountKernel) picks the code: the portable one marks each pair in
+// marks as it is counted and lists the marked ones, where the AVX-512 one
+// counts alone and lists the occurring pairs from the counts, 16 a step
+// (VPCOMPRESSD of their indices), which costs less than the marks. Both
+// give the same counts and list.
+void CountSamplePairs(std::span<const std::span<const std::uint8_t>> pieces, std::uint64_t* counts,
+                      std::uint64_t* marks, std::vector<std::uint32_t>& occurring,
+                      CountKernel kernel = DefaultKernel());

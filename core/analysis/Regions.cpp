@@ -794,8 +794,9 @@ std::optional<ByteEvidence> SampleBytes(const RangeReader& reader, std::uint64_t
 struct PairSample {
   std::vector<std::uint64_t> Pairs = std::vector<std::uint64_t>(kPairCount, 0);
   PlacedBuffer Bytes = MakeReadBuffer(kInstructionSetSample);
-  // A bit for each pair counted, all 0 between regions, and the pairs
-  // counted in increasing order: the scores read only those.
+  // A bit for each pair counted (CountSamplePairs' marks), all 0 between
+  // regions, and the pairs counted in increasing order: the scores read
+  // only those.
   std::vector<std::uint64_t> Seen = std::vector<std::uint64_t>(kPairCount / 64, 0);
   std::vector<std::uint32_t> Occurring;
 };
@@ -819,31 +820,12 @@ std::optional<InstructionSetGuess> NameSampledSet(const RangeReader& reader, std
     if (!reader.Read(piece.Offset, piece.Offset + piece.Length, bytes + at)) return std::nullopt;
     at += piece.Length;
   }
-  {
-    // Each pair is marked in Seen as it is counted (in a table of 8 KiB,
-    // where the counts take 512 KiB), and the marks give the pairs that
-    // occur in order: no pass over the 65536 counts. The tables are held in
-    // locals: a store to a count could change a length or pointer read from
-    // memory, which would then be read again at every byte.
-    std::uint64_t* const counts = sample.Pairs.data();
-    std::uint64_t* const marks = sample.Seen.data();
-    const std::uint8_t* b = bytes;
-    for (const InstructionSetPiece& piece : pieces) {
-      const std::uint64_t n = piece.Length;
-      for (std::uint64_t i = 0; i + 1 < n; ++i) {
-        const std::uint32_t pair = static_cast<std::uint32_t>(b[i]) << 8 | b[i + 1];
-        ++counts[pair];
-        marks[pair >> 6] |= std::uint64_t{1} << (pair & 63);
-      }
-      b += n;
-    }
+  std::vector<std::span<const std::uint8_t>> spans;
+  for (std::uint64_t from = 0; const InstructionSetPiece& piece : pieces) {
+    spans.emplace_back(bytes + from, piece.Length);
+    from += piece.Length;
   }
-  sample.Occurring.clear();
-  for (std::size_t w = 0; w < sample.Seen.size(); ++w) {
-    for (std::uint64_t bits = std::exchange(sample.Seen[w], 0); bits != 0; bits &= bits - 1) {
-      sample.Occurring.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
-    }
-  }
+  CountSamplePairs(spans, sample.Pairs.data(), sample.Seen.data(), sample.Occurring);
   const std::optional<InstructionSetGuess> guess = NameInstructionSet(sample.Pairs, sample.Occurring, sets, rows);
   for (const std::uint32_t pair : sample.Occurring) sample.Pairs[pair] = 0;
   return guess;
