@@ -400,7 +400,8 @@ TEST(PairCostRows, EveryWidthSumsAsAPlainLoop) {
 // against a plain count: spread pieces of real code (libgcc's .text, cut
 // where readelf says), pieces too short to hold a pair, a run of zeros, and
 // every one of the 65536 pairs; the tables are left as they must be found
-// again (the marks all 0, the counts cleared where listed).
+// again (the marks all 0, the counts cleared where listed), and the lists
+// are written over what lay in their room.
 TEST(PairCostRows, SamplePairsAreCountedAndListedAsAPlainCount) {
   const std::string code = Section("/usr/lib/x86_64-linux-gnu/libgcc_s.so.1", ".text");
   ASSERT_GE(code.size(), 4 * 16384u);
@@ -420,7 +421,9 @@ TEST(PairCostRows, SamplePairsAreCountedAndListedAsAPlainCount) {
   };
   for (const CountKernel kernel : SupportedKernels()) {
     std::vector<std::uint64_t> counts(kPairCount, 0), marks(kPairCount / 64, 0);
-    std::vector<std::uint32_t> occurring = {1, 2, 3};  // what a sample before left
+    // What a sample before left in the room for the lists.
+    std::vector<std::uint32_t> occurring(kPairCount, 7);
+    std::vector<std::uint64_t> occurringCounts(kPairCount, 9);
     for (std::size_t s = 0; s < samples.size(); ++s) {
       SCOPED_TRACE(std::string(KernelName(kernel)) + ", sample " + std::to_string(s));
       std::vector<std::uint64_t> plain(kPairCount, 0);
@@ -435,11 +438,14 @@ TEST(PairCostRows, SamplePairsAreCountedAndListedAsAPlainCount) {
       for (std::size_t i = 0; i < kPairCount; ++i) {
         if (plain[i] != 0) listed.push_back(static_cast<std::uint32_t>(i));
       }
-      CountSamplePairs(pieces, counts.data(), marks.data(), occurring, kernel);
+      const std::size_t found =
+          CountSamplePairs(pieces, counts.data(), marks.data(), occurring.data(), occurringCounts.data(), kernel);
       ASSERT_EQ(counts, plain);
-      ASSERT_EQ(occurring, listed);
+      ASSERT_EQ(std::vector<std::uint32_t>(occurring.begin(), occurring.begin() + static_cast<std::ptrdiff_t>(found)),
+                listed);
+      for (std::size_t k = 0; k < found; ++k) ASSERT_EQ(occurringCounts[k], plain[occurring[k]]) << k;
       ASSERT_EQ(std::count(marks.begin(), marks.end(), 0u), static_cast<std::ptrdiff_t>(marks.size()));
-      for (const std::uint32_t pair : occurring) counts[pair] = 0;
+      for (std::size_t k = 0; k < found; ++k) counts[occurring[k]] = 0;
     }
   }
 }
@@ -489,20 +495,27 @@ TEST(InstructionSetScores, OccurringPairsAndRowsScoreAsTheDenseCounts) {
     SCOPED_TRACE(name);
     const InstructionSetScores dense = ScoreInstructionSets(counted.Pairs, Sets());
     for (const PairCostRows* with : {rows.get(), static_cast<const PairCostRows*>(nullptr)}) {
-      const InstructionSetScores sparse = ScoreInstructionSets(counted.Pairs, counted.Occurring, Sets(), with);
-      EXPECT_EQ(sparse.Pairs, dense.Pairs);
-      EXPECT_EQ(sparse.BestBits, dense.BestBits);
-      EXPECT_EQ(sparse.SingleBits, dense.SingleBits);
-      EXPECT_EQ(sparse.TypicalBits, dense.TypicalBits);
-      EXPECT_EQ(sparse.Best, dense.Best);
-      EXPECT_EQ(sparse.Second, dense.Second);
-      EXPECT_EQ(sparse.Margin, dense.Margin);
-      EXPECT_EQ(sparse.StubPairs, dense.StubPairs);
-      EXPECT_EQ(sparse.StubBits, dense.StubBits);
-      EXPECT_EQ(sparse.StubSingleBits, dense.StubSingleBits);
-      EXPECT_EQ(sparse.Stub, dense.Stub);
-      EXPECT_EQ(sparse.StubSecond, dense.StubSecond);
-      EXPECT_EQ(sparse.StubMargin, dense.StubMargin);
+      std::vector<std::uint64_t> counts;
+      for (const std::uint32_t i : counted.Occurring) counts.push_back(counted.Pairs[i]);
+      for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "with their counts listed" : "with their counts looked up");
+        const InstructionSetScores sparse =
+            listed ? ScoreInstructionSets(counted.Pairs, counted.Occurring, counts, Sets(), with)
+                   : ScoreInstructionSets(counted.Pairs, counted.Occurring, Sets(), with);
+        EXPECT_EQ(sparse.Pairs, dense.Pairs);
+        EXPECT_EQ(sparse.BestBits, dense.BestBits);
+        EXPECT_EQ(sparse.SingleBits, dense.SingleBits);
+        EXPECT_EQ(sparse.TypicalBits, dense.TypicalBits);
+        EXPECT_EQ(sparse.Best, dense.Best);
+        EXPECT_EQ(sparse.Second, dense.Second);
+        EXPECT_EQ(sparse.Margin, dense.Margin);
+        EXPECT_EQ(sparse.StubPairs, dense.StubPairs);
+        EXPECT_EQ(sparse.StubBits, dense.StubBits);
+        EXPECT_EQ(sparse.StubSingleBits, dense.StubSingleBits);
+        EXPECT_EQ(sparse.Stub, dense.Stub);
+        EXPECT_EQ(sparse.StubSecond, dense.StubSecond);
+        EXPECT_EQ(sparse.StubMargin, dense.StubMargin);
+      }
     }
   }
 }

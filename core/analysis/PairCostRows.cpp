@@ -155,48 +155,54 @@ void CountPieces(std::span<const std::span<const std::uint8_t>> pieces, std::uin
 // Each pair is marked as it is counted (in a table of 8 KiB, where the
 // counts take 512 KiB), and the marks give the pairs that occur in order:
 // no pass over the 65536 counts.
-void PortableSamplePairs(std::span<const std::span<const std::uint8_t>> pieces, std::uint64_t* counts,
-                         std::uint64_t* marks, std::vector<std::uint32_t>& occurring) {
+std::size_t PortableSamplePairs(std::span<const std::span<const std::uint8_t>> pieces, std::uint64_t* counts,
+                                std::uint64_t* marks, std::uint32_t* occurring, std::uint64_t* occurringCounts) {
   CountPieces<true>(pieces, counts, marks);
-  occurring.clear();
+  std::size_t found = 0;
   for (std::size_t w = 0; w < kPairCount / 64; ++w) {
     for (std::uint64_t bits = std::exchange(marks[w], 0); bits != 0; bits &= bits - 1) {
-      occurring.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+      const std::size_t pair = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      occurring[found] = static_cast<std::uint32_t>(pair);
+      occurringCounts[found] = counts[pair];
+      ++found;
     }
   }
+  return found;
 }
 
-// The counts alone, then the indices of those not 0, 16 counts a step: a
-// pass over the 512 KiB of counts costs less than a mark for every pair.
-__attribute__((target("avx512f"))) void Avx512SamplePairs(std::span<const std::span<const std::uint8_t>> pieces,
-                                                          std::uint64_t* counts,
-                                                          std::vector<std::uint32_t>& occurring) {
+// The counts alone, then the indices and counts of those not 0, 16 a step:
+// a pass over the 512 KiB of counts costs less than a mark for every pair.
+__attribute__((target("avx512f"))) std::size_t Avx512SamplePairs(
+    std::span<const std::span<const std::uint8_t>> pieces, std::uint64_t* counts, std::uint32_t* occurring,
+    std::uint64_t* occurringCounts) {
   CountPieces<false>(pieces, counts, nullptr);
-  occurring.resize(kPairCount);
-  std::uint32_t* const into = occurring.data();
   std::size_t found = 0;
   __m512i index = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i step = _mm512_set1_epi32(16);
   for (std::size_t i = 0; i < kPairCount; i += 16) {
     const __m512i low = _mm512_loadu_si512(counts + i);
     const __m512i high = _mm512_loadu_si512(counts + i + 8);
-    const auto held = static_cast<__mmask16>(_mm512_test_epi64_mask(low, low) | _mm512_test_epi64_mask(high, high) << 8);
-    _mm512_mask_compressstoreu_epi32(into + found, held, index);
-    found += static_cast<std::size_t>(__builtin_popcount(held));
+    const __mmask8 lowHeld = _mm512_test_epi64_mask(low, low);
+    const __mmask8 highHeld = _mm512_test_epi64_mask(high, high);
+    _mm512_mask_compressstoreu_epi32(occurring + found, static_cast<__mmask16>(lowHeld | highHeld << 8), index);
+    _mm512_mask_compressstoreu_epi64(occurringCounts + found, lowHeld, low);
+    found += static_cast<std::size_t>(__builtin_popcount(lowHeld));
+    _mm512_mask_compressstoreu_epi64(occurringCounts + found, highHeld, high);
+    found += static_cast<std::size_t>(__builtin_popcount(highHeld));
     index = _mm512_add_epi32(index, step);
   }
-  occurring.resize(found);
+  return found;
 }
 
 }  // namespace
 
-void CountSamplePairs(std::span<const std::span<const std::uint8_t>> pieces, std::uint64_t* counts,
-                      std::uint64_t* marks, std::vector<std::uint32_t>& occurring, CountKernel kernel) {
+std::size_t CountSamplePairs(std::span<const std::span<const std::uint8_t>> pieces, std::uint64_t* counts,
+                             std::uint64_t* marks, std::uint32_t* occurring, std::uint64_t* occurringCounts,
+                             CountKernel kernel) {
   if (kernel == CountKernel::Avx512 && KernelSupported(kernel)) {
-    Avx512SamplePairs(pieces, counts, occurring);
-  } else {
-    PortableSamplePairs(pieces, counts, marks, occurring);
+    return Avx512SamplePairs(pieces, counts, occurring, occurringCounts);
   }
+  return PortableSamplePairs(pieces, counts, marks, occurring, occurringCounts);
 }
 
 std::shared_ptr<const PairCostRows> PairCostRowsOf(const std::vector<InstructionSetTable>& sets) {

@@ -795,10 +795,11 @@ struct PairSample {
   std::vector<std::uint64_t> Pairs = std::vector<std::uint64_t>(kPairCount, 0);
   PlacedBuffer Bytes = MakeReadBuffer(kInstructionSetSample);
   // A bit for each pair counted (CountSamplePairs' marks), all 0 between
-  // regions, and the pairs counted in increasing order: the scores read
-  // only those.
+  // regions, and room for the pairs counted, in increasing order, and their
+  // counts: the scores read only those. The room is never cleared.
   std::vector<std::uint64_t> Seen = std::vector<std::uint64_t>(kPairCount / 64, 0);
-  std::vector<std::uint32_t> Occurring;
+  std::unique_ptr<std::uint32_t[]> Occurring = std::make_unique_for_overwrite<std::uint32_t[]>(kPairCount);
+  std::unique_ptr<std::uint64_t[]> OccurringCounts = std::make_unique_for_overwrite<std::uint64_t[]>(kPairCount);
 };
 
 // The instruction set of the range's bytes [begin, begin + length), named
@@ -825,9 +826,12 @@ std::optional<InstructionSetGuess> NameSampledSet(const RangeReader& reader, std
     spans.emplace_back(bytes + from, piece.Length);
     from += piece.Length;
   }
-  CountSamplePairs(spans, sample.Pairs.data(), sample.Seen.data(), sample.Occurring);
-  const std::optional<InstructionSetGuess> guess = NameInstructionSet(sample.Pairs, sample.Occurring, sets, rows);
-  for (const std::uint32_t pair : sample.Occurring) sample.Pairs[pair] = 0;
+  const std::size_t found = CountSamplePairs(spans, sample.Pairs.data(), sample.Seen.data(), sample.Occurring.get(),
+                                             sample.OccurringCounts.get());
+  const std::span<const std::uint32_t> occurring(sample.Occurring.get(), found);
+  const std::optional<InstructionSetGuess> guess =
+      NameInstructionSet(sample.Pairs, occurring, {sample.OccurringCounts.get(), found}, sets, rows);
+  for (const std::uint32_t pair : occurring) sample.Pairs[pair] = 0;
   return guess;
 }
 
