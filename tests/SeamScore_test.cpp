@@ -156,14 +156,15 @@ TEST(SeamScore, EveryKernelSumsAndCutsAsAPlainLoop) {
       {"bash across .text | .rodata", {bash.begin() + static_cast<std::ptrdiff_t>(textEnd - 40000),
                                        bash.begin() + static_cast<std::ptrdiff_t>(textEnd + 40000)}},
       {"random", noise},
-      {"0x7F", std::vector<std::uint8_t>(5000, 0x7F)},
-      {"0x80", std::vector<std::uint8_t>(5000, 0x80)}};
+      {"0x7F", std::vector<std::uint8_t>(9000, 0x7F)},
+      {"0x80", std::vector<std::uint8_t>(9000, 0x80)}};
   for (const CountKernel kernel : SupportedKernels()) {
     for (const auto& [ratioName, ratio] : ratios) {
       for (const auto& [spanName, whole] : spans) {
         std::vector<std::size_t> lengths = {whole.size(), 4096, 4096 + 13, 8192 + 64};
         for (std::size_t n = 0; n <= 200; ++n) lengths.push_back(n);
         for (const std::size_t n : lengths) {
+          if (n > whole.size()) continue;
           const std::vector<std::uint8_t> span(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
           std::int64_t sum = 0;
           for (const std::uint8_t b : span) sum += ratio[b];
