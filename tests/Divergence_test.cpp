@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ReferenceTables.h"
+#include "ShellRun.h"
 #include "TableFile.h"
 #include "TempDir.h"
 
@@ -48,6 +51,50 @@ TEST(JensenShannonDivergence, MatchesWorkedValues) {
   for (const Case& c : cases) {
     EXPECT_NEAR(JensenShannonDivergence(c.a, c.b), c.expected, 1e-15) << c.name;
     EXPECT_NEAR(JensenShannonDivergence(c.b, c.a), c.expected, 1e-15) << c.name << ", swapped";
+    EXPECT_NEAR(QuickJensenShannonDivergence(c.a, c.b), c.expected, 1e-15) << c.name << ", quick";
+    EXPECT_NEAR(QuickJensenShannonDivergence(c.b, c.a), c.expected, 1e-15) << c.name << ", quick, swapped";
+  }
+}
+
+// The counts of the sections of a real program, cut where readelf says,
+// and of real text in UTF-8 and, from iconv, UTF-16: neighbours as alike
+// and as unlike as the regions of files weigh. The quick divergence is
+// within 1e-14 of the long double one for each pair, and 0 for equal shares.
+TEST(QuickJensenShannonDivergence, AgreesWithTheLongDoubleOneOnRealSections) {
+  const TempDir dir;
+  const ShellResult made = RunShell(
+      "readelf -SW /usr/bin/bash | sed -n 's/^ *\\[ *[0-9]*\\] //p' | awk '$2 != \"NOBITS\" && $5 != \"000000\" "
+      "{ print $4, $5 }' > sections && iconv -f UTF-8 -t UTF-16LE /usr/share/common-licenses/GPL-3 > gpl16 && "
+      "iconv -f UTF-8 -t UTF-16BE /usr/share/common-licenses/GPL-2 > gpl2be",
+      "", dir.Path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  auto countOf = [](const std::string& path, std::uint64_t offset, std::uint64_t size) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    ByteCounts c{};
+    for (const char b : bytes.substr(0, static_cast<std::size_t>(in.gcount()))) ++c[static_cast<unsigned char>(b)];
+    return c;
+  };
+  std::vector<ByteCounts> parts;
+  std::ifstream sections(dir / "sections");
+  std::string offset, size;
+  while (sections >> offset >> size) {
+    parts.push_back(countOf("/usr/bin/bash", std::stoull(offset, nullptr, 16), std::stoull(size, nullptr, 16)));
+  }
+  ASSERT_GE(parts.size(), 20u) << "bash's sections";
+  for (const std::string& path : {std::string("/usr/share/common-licenses/GPL-3"), dir / "gpl16", dir / "gpl2be"}) {
+    parts.push_back(countOf(path, 0, 1 << 20));
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    ByteCounts thrice = parts[i];
+    for (std::uint64_t& n : thrice) n *= 3;
+    EXPECT_EQ(QuickJensenShannonDivergence(parts[i], thrice), 0.0) << i;
+    for (std::size_t j = 0; j < parts.size(); ++j) {
+      EXPECT_NEAR(QuickJensenShannonDivergence(parts[i], parts[j]), JensenShannonDivergence(parts[i], parts[j]), 1e-14)
+          << i << " against " << j;
+    }
   }
 }
 

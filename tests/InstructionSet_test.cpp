@@ -396,6 +396,60 @@ TEST(PairCostRows, EveryWidthSumsAsAPlainLoop) {
   }
 }
 
+// A sample's pairs, counted and listed by each kernel this processor runs,
+// against a plain count: spread pieces of real code (libgcc's .text, cut
+// where readelf says), pieces too short to hold a pair, a run of zeros, and
+// every one of the 65536 pairs; the tables are left as they must be found
+// again (the marks all 0, the counts cleared where listed), and the lists
+// are written over what lay in their room.
+TEST(PairCostRows, SamplePairsAreCountedAndListedAsAPlainCount) {
+  const std::string code = Section("/usr/lib/x86_64-linux-gnu/libgcc_s.so.1", ".text");
+  ASSERT_GE(code.size(), 4 * 16384u);
+  std::string every;
+  for (std::size_t pair = 0; pair < kPairCount; ++pair) {
+    every += static_cast<char>(pair >> 8);
+    every += static_cast<char>(pair & 255);
+  }
+  const std::string zeros(5000, '\0');
+  const std::vector<std::vector<std::string_view>> samples = {
+      {std::string_view(code).substr(0, 16384), std::string_view(code).substr(code.size() / 3, 16384),
+       std::string_view(code).substr(code.size() / 2, 16384), std::string_view(code).substr(code.size() - 16384)},
+      {std::string_view(code).substr(100, 65535)},
+      {std::string_view(code).substr(7, 1), std::string_view(), std::string_view(code).substr(9, 2)},
+      {zeros, std::string_view(code).substr(0, 300)},
+      {every},
+  };
+  for (const CountKernel kernel : SupportedKernels()) {
+    std::vector<std::uint64_t> counts(kPairCount, 0), marks(kPairCount / 64, 0);
+    // What a sample before left in the room for the lists.
+    std::vector<std::uint32_t> occurring(kPairCount, 7);
+    std::vector<std::uint64_t> occurringCounts(kPairCount, 9);
+    for (std::size_t s = 0; s < samples.size(); ++s) {
+      SCOPED_TRACE(std::string(KernelName(kernel)) + ", sample " + std::to_string(s));
+      std::vector<std::uint64_t> plain(kPairCount, 0);
+      std::vector<std::span<const std::uint8_t>> pieces;
+      for (const std::string_view piece : samples[s]) {
+        pieces.emplace_back(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+        for (std::size_t i = 0; i + 1 < piece.size(); ++i) {
+          ++plain[static_cast<std::uint8_t>(piece[i]) << 8 | static_cast<std::uint8_t>(piece[i + 1])];
+        }
+      }
+      std::vector<std::uint32_t> listed;
+      for (std::size_t i = 0; i < kPairCount; ++i) {
+        if (plain[i] != 0) listed.push_back(static_cast<std::uint32_t>(i));
+      }
+      const std::size_t found =
+          CountSamplePairs(pieces, counts.data(), marks.data(), occurring.data(), occurringCounts.data(), kernel);
+      ASSERT_EQ(counts, plain);
+      ASSERT_EQ(std::vector<std::uint32_t>(occurring.begin(), occurring.begin() + static_cast<std::ptrdiff_t>(found)),
+                listed);
+      for (std::size_t k = 0; k < found; ++k) ASSERT_EQ(occurringCounts[k], plain[occurring[k]]) << k;
+      ASSERT_EQ(std::count(marks.begin(), marks.end(), 0u), static_cast<std::ptrdiff_t>(marks.size()));
+      for (std::size_t k = 0; k < found; ++k) counts[occurring[k]] = 0;
+    }
+  }
+}
+
 // Rows are made again when the tables change, even in the same vector, and
 // given again while they are the same, even in another vector.
 TEST(PairCostRows, FollowTheTablesTheyWereMadeOf) {
@@ -441,20 +495,27 @@ TEST(InstructionSetScores, OccurringPairsAndRowsScoreAsTheDenseCounts) {
     SCOPED_TRACE(name);
     const InstructionSetScores dense = ScoreInstructionSets(counted.Pairs, Sets());
     for (const PairCostRows* with : {rows.get(), static_cast<const PairCostRows*>(nullptr)}) {
-      const InstructionSetScores sparse = ScoreInstructionSets(counted.Pairs, counted.Occurring, Sets(), with);
-      EXPECT_EQ(sparse.Pairs, dense.Pairs);
-      EXPECT_EQ(sparse.BestBits, dense.BestBits);
-      EXPECT_EQ(sparse.SingleBits, dense.SingleBits);
-      EXPECT_EQ(sparse.TypicalBits, dense.TypicalBits);
-      EXPECT_EQ(sparse.Best, dense.Best);
-      EXPECT_EQ(sparse.Second, dense.Second);
-      EXPECT_EQ(sparse.Margin, dense.Margin);
-      EXPECT_EQ(sparse.StubPairs, dense.StubPairs);
-      EXPECT_EQ(sparse.StubBits, dense.StubBits);
-      EXPECT_EQ(sparse.StubSingleBits, dense.StubSingleBits);
-      EXPECT_EQ(sparse.Stub, dense.Stub);
-      EXPECT_EQ(sparse.StubSecond, dense.StubSecond);
-      EXPECT_EQ(sparse.StubMargin, dense.StubMargin);
+      std::vector<std::uint64_t> counts;
+      for (const std::uint32_t i : counted.Occurring) counts.push_back(counted.Pairs[i]);
+      for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "with their counts listed" : "with their counts looked up");
+        const InstructionSetScores sparse =
+            listed ? ScoreInstructionSets(counted.Pairs, counted.Occurring, counts, Sets(), with)
+                   : ScoreInstructionSets(counted.Pairs, counted.Occurring, Sets(), with);
+        EXPECT_EQ(sparse.Pairs, dense.Pairs);
+        EXPECT_EQ(sparse.BestBits, dense.BestBits);
+        EXPECT_EQ(sparse.SingleBits, dense.SingleBits);
+        EXPECT_EQ(sparse.TypicalBits, dense.TypicalBits);
+        EXPECT_EQ(sparse.Best, dense.Best);
+        EXPECT_EQ(sparse.Second, dense.Second);
+        EXPECT_EQ(sparse.Margin, dense.Margin);
+        EXPECT_EQ(sparse.StubPairs, dense.StubPairs);
+        EXPECT_EQ(sparse.StubBits, dense.StubBits);
+        EXPECT_EQ(sparse.StubSingleBits, dense.StubSingleBits);
+        EXPECT_EQ(sparse.Stub, dense.Stub);
+        EXPECT_EQ(sparse.StubSecond, dense.StubSecond);
+        EXPECT_EQ(sparse.StubMargin, dense.StubMargin);
+      }
     }
   }
 }

@@ -126,7 +126,7 @@ double PairsCost(std::span<const std::uint64_t> pairs, std::span<const std::uint
 // each table named in `tables`, into cost[table]. Four tables a pass over
 // the list: its entries are loaded once for the four, and four sums and
 // four tables still fit the registers.
-void TableCosts(std::span<const std::uint32_t> seen, const std::vector<std::uint64_t>& counts,
+void TableCosts(std::span<const std::uint32_t> seen, std::span<const std::uint64_t> counts,
                 const std::vector<InstructionSetTable>& sets, const std::vector<std::size_t>& tables,
                 std::vector<double>& cost) {
   constexpr std::size_t kGroup = 4;
@@ -261,19 +261,38 @@ InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
 InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
                                           std::span<const std::uint32_t> seen,
                                           const std::vector<InstructionSetTable>& sets, const PairCostRows* rows) {
+  if (pairs.size() != kPairCount) return {};
+  std::vector<std::uint64_t> counts(seen.size());
+  for (std::size_t k = 0; k < seen.size(); ++k) counts[k] = pairs[seen[k]];
+  return ScoreInstructionSets(pairs, seen, counts, sets, rows);
+}
+
+InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
+                                          std::span<const std::uint32_t> seen,
+                                          std::span<const std::uint64_t> counts,
+                                          const std::vector<InstructionSetTable>& sets, const PairCostRows* rows) {
   InstructionSetScores scores;
-  if (pairs.size() != kPairCount) return scores;
+  if (pairs.size() != kPairCount || counts.size() != seen.size()) return scores;
   const std::size_t occurring = seen.size();
-  std::vector<std::uint64_t> counts(occurring);
   std::array<std::uint64_t, 256> firsts{};
   std::array<std::uint64_t, 256> seconds{};
+  // The pairs of one first byte follow each other: their total is kept in
+  // a register until the first byte changes, where an addition in memory
+  // for each would wait for the one before.
+  std::uint64_t run = 0;
+  std::uint32_t first = occurring == 0 ? 0 : seen[0] >> 8;
   for (std::size_t k = 0; k < occurring; ++k) {
     const std::uint32_t i = seen[k];
-    counts[k] = pairs[i];
-    scores.Pairs += pairs[i];
-    firsts[i >> 8] += pairs[i];
-    seconds[i & 255] += pairs[i];
+    if (i >> 8 != first) {
+      firsts[first] += run;
+      run = 0;
+      first = i >> 8;
+    }
+    run += counts[k];
+    scores.Pairs += counts[k];
+    seconds[i & 255] += counts[k];
   }
+  firsts[first] += run;
   std::vector<std::size_t> tables;
   for (std::size_t s = 0; s < sets.size(); ++s) {
     if (!sets[s].Stubs) tables.push_back(s);
@@ -409,6 +428,14 @@ std::optional<InstructionSetGuess> NameInstructionSet(std::span<const std::uint6
                                                       const std::vector<InstructionSetTable>& sets,
                                                       const PairCostRows* rows) {
   return NameFromScores(ScoreInstructionSets(pairs, occurring, sets, rows), sets);
+}
+
+std::optional<InstructionSetGuess> NameInstructionSet(std::span<const std::uint64_t> pairs,
+                                                      std::span<const std::uint32_t> occurring,
+                                                      std::span<const std::uint64_t> counts,
+                                                      const std::vector<InstructionSetTable>& sets,
+                                                      const PairCostRows* rows) {
+  return NameFromScores(ScoreInstructionSets(pairs, occurring, counts, sets, rows), sets);
 }
 
 std::optional<InstructionSetGuess> NameInstructionSetOf(std::span<const std::uint8_t> bytes,

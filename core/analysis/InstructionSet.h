@@ -121,6 +121,18 @@ std::optional<InstructionSetGuess> NameInstructionSet(std::span<const std::uint6
                                                       std::span<const std::uint32_t> occurring,
                                                       const std::vector<InstructionSetTable>& sets,
                                                       const PairCostRows* rows);
+// The same two with the counts of the occurring pairs beside them, in their
+// order (counts[k] = pairs[occurring[k]]), as a sample's count lists them:
+// the scores then read few counts from the 512 KiB of pairs.
+InstructionSetScores ScoreInstructionSets(std::span<const std::uint64_t> pairs,
+                                          std::span<const std::uint32_t> occurring,
+                                          std::span<const std::uint64_t> counts,
+                                          const std::vector<InstructionSetTable>& sets, const PairCostRows* rows);
+std::optional<InstructionSetGuess> NameInstructionSet(std::span<const std::uint64_t> pairs,
+                                                      std::span<const std::uint32_t> occurring,
+                                                      std::span<const std::uint64_t> counts,
+                                                      const std::vector<InstructionSetTable>& sets,
+                                                      const PairCostRows* rows);
 
 // Whether scores are those of code, by the measured rule.
 bool LooksLikeCode(const InstructionSetScores& scores);

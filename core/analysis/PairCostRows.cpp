@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "PairCounts.h"
 
@@ -133,7 +135,75 @@ bool MadeOf(const PairCostRows& rows, const std::vector<std::uint8_t>& copies,
   return t == rows.Tables.size();
 }
 
+// The pairs of each piece into counts. The table is held in a local: a
+// store to a count could change a pointer read from memory, which would
+// then be read again at every byte.
+template <bool Mark>
+void CountPieces(std::span<const std::span<const std::uint8_t>> pieces, std::uint64_t* const counts,
+                 std::uint64_t* const marks) {
+  for (const std::span<const std::uint8_t> piece : pieces) {
+    const std::uint8_t* const b = piece.data();
+    const std::size_t n = piece.size();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const std::uint32_t pair = static_cast<std::uint32_t>(b[i]) << 8 | b[i + 1];
+      ++counts[pair];
+      if constexpr (Mark) marks[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+    }
+  }
+}
+
+// Each pair is marked as it is counted (in a table of 8 KiB, where the
+// counts take 512 KiB), and the marks give the pairs that occur in order:
+// no pass over the 65536 counts.
+std::size_t PortableSamplePairs(std::span<const std::span<const std::uint8_t>> pieces, std::uint64_t* counts,
+                                std::uint64_t* marks, std::uint32_t* occurring, std::uint64_t* occurringCounts) {
+  CountPieces<true>(pieces, counts, marks);
+  std::size_t found = 0;
+  for (std::size_t w = 0; w < kPairCount / 64; ++w) {
+    for (std::uint64_t bits = std::exchange(marks[w], 0); bits != 0; bits &= bits - 1) {
+      const std::size_t pair = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      occurring[found] = static_cast<std::uint32_t>(pair);
+      occurringCounts[found] = counts[pair];
+      ++found;
+    }
+  }
+  return found;
+}
+
+// The counts alone, then the indices and counts of those not 0, 16 a step:
+// a pass over the 512 KiB of counts costs less than a mark for every pair.
+__attribute__((target("avx512f"))) std::size_t Avx512SamplePairs(
+    std::span<const std::span<const std::uint8_t>> pieces, std::uint64_t* counts, std::uint32_t* occurring,
+    std::uint64_t* occurringCounts) {
+  CountPieces<false>(pieces, counts, nullptr);
+  std::size_t found = 0;
+  __m512i index = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i step = _mm512_set1_epi32(16);
+  for (std::size_t i = 0; i < kPairCount; i += 16) {
+    const __m512i low = _mm512_loadu_si512(counts + i);
+    const __m512i high = _mm512_loadu_si512(counts + i + 8);
+    const __mmask8 lowHeld = _mm512_test_epi64_mask(low, low);
+    const __mmask8 highHeld = _mm512_test_epi64_mask(high, high);
+    _mm512_mask_compressstoreu_epi32(occurring + found, static_cast<__mmask16>(lowHeld | highHeld << 8), index);
+    _mm512_mask_compressstoreu_epi64(occurringCounts + found, lowHeld, low);
+    found += static_cast<std::size_t>(__builtin_popcount(lowHeld));
+    _mm512_mask_compressstoreu_epi64(occurringCounts + found, highHeld, high);
+    found += static_cast<std::size_t>(__builtin_popcount(highHeld));
+    index = _mm512_add_epi32(index, step);
+  }
+  return found;
+}
+
 }  // namespace
+
+std::size_t CountSamplePairs(std::span<const std::span<const std::uint8_t>> pieces, std::uint64_t* counts,
+                             std::uint64_t* marks, std::uint32_t* occurring, std::uint64_t* occurringCounts,
+                             CountKernel kernel) {
+  if (kernel == CountKernel::Avx512 && KernelSupported(kernel)) {
+    return Avx512SamplePairs(pieces, counts, occurring, occurringCounts);
+  }
+  return PortableSamplePairs(pieces, counts, marks, occurring, occurringCounts);
+}
 
 std::shared_ptr<const PairCostRows> PairCostRowsOf(const std::vector<InstructionSetTable>& sets) {
   // The last rows made, and copies of the tables they were made of.

@@ -44,3 +44,18 @@ inline bool PairCostsFit(std::uint64_t pairs) { return pairs <= 0xFFFFFFFFu / 25
 void SumPairCosts(const PairCostRows& rows, std::span<const std::uint32_t> seen,
                   std::span<const std::uint64_t> counts, std::uint32_t* eighths,
                   CountKernel kernel = DefaultKernel());
+
+// Counts the byte pairs inside each of pieces (none across two) into
+// counts, a table of kPairCount all 0 before, puts the pairs that occur,
+// in increasing order, into occurring, and their counts, in the same
+// order, into occurringCounts (each with room for kPairCount), and returns
+// how many occur. marks is a table of kPairCount / 64 words, all 0 before
+// and after. The counting kernel's choice (CountKernel) picks the code: the
+// portable one marks each pair in marks as it is counted and lists the
+// marked ones, where the AVX-512 one counts alone and lists the occurring
+// pairs and their counts from the counts, 16 a step (VPCOMPRESSD of their
+// indices, VPCOMPRESSQ of the counts), which costs less than the marks.
+// Both give the same counts and lists.
+std::size_t CountSamplePairs(std::span<const std::span<const std::uint8_t>> pieces, std::uint64_t* counts,
+                             std::uint64_t* marks, std::uint32_t* occurring, std::uint64_t* occurringCounts,
+                             CountKernel kernel = DefaultKernel());

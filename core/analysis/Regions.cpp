@@ -794,10 +794,12 @@ std::optional<ByteEvidence> SampleBytes(const RangeReader& reader, std::uint64_t
 struct PairSample {
   std::vector<std::uint64_t> Pairs = std::vector<std::uint64_t>(kPairCount, 0);
   PlacedBuffer Bytes = MakeReadBuffer(kInstructionSetSample);
-  // A bit for each pair counted, all 0 between regions, and the pairs
-  // counted in increasing order: the scores read only those.
+  // A bit for each pair counted (CountSamplePairs' marks), all 0 between
+  // regions, and room for the pairs counted, in increasing order, and their
+  // counts: the scores read only those. The room is never cleared.
   std::vector<std::uint64_t> Seen = std::vector<std::uint64_t>(kPairCount / 64, 0);
-  std::vector<std::uint32_t> Occurring;
+  std::unique_ptr<std::uint32_t[]> Occurring = std::make_unique_for_overwrite<std::uint32_t[]>(kPairCount);
+  std::unique_ptr<std::uint64_t[]> OccurringCounts = std::make_unique_for_overwrite<std::uint64_t[]>(kPairCount);
 };
 
 // The instruction set of the range's bytes [begin, begin + length), named
@@ -819,33 +821,17 @@ std::optional<InstructionSetGuess> NameSampledSet(const RangeReader& reader, std
     if (!reader.Read(piece.Offset, piece.Offset + piece.Length, bytes + at)) return std::nullopt;
     at += piece.Length;
   }
-  {
-    // Each pair is marked in Seen as it is counted (in a table of 8 KiB,
-    // where the counts take 512 KiB), and the marks give the pairs that
-    // occur in order: no pass over the 65536 counts. The tables are held in
-    // locals: a store to a count could change a length or pointer read from
-    // memory, which would then be read again at every byte.
-    std::uint64_t* const counts = sample.Pairs.data();
-    std::uint64_t* const marks = sample.Seen.data();
-    const std::uint8_t* b = bytes;
-    for (const InstructionSetPiece& piece : pieces) {
-      const std::uint64_t n = piece.Length;
-      for (std::uint64_t i = 0; i + 1 < n; ++i) {
-        const std::uint32_t pair = static_cast<std::uint32_t>(b[i]) << 8 | b[i + 1];
-        ++counts[pair];
-        marks[pair >> 6] |= std::uint64_t{1} << (pair & 63);
-      }
-      b += n;
-    }
+  std::vector<std::span<const std::uint8_t>> spans;
+  for (std::uint64_t from = 0; const InstructionSetPiece& piece : pieces) {
+    spans.emplace_back(bytes + from, piece.Length);
+    from += piece.Length;
   }
-  sample.Occurring.clear();
-  for (std::size_t w = 0; w < sample.Seen.size(); ++w) {
-    for (std::uint64_t bits = std::exchange(sample.Seen[w], 0); bits != 0; bits &= bits - 1) {
-      sample.Occurring.push_back(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
-    }
-  }
-  const std::optional<InstructionSetGuess> guess = NameInstructionSet(sample.Pairs, sample.Occurring, sets, rows);
-  for (const std::uint32_t pair : sample.Occurring) sample.Pairs[pair] = 0;
+  const std::size_t found = CountSamplePairs(spans, sample.Pairs.data(), sample.Seen.data(), sample.Occurring.get(),
+                                             sample.OccurringCounts.get());
+  const std::span<const std::uint32_t> occurring(sample.Occurring.get(), found);
+  const std::optional<InstructionSetGuess> guess =
+      NameInstructionSet(sample.Pairs, occurring, {sample.OccurringCounts.get(), found}, sets, rows);
+  for (const std::uint32_t pair : occurring) sample.Pairs[pair] = 0;
   return guess;
 }
 
@@ -1076,8 +1062,8 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     const Counts& own = regions[at].Histogram.Counts;
     const bool toLeft =
         at + 1 == regions.size() || !regions[at + 1].Type.empty() ||
-        (at > 0 && JensenShannonDivergence(own, regions[at - 1].Histogram.Counts) <=
-                       JensenShannonDivergence(own, regions[at + 1].Histogram.Counts));
+        (at > 0 && QuickJensenShannonDivergence(own, regions[at - 1].Histogram.Counts) <=
+                       QuickJensenShannonDivergence(own, regions[at + 1].Histogram.Counts));
     const std::size_t into = toLeft ? at - 1 : at + 1;
     Add(regions[into].Histogram.Counts, own);
     regions[into].Length += regions[at].Length;
@@ -1166,7 +1152,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
       if (left.Kind != right.Kind || left.Kind == RegionKind::Other || left.Fill != right.Fill || !right.Type.empty() ||
           !sameSet(left, right) ||
           ((left.Kind == RegionKind::PaddedBinary || std::min(left.Confidence, right.Confidence) < kSureConfidence) &&
-           !(JensenShannonDivergence(left.Histogram.Counts, right.Histogram.Counts) < kRealChange))) {
+           !(QuickJensenShannonDivergence(left.Histogram.Counts, right.Histogram.Counts) < kRealChange))) {
         ++j;
         continue;
       }
@@ -1183,7 +1169,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   // pairs a merge touched.
   std::vector<double> apart(regions.size() > 1 ? regions.size() - 1 : 0);
   auto divergenceAt = [&](std::size_t j) {
-    apart[j] = JensenShannonDivergence(regions[j].Histogram.Counts, regions[j + 1].Histogram.Counts);
+    apart[j] = QuickJensenShannonDivergence(regions[j].Histogram.Counts, regions[j + 1].Histogram.Counts);
   };
   for (std::size_t j = 0; j < apart.size(); ++j) divergenceAt(j);
   for (;;) {
@@ -1241,7 +1227,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
       // Code for another processor is a part of its own, however short.
       auto otherSet = [&](const Region& x, const Region& y) { return x.Isa && y.Isa && !sameSet(x, y); };
       if (otherSet(a, b) || otherSet(b, c) || otherSet(a, c)) continue;
-      const double d = JensenShannonDivergence(a.Histogram.Counts, c.Histogram.Counts);
+      const double d = QuickJensenShannonDivergence(a.Histogram.Counts, c.Histogram.Counts);
       if (d < best) {
         best = d;
         at = j;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "CountKernel.h"
+
 using SeamRatios = std::array<std::int64_t, 256>;
 
 // log P(v) - log Q(v) for the distributions of the counts left and right,
@@ -25,3 +27,12 @@ std::int64_t Score(std::span<const std::uint8_t> bytes, const SeamRatios& ratio)
 // after": the first t at which the sum of ratio over span[0, t) is highest,
 // or 0 when no such sum is above 0.
 std::size_t BestCut(std::span<const std::uint8_t> span, const SeamRatios& ratio);
+
+// The same two with the code of the counting kernel's choice (CountKernel,
+// as VISTREL_KERNEL may force it; the plain functions take the default):
+// the AVX-512 kernel's looks the ratios up 64 bytes at a time, a byte of
+// each at a time (VPERMI2B) and sums them with VPSADBW; the others, and
+// ratios of 2^39 or more in size, take the portable code. Every kernel gives
+// the same sums and cuts.
+std::int64_t Score(std::span<const std::uint8_t> bytes, const SeamRatios& ratio, CountKernel kernel);
+std::size_t BestCut(std::span<const std::uint8_t> span, const SeamRatios& ratio, CountKernel kernel);

@@ -36,6 +36,30 @@ double JensenShannonDivergence(const ByteCounts& a, const ByteCounts& b) {
   return std::clamp(static_cast<double>(sum / 2), 0.0, 1.0);
 }
 
+double QuickJensenShannonDivergence(const ByteCounts& a, const ByteCounts& b) {
+  // The totals in double: exact below 2^53, and a share within a unit in
+  // the last place beyond.
+  double na = 0, nb = 0;
+  for (int v = 0; v < 256; ++v) {
+    na += static_cast<double>(a[v]);
+    nb += static_cast<double>(b[v]);
+  }
+  if (na == 0 || nb == 0) return na == nb ? 0.0 : 1.0;
+  // The terms as JensenShannonDivergence takes them, p log2(2p / m): each
+  // logarithm of a ratio near 1 keeps its precision, where the form
+  // sum p log2 p + ... - sum m log2 m would lose it in the difference of
+  // sums of several bits each.
+  double sum = 0;
+  for (int v = 0; v < 256; ++v) {
+    const double p = static_cast<double>(a[v]) / na;
+    const double q = static_cast<double>(b[v]) / nb;
+    const double m = p + q;
+    if (p > 0) sum += q > 0 ? p * std::log2(2 * p / m) : p;
+    if (q > 0) sum += p > 0 ? q * std::log2(2 * q / m) : q;
+  }
+  return std::clamp(sum / 2, 0.0, 1.0);
+}
+
 std::vector<ValueDifference> LargestDifferences(const ByteCounts& a, const ByteCounts& b, int count) {
   const auto p = Shares(a);
   const auto q = Shares(b);

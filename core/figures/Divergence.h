@@ -14,6 +14,12 @@ using ByteCounts = std::array<std::uint64_t, 256>;
 // empty table against a non-empty one shares nothing with it (1).
 double JensenShannonDivergence(const ByteCounts& a, const ByteCounts& b);
 
+// The same divergence in double, for what only ranks or thresholds it (a
+// split into regions weighs hundreds of neighbours): within some 1e-14 of
+// JensenShannonDivergence, whose long double logarithms cost ten times as
+// much, and exactly 0 for equal shares. Never a figure the program prints.
+double QuickJensenShannonDivergence(const ByteCounts& a, const ByteCounts& b);
+
 // The divergence as a comparison reports it: none ("n/a", JSON null) when
 // either side holds no bytes, since an empty distribution has no shares to
 // compare.
