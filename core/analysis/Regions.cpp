@@ -846,17 +846,19 @@ std::vector<TypedStart> FindTypedStarts(const RangeReader& reader, std::uint64_t
 // The evidence of bounded samples of the range's bytes [begin, begin +
 // length), whose counts are counts; none when they cannot be read. A read
 // costs about what tallying its window does, so a range of one value is
-// not read (its windows are that value, as counted), and a range short
-// enough for its windows to tile it is read at once.
+// not read (its windows are that value, as counted), and windows that lie
+// within kReadPiece bytes (a range of up to some 290 KiB) are read at once.
 std::optional<ByteEvidence> SampleBytes(const RangeReader& reader, std::uint64_t begin, std::uint64_t length,
                                         const Counts& counts, ReadBuffer& buffer) {
   std::size_t count = 0;
   const auto starts = EvidenceWindows(length, count);
   const auto only = std::find_if(counts.begin(), counts.end(), [](std::uint64_t k) { return k != 0; });
   const bool oneValue = only != counts.end() && *only == length;
-  const bool whole = !oneValue && length <= kEvidenceWindow * kEvidenceSamples;
+  const std::uint64_t first = count > 0 ? starts[0] : 0;
+  const std::uint64_t last = count > 0 ? std::min(length, starts[count - 1] + kEvidenceWindow) : 0;
+  const bool whole = !oneValue && last - first <= kReadPiece;
   static_assert(kEvidenceWindow * kEvidenceSamples <= kReadPiece);
-  if (whole && length > 0 && !reader.Read(begin, begin + length, buffer.Bytes.get())) return std::nullopt;
+  if (whole && last > first && !reader.Read(begin + first, begin + last, buffer.Bytes.get())) return std::nullopt;
   ByteEvidence evidence;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint64_t from = begin + starts[i];
@@ -865,7 +867,7 @@ std::optional<ByteEvidence> SampleBytes(const RangeReader& reader, std::uint64_t
     if (oneValue) {
       std::memset(bytes, static_cast<int>(only - counts.begin()), to - from);
     } else if (whole) {
-      bytes += starts[i];
+      bytes += starts[i] - first;
     } else if (!reader.Read(from, to, bytes)) {
       return std::nullopt;
     }
