@@ -514,6 +514,40 @@ ssize_t ShrinkAtFirstRead(int fd, void* buffer, std::size_t count, off_t offset)
   return ::pread(fd, buffer, count, offset);
 }
 
+// In blocks of a few KiB (a file of some MiB) the block starts to look at
+// for signatures lie closer together than a read costs: they are read a
+// run of them at a time. Real gzip, zstd and xz streams at block starts in
+// random bytes each start a region of their type, found in far fewer reads
+// than the blocks.
+TEST(Regions, SignaturesAtTheStartsOfSmallBlocksAreReadManyBlocksAtATime) {
+  TempDir dir;
+  constexpr std::size_t kPart = std::size_t{3} << 19;  // 1.5 MiB: a multiple of the 4 KiB blocks
+  std::string data = RandomBytes(kPart, 10);
+  const char* compressors[] = {"gzip -6 -c /usr/bin/bash", "zstd -q -3 -c /usr/bin/bash",
+                               "xz -1 -c /usr/bin/bash | head -c 300000"};
+  for (const char* command : compressors) {
+    const ShellResult made = RunShell(command, "", dir.Path());
+    ASSERT_EQ(made.status, 0) << command;
+    ASSERT_LT(made.out.size(), kPart);
+    data += made.out + RandomBytes(kPart - made.out.size(), static_cast<unsigned>(data.size() / kPart));
+  }
+  const std::string path = dir.Write("streams", data);
+  const CountResult counted = Count(path, MapBlocksFor(data.size()));
+  ASSERT_EQ(counted.Blocks.Grid.Blocks, data.size() / 4096);
+  g_reads = 0;
+  const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables(), CountingRead);
+  ExpectExactCover(regions, data, 0);
+  const char* types[] = {"gzip compressed data", "Zstandard compressed data", "XZ compressed data"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(types[i]);
+    const auto at = std::find_if(regions.begin(), regions.end(),
+                                 [&](const Region& r) { return r.Offset == (i + 1) * kPart; });
+    ASSERT_NE(at, regions.end());
+    EXPECT_NE(at->Type.find(types[i]), std::string::npos) << at->Type;
+  }
+  EXPECT_LT(g_reads.load(), counted.Blocks.Grid.Blocks / 4);
+}
+
 TEST(Regions, AFileThatShrankWhileCountedHasTheRegionsOfWhatWasRead) {
   TempDir dir;
   const std::string data = std::string(100'001, '\0') + RandomBytes(100'003, 5) + Repeat(Prose(), 100'007);

@@ -127,6 +127,11 @@ void ForEachIndexOn(ThreadTeam& team, std::size_t n, const Work& work) {
 constexpr std::uint64_t kReadPiece = std::uint64_t{256} << 10;
 //  - A seam's span this short is read in one go, and halved in memory.
 constexpr std::uint64_t kWholeSpan = 80 * 1024;
+//  - Short reads closer together than this, each, are one read: copying
+//    a read's bytes out of the page cache costs more than the read's other
+//    costs when they are not in a cache of the processor's (a read of
+//    1 KiB took 2 us, one of 256 KiB 29 us).
+constexpr std::uint64_t kReadCostBytes = 16 * 1024;
 static_assert(kWholeSpan <= kReadPiece);
 
 // A buffer of kReadPiece bytes for each thread that reads.
@@ -767,12 +772,15 @@ class CutCounts {
 // The offsets in the range's first length bytes where a known signature
 // starts and libmagic confirms it, with what libmagic says of the bytes
 // from there; at every offset in a range of up to kSignatureScanLimit
-// bytes, else at each of starts (block boundaries and seams).
+// bytes, else at each of starts (block boundaries and seams, in order),
+// where each thread t of the team may read into buffers[t] (kReadPiece
+// bytes).
 std::vector<TypedStart> FindTypedStarts(const RangeReader& reader, std::uint64_t length,
                                         const std::vector<std::uint64_t>& starts, const BlockCounts& blocks,
-                                        const CutCounts& cutHeads, ThreadTeam& team) {
+                                        const CutCounts& cutHeads, ThreadTeam& team,
+                                        const std::vector<std::uint8_t*>& buffers) {
   std::vector<SignatureHit> candidates;
-  std::vector<std::uint8_t> bytes(kReadPiece + kSignatureReach);
+  std::vector<std::uint8_t> bytes;
   auto search = [&](std::uint64_t at, std::uint64_t count) {
     const std::uint64_t end = std::min(length, at + count + kSignatureReach);
     if (!reader.Read(at, end, bytes.data())) return;
@@ -781,30 +789,58 @@ std::vector<TypedStart> FindTypedStarts(const RangeReader& reader, std::uint64_t
     }
   };
   if (length <= kSignatureScanLimit) {
+    bytes.resize(kReadPiece + kSignatureReach);
     for (std::uint64_t at = 0; at < length; at += kReadPiece) search(at, std::min(kReadPiece, length - at));
   } else {
     // A short read at each start, on the threads in stretches of the
     // starts; the stretches' candidates, one after another, keep their order.
     const std::size_t stretches = std::min<std::size_t>(starts.size(), 16);
     std::vector<std::vector<SignatureHit>> found(stretches);
-    ForEachIndexOn(team, stretches, [&](std::size_t s) {
+    // A block's start the count kept need not be read, nor a seam's that
+    // refinement held: whether the bytes [at, end) are held so.
+    auto keptAt = [&](std::uint64_t at, std::uint64_t end) {
+      const std::uint64_t k = blocks.Grid.IndexOf(at);
+      std::span<const std::uint8_t> kept =
+          blocks.Grid.Begin(k) == at ? blocks.HeadOf(k) : std::span<const std::uint8_t>();
+      const CutCount* const cut = kept.size() < end - at ? cutHeads.Find(at) : nullptr;
+      if (cut) kept = cut->Head;
+      return kept.size() >= end - at ? kept : std::span<const std::uint8_t>();
+    };
+    ForEachIndexOn(team, stretches, [&](std::size_t s, std::size_t t) {
       std::array<std::uint8_t, 1 + kSignatureReach> head;
-      for (std::size_t i = starts.size() * s / stretches; i < starts.size() * (s + 1) / stretches; ++i) {
+      // Probes closer together than a read costs (the blocks of a file of
+      // some MiB) are read in one piece, which then holds [held, heldEnd).
+      std::uint8_t* const piece = buffers[t];
+      std::uint64_t held = 0;
+      std::uint64_t heldEnd = 0;
+      const std::size_t last = starts.size() * (s + 1) / stretches;
+      for (std::size_t i = starts.size() * s / stretches; i < last; ++i) {
         const std::uint64_t at = starts[i];
         if (at >= length) continue;
         const std::uint64_t end = std::min(length, at + 1 + kSignatureReach);
-        // A block's start the count kept need not be read, nor a seam's
-        // that refinement held.
-        const std::uint64_t k = blocks.Grid.IndexOf(at);
-        std::span<const std::uint8_t> kept =
-            blocks.Grid.Begin(k) == at ? blocks.HeadOf(k) : std::span<const std::uint8_t>();
-        const CutCount* const cut = kept.size() < end - at ? cutHeads.Find(at) : nullptr;
-        if (cut) kept = cut->Head;
+        const std::span<const std::uint8_t> kept = keptAt(at, end);
         const std::uint8_t* probe = head.data();
-        if (kept.size() >= end - at && !reader.Stopped()) {
+        if (!kept.empty() && !reader.Stopped()) {
           probe = kept.data();
-        } else if (!reader.Read(at, end, head.data())) {
-          continue;
+        } else if (at >= held && end <= heldEnd && !reader.Stopped()) {
+          probe = piece + (at - held);
+        } else {
+          std::uint64_t upto = end;
+          std::size_t probes = 1;
+          for (std::size_t n = i + 1; n < last && starts[n] < length; ++n) {
+            const std::uint64_t nextEnd = std::min(length, starts[n] + 1 + kSignatureReach);
+            if (nextEnd - at > kReadPiece) break;
+            if (!keptAt(starts[n], nextEnd).empty()) continue;
+            upto = nextEnd;
+            ++probes;
+          }
+          if (probes > 1 && upto - at <= probes * kReadCostBytes && reader.Read(at, upto, piece)) {
+            held = at;
+            heldEnd = upto;
+            probe = piece;
+          } else if (!reader.Read(at, end, head.data())) {
+            continue;
+          }
         }
         for (const SignatureHit& hit : FindSignatureCandidates({probe, end - at}, 1, at)) found[s].push_back(hit);
       }
@@ -846,8 +882,9 @@ std::vector<TypedStart> FindTypedStarts(const RangeReader& reader, std::uint64_t
 // The evidence of bounded samples of the range's bytes [begin, begin +
 // length), whose counts are counts; none when they cannot be read. A read
 // costs about what tallying its window does, so a range of one value is
-// not read (its windows are that value, as counted), and windows that lie
-// within kReadPiece bytes (a range of up to some 290 KiB) are read at once.
+// not read (its windows are that value, as counted), and windows closer
+// together than a read costs (a range of up to some 150 KiB) are read at
+// once.
 std::optional<ByteEvidence> SampleBytes(const RangeReader& reader, std::uint64_t begin, std::uint64_t length,
                                         const Counts& counts, ReadBuffer& buffer) {
   std::size_t count = 0;
@@ -856,8 +893,9 @@ std::optional<ByteEvidence> SampleBytes(const RangeReader& reader, std::uint64_t
   const bool oneValue = only != counts.end() && *only == length;
   const std::uint64_t first = count > 0 ? starts[0] : 0;
   const std::uint64_t last = count > 0 ? std::min(length, starts[count - 1] + kEvidenceWindow) : 0;
-  const bool whole = !oneValue && last - first <= kReadPiece;
+  const bool whole = !oneValue && last - first <= count * kReadCostBytes;
   static_assert(kEvidenceWindow * kEvidenceSamples <= kReadPiece);
+  static_assert(kEvidenceSamples * kReadCostBytes <= kReadPiece);
   if (whole && last > first && !reader.Read(begin + first, begin + last, buffer.Bytes.get())) return std::nullopt;
   ByteEvidence evidence;
   for (std::size_t i = 0; i < count; ++i) {
@@ -1126,7 +1164,9 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     probes.push_back(grid.Begin(k));
   }
   std::sort(probes.begin(), probes.end());
-  const std::vector<TypedStart> typed = FindTypedStarts(reader, length, probes, blocks, cutCounts, team);
+  std::vector<std::uint8_t*> probeBuffers;
+  for (std::size_t t = 0; t < scratch.size(); ++t) probeBuffers.push_back(scratch[t].Read.Bytes.get());
+  const std::vector<TypedStart> typed = FindTypedStarts(reader, length, probes, blocks, cutCounts, team, probeBuffers);
   if (reader.Stopped()) return {};
   for (const TypedStart& start : typed) {
     if (start.Offset == 0) continue;
