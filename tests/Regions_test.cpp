@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -402,6 +404,50 @@ TEST(Regions, CutsInLargeBlocksAreCountedFromTheNearestKnownCounts) {
   EXPECT_LT(2 * readWithHalves, g_bytesRead.load()) << readWithHalves;
 }
 
+// Reads through this are kept, to see which bytes a split reads how often.
+std::mutex g_spansLock;
+std::vector<std::pair<std::uint64_t, std::uint64_t>> g_spans;
+
+ssize_t RecordingRead(int fd, void* buffer, std::size_t count, off_t offset) {
+  const ssize_t got = ::pread(fd, buffer, count, offset);
+  if (got > 0) {
+    const std::lock_guard<std::mutex> lock(g_spansLock);
+    g_spans.emplace_back(offset, offset + got);
+  }
+  return got;
+}
+
+// Refining a seam reads the bytes around it; the regions' exact counts need
+// the bytes from the nearest known counts to the seam; a signature is looked
+// for at the seam. Each of those bytes is read once: here, with parts of
+// more than two blocks and no runs to edge, no byte of the file is read
+// twice.
+TEST(Regions, NoByteAroundASeamIsReadTwice) {
+  TempDir dir;
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  const std::size_t seam1 = kMiB * 49 / 20;   // 0.45 into the third block: 51 KiB before its middle
+  const std::size_t seam2 = kMiB * 111 / 20;  // 0.55 into the sixth: 51 KiB after its middle
+  const std::string data =
+      Repeat(Prose(), seam1) + RandomBytes(seam2 - seam1, 8) + Repeat(MachineCode(1'000'003), 8 * kMiB - seam2);
+  const std::string path = dir.Write("seams", data);
+  const CountResult counted = Count(path, 8);
+  ASSERT_EQ(counted.Blocks.Halves.size(), 8u);
+  g_spans.clear();
+  const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables(), RecordingRead);
+  ExpectExactCover(regions, data, 0);
+  ExpectTilesTheCount(regions, counted);
+  ASSERT_EQ(regions.size(), 3u);
+  EXPECT_LE(std::abs(static_cast<std::int64_t>(regions[1].Offset) - static_cast<std::int64_t>(seam1)), 4096);
+  EXPECT_LE(std::abs(static_cast<std::int64_t>(regions[2].Offset) - static_cast<std::int64_t>(seam2)), 4096);
+  std::sort(g_spans.begin(), g_spans.end());
+  ASSERT_FALSE(g_spans.empty());
+  for (std::size_t i = 1; i < g_spans.size(); ++i) {
+    EXPECT_LE(g_spans[i - 1].second, g_spans[i].first)
+        << "bytes " << g_spans[i].first << " to " << std::min(g_spans[i - 1].second, g_spans[i].second)
+        << " read twice";
+  }
+}
+
 // In blocks of a MiB or more the count keeps each block's first bytes too,
 // and a signature at a block's start is looked for there, not read again:
 // real gzip, zstd and xz streams, each at a block's start between random
@@ -466,6 +512,40 @@ ssize_t ShrinkAtFirstRead(int fd, void* buffer, std::size_t count, off_t offset)
     g_shrinkingPath.clear();
   }
   return ::pread(fd, buffer, count, offset);
+}
+
+// In blocks of a few KiB (a file of some MiB) the block starts to look at
+// for signatures lie closer together than a read costs: they are read a
+// run of them at a time. Real gzip, zstd and xz streams at block starts in
+// random bytes each start a region of their type, found in far fewer reads
+// than the blocks.
+TEST(Regions, SignaturesAtTheStartsOfSmallBlocksAreReadManyBlocksAtATime) {
+  TempDir dir;
+  constexpr std::size_t kPart = std::size_t{3} << 19;  // 1.5 MiB: a multiple of the 4 KiB blocks
+  std::string data = RandomBytes(kPart, 10);
+  const char* compressors[] = {"gzip -6 -c /usr/bin/bash", "zstd -q -3 -c /usr/bin/bash",
+                               "xz -1 -c /usr/bin/bash | head -c 300000"};
+  for (const char* command : compressors) {
+    const ShellResult made = RunShell(command, "", dir.Path());
+    ASSERT_EQ(made.status, 0) << command;
+    ASSERT_LT(made.out.size(), kPart);
+    data += made.out + RandomBytes(kPart - made.out.size(), static_cast<unsigned>(data.size() / kPart));
+  }
+  const std::string path = dir.Write("streams", data);
+  const CountResult counted = Count(path, MapBlocksFor(data.size()));
+  ASSERT_EQ(counted.Blocks.Grid.Blocks, data.size() / 4096);
+  g_reads = 0;
+  const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables(), CountingRead);
+  ExpectExactCover(regions, data, 0);
+  const char* types[] = {"gzip compressed data", "Zstandard compressed data", "XZ compressed data"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(types[i]);
+    const auto at = std::find_if(regions.begin(), regions.end(),
+                                 [&](const Region& r) { return r.Offset == (i + 1) * kPart; });
+    ASSERT_NE(at, regions.end());
+    EXPECT_NE(at->Type.find(types[i]), std::string::npos) << at->Type;
+  }
+  EXPECT_LT(g_reads.load(), counted.Blocks.Grid.Blocks / 4);
 }
 
 TEST(Regions, AFileThatShrankWhileCountedHasTheRegionsOfWhatWasRead) {

@@ -11,6 +11,7 @@
 #include <queue>
 #include <thread>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "ByteCounter.h"
@@ -18,10 +19,12 @@
 #include "PairCostRows.h"
 #include "PairCounts.h"
 #include "PlacedBuffer.h"
+#include "ReusePool.h"
 #include "FileType.h"
 #include "SeamScore.h"
 #include "Signatures.h"
 #include "SizedInput.h"
+#include "ThreadTeam.h"
 #include "VectorLog.h"
 
 namespace {
@@ -95,6 +98,28 @@ void ForEachIndex(std::size_t n, int threads, const Work& work) {
   ForEachIndexWith<NoState>(n, threads, [&](std::size_t i, NoState&) { work(i); });
 }
 
+// Calls work(i, t) for every i below n on the team's threads, each taking
+// the next i not yet taken; t is the thread's place in the team (0 for the
+// calling thread). One thread does it all where n is 1 or less.
+template <typename Work>
+void ForEachIndexOn(ThreadTeam& team, std::size_t n, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  auto run = [&](std::size_t t) {
+    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
+      if constexpr (std::is_invocable_v<const Work&, std::size_t, std::size_t>) {
+        work(i, t);
+      } else {
+        work(i);
+      }
+    }
+  };
+  if (n <= 1 || team.Size() == 1) {
+    run(0);
+  } else {
+    team.Run(run);
+  }
+}
+
 // What a read with pread costs besides the copy, that of copying some
 // 40 KiB, sets the sizes of what regions read.
 //  - Cut blocks are read in pieces this large, which stay in the cache
@@ -102,6 +127,11 @@ void ForEachIndex(std::size_t n, int threads, const Work& work) {
 constexpr std::uint64_t kReadPiece = std::uint64_t{256} << 10;
 //  - A seam's span this short is read in one go, and halved in memory.
 constexpr std::uint64_t kWholeSpan = 80 * 1024;
+//  - Short reads closer together than this, each, are one read: copying
+//    a read's bytes out of the page cache costs more than the read's other
+//    costs when they are not in a cache of the processor's (a read of
+//    1 KiB took 2 us, one of 256 KiB 29 us).
+constexpr std::uint64_t kReadCostBytes = 16 * 1024;
 static_assert(kWholeSpan <= kReadPiece);
 
 // A buffer of kReadPiece bytes for each thread that reads.
@@ -275,12 +305,25 @@ class RangeReader {
 
   // The counts of [begin, end), with the counting kernel of a whole count:
   // the cut blocks' bytes are most of what regions read.
-  bool Count(std::uint64_t begin, std::uint64_t end, Counts& counts, ReadBuffer& buffer) const {
+  // Where the buffer holds the range's bytes [held.first, held.second) at
+  // its start, those are counted there, and only the rest is read (into the
+  // buffer, once they are counted).
+  bool Count(std::uint64_t begin, std::uint64_t end, Counts& counts, ReadBuffer& buffer,
+             std::pair<std::uint64_t, std::uint64_t> held = {}) const {
     ByteCounter counter;
-    for (std::uint64_t at = begin; at < end; at += kReadPiece) {
-      const std::uint64_t to = std::min(end, at + kReadPiece);
-      if (!Read(at, to, buffer.Bytes.get())) return false;
-      counter.Add(std::span<const std::uint8_t>(buffer.Bytes.get(), to - at));
+    std::uint64_t from = std::max(begin, held.first);
+    std::uint64_t to = std::min(end, held.second);
+    if (from < to) {
+      counter.Add(std::span<const std::uint8_t>(buffer.Bytes.get() + (from - held.first), to - from));
+    } else {
+      from = to = end;
+    }
+    for (const auto& [first, last] : {std::pair{begin, from}, std::pair{to, end}}) {
+      for (std::uint64_t at = first; at < last; at += kReadPiece) {
+        const std::uint64_t upto = std::min(last, at + kReadPiece);
+        if (!Read(at, upto, buffer.Bytes.get())) return false;
+        counter.Add(std::span<const std::uint8_t>(buffer.Bytes.get(), upto - at));
+      }
     }
     counts = counter.Counts();
     return true;
@@ -386,10 +429,11 @@ std::optional<std::uint64_t> GuessSeam(const BlockCounts& blocks, const Segment&
 // The seam between left and right moved inside the blocks around the block
 // boundary between them, starting near straddled (where a straddling block
 // between them puts it) or else near GuessSeam's guess; nullopt when the
-// bytes could not be read.
+// bytes could not be read. The buffer then holds the range's bytes
+// [kept.first, kept.second), which are around the seam, at its start.
 std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment& left, const Segment& right,
                                         std::optional<std::uint64_t> straddled, const RangeReader& reader,
-                                        ReadBuffer& buffer) {
+                                        ReadBuffer& buffer, std::pair<std::uint64_t, std::uint64_t>& kept) {
   const BlockGrid& grid = blocks.Grid;
   const auto [p, q] = SideCounts(blocks, left, right);
   const SeamRatios ratio = LogRatios(p, q);
@@ -404,6 +448,7 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
   auto readWhole = [&] {
     if (!reader.Read(lo, hi, bytes)) return false;
     held = lo;
+    kept = {lo, hi};
     return true;
   };
   // Around the guess, a span short enough to read whole is read first: when
@@ -418,6 +463,7 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
       lo = begin;
       hi = end;
       held = begin;
+      kept = {begin, end};
     }
   }
   while (hi - lo > kFinalSpan) {
@@ -439,9 +485,10 @@ std::optional<std::uint64_t> RefineSeam(const BlockCounts& blocks, const Segment
 // half's at its middle, its own at its end) and those of the bytes between
 // there and the cut, read. Of the range's bytes only those before length
 // were read. False when the bytes cannot be read or do not match the
-// block's counts (the file changed).
+// block's counts (the file changed). The buffer's first bytes are the
+// range's [held.first, held.second), counted there rather than read again.
 bool CountBeforeCut(const BlockCounts& blocks, std::uint64_t length, std::uint64_t cut, const RangeReader& reader,
-                    ReadBuffer& buffer, Counts& before) {
+                    ReadBuffer& buffer, Counts& before, std::pair<std::uint64_t, std::uint64_t> held = {}) {
   const BlockGrid& grid = blocks.Grid;
   before = {};
   if (cut >= length) return true;
@@ -462,7 +509,9 @@ bool CountBeforeCut(const BlockCounts& blocks, std::uint64_t length, std::uint64
     known = blocks.Counts[k];
   }
   Counts read;
-  if (!reader.Count(std::min(at, cut), std::max(at, cut), read, buffer) || Total(read) != distance(at)) return false;
+  if (!reader.Count(std::min(at, cut), std::max(at, cut), read, buffer, held) || Total(read) != distance(at)) {
+    return false;
+  }
   before = known;
   if (at <= cut) {
     Add(before, read);
@@ -682,15 +731,56 @@ struct TypedStart {
   std::string Type;
 };
 
+// A cut counted where its seam was refined, from the bytes read around it:
+// the counts of its block's bytes before it (CountBeforeCut), and the bytes
+// from it that a signature probe there reads, as far as those were held.
+struct CutCount {
+  bool Known = false;
+  std::uint64_t Cut = 0;
+  Counts Before;
+  std::vector<std::uint8_t> Head;
+};
+
+// The cuts counted so, one place for each seam, found by their cuts.
+class CutCounts {
+ public:
+  explicit CutCounts(std::size_t seams) : counts_(seams) {}
+
+  // Seam j's place, for one thread only.
+  CutCount& operator[](std::size_t j) { return counts_[j]; }
+
+  // Once every place is filled: the known ones in order of their cuts.
+  void Index() {
+    for (std::size_t j = 0; j < counts_.size(); ++j) {
+      if (counts_[j].Known) byCut_.push_back(j);
+    }
+    std::sort(byCut_.begin(), byCut_.end(), [&](std::size_t a, std::size_t b) { return counts_[a].Cut < counts_[b].Cut; });
+  }
+
+  // The count of cut, if known.
+  const CutCount* Find(std::uint64_t cut) const {
+    const auto at = std::lower_bound(byCut_.begin(), byCut_.end(), cut,
+                                     [&](std::size_t j, std::uint64_t c) { return counts_[j].Cut < c; });
+    return at != byCut_.end() && counts_[*at].Cut == cut ? &counts_[*at] : nullptr;
+  }
+
+ private:
+  std::vector<CutCount> counts_;
+  std::vector<std::size_t> byCut_;
+};
+
 // The offsets in the range's first length bytes where a known signature
 // starts and libmagic confirms it, with what libmagic says of the bytes
 // from there; at every offset in a range of up to kSignatureScanLimit
-// bytes, else at each of starts (block boundaries and seams).
+// bytes, else at each of starts (block boundaries and seams, in order),
+// where each thread t of the team may read into buffers[t] (kReadPiece
+// bytes).
 std::vector<TypedStart> FindTypedStarts(const RangeReader& reader, std::uint64_t length,
                                         const std::vector<std::uint64_t>& starts, const BlockCounts& blocks,
-                                        int threads) {
+                                        const CutCounts& cutHeads, ThreadTeam& team,
+                                        const std::vector<std::uint8_t*>& buffers) {
   std::vector<SignatureHit> candidates;
-  std::vector<std::uint8_t> bytes(kReadPiece + kSignatureReach);
+  std::vector<std::uint8_t> bytes;
   auto search = [&](std::uint64_t at, std::uint64_t count) {
     const std::uint64_t end = std::min(length, at + count + kSignatureReach);
     if (!reader.Read(at, end, bytes.data())) return;
@@ -699,27 +789,58 @@ std::vector<TypedStart> FindTypedStarts(const RangeReader& reader, std::uint64_t
     }
   };
   if (length <= kSignatureScanLimit) {
+    bytes.resize(kReadPiece + kSignatureReach);
     for (std::uint64_t at = 0; at < length; at += kReadPiece) search(at, std::min(kReadPiece, length - at));
   } else {
     // A short read at each start, on the threads in stretches of the
     // starts; the stretches' candidates, one after another, keep their order.
     const std::size_t stretches = std::min<std::size_t>(starts.size(), 16);
     std::vector<std::vector<SignatureHit>> found(stretches);
-    ForEachIndex(stretches, threads, [&](std::size_t s) {
+    // A block's start the count kept need not be read, nor a seam's that
+    // refinement held: whether the bytes [at, end) are held so.
+    auto keptAt = [&](std::uint64_t at, std::uint64_t end) {
+      const std::uint64_t k = blocks.Grid.IndexOf(at);
+      std::span<const std::uint8_t> kept =
+          blocks.Grid.Begin(k) == at ? blocks.HeadOf(k) : std::span<const std::uint8_t>();
+      const CutCount* const cut = kept.size() < end - at ? cutHeads.Find(at) : nullptr;
+      if (cut) kept = cut->Head;
+      return kept.size() >= end - at ? kept : std::span<const std::uint8_t>();
+    };
+    ForEachIndexOn(team, stretches, [&](std::size_t s, std::size_t t) {
       std::array<std::uint8_t, 1 + kSignatureReach> head;
-      for (std::size_t i = starts.size() * s / stretches; i < starts.size() * (s + 1) / stretches; ++i) {
+      // Probes closer together than a read costs (the blocks of a file of
+      // some MiB) are read in one piece, which then holds [held, heldEnd).
+      std::uint8_t* const piece = buffers[t];
+      std::uint64_t held = 0;
+      std::uint64_t heldEnd = 0;
+      const std::size_t last = starts.size() * (s + 1) / stretches;
+      for (std::size_t i = starts.size() * s / stretches; i < last; ++i) {
         const std::uint64_t at = starts[i];
         if (at >= length) continue;
         const std::uint64_t end = std::min(length, at + 1 + kSignatureReach);
-        // A block's start the count kept need not be read.
-        const std::uint64_t k = blocks.Grid.IndexOf(at);
-        const std::span<const std::uint8_t> kept =
-            blocks.Grid.Begin(k) == at ? blocks.HeadOf(k) : std::span<const std::uint8_t>();
+        const std::span<const std::uint8_t> kept = keptAt(at, end);
         const std::uint8_t* probe = head.data();
-        if (kept.size() >= end - at && !reader.Stopped()) {
+        if (!kept.empty() && !reader.Stopped()) {
           probe = kept.data();
-        } else if (!reader.Read(at, end, head.data())) {
-          continue;
+        } else if (at >= held && end <= heldEnd && !reader.Stopped()) {
+          probe = piece + (at - held);
+        } else {
+          std::uint64_t upto = end;
+          std::size_t probes = 1;
+          for (std::size_t n = i + 1; n < last && starts[n] < length; ++n) {
+            const std::uint64_t nextEnd = std::min(length, starts[n] + 1 + kSignatureReach);
+            if (nextEnd - at > kReadPiece) break;
+            if (!keptAt(starts[n], nextEnd).empty()) continue;
+            upto = nextEnd;
+            ++probes;
+          }
+          if (probes > 1 && upto - at <= probes * kReadCostBytes && reader.Read(at, upto, piece)) {
+            held = at;
+            heldEnd = upto;
+            probe = piece;
+          } else if (!reader.Read(at, end, head.data())) {
+            continue;
+          }
         }
         for (const SignatureHit& hit : FindSignatureCandidates({probe, end - at}, 1, at)) found[s].push_back(hit);
       }
@@ -761,17 +882,21 @@ std::vector<TypedStart> FindTypedStarts(const RangeReader& reader, std::uint64_t
 // The evidence of bounded samples of the range's bytes [begin, begin +
 // length), whose counts are counts; none when they cannot be read. A read
 // costs about what tallying its window does, so a range of one value is
-// not read (its windows are that value, as counted), and a range short
-// enough for its windows to tile it is read at once.
+// not read (its windows are that value, as counted), and windows closer
+// together than a read costs (a range of up to some 150 KiB) are read at
+// once.
 std::optional<ByteEvidence> SampleBytes(const RangeReader& reader, std::uint64_t begin, std::uint64_t length,
                                         const Counts& counts, ReadBuffer& buffer) {
   std::size_t count = 0;
   const auto starts = EvidenceWindows(length, count);
   const auto only = std::find_if(counts.begin(), counts.end(), [](std::uint64_t k) { return k != 0; });
   const bool oneValue = only != counts.end() && *only == length;
-  const bool whole = !oneValue && length <= kEvidenceWindow * kEvidenceSamples;
+  const std::uint64_t first = count > 0 ? starts[0] : 0;
+  const std::uint64_t last = count > 0 ? std::min(length, starts[count - 1] + kEvidenceWindow) : 0;
+  const bool whole = !oneValue && last - first <= count * kReadCostBytes;
   static_assert(kEvidenceWindow * kEvidenceSamples <= kReadPiece);
-  if (whole && length > 0 && !reader.Read(begin, begin + length, buffer.Bytes.get())) return std::nullopt;
+  static_assert(kEvidenceSamples * kReadCostBytes <= kReadPiece);
+  if (whole && last > first && !reader.Read(begin + first, begin + last, buffer.Bytes.get())) return std::nullopt;
   ByteEvidence evidence;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint64_t from = begin + starts[i];
@@ -780,7 +905,7 @@ std::optional<ByteEvidence> SampleBytes(const RangeReader& reader, std::uint64_t
     if (oneValue) {
       std::memset(bytes, static_cast<int>(only - counts.begin()), to - from);
     } else if (whole) {
-      bytes += starts[i];
+      bytes += starts[i] - first;
     } else if (!reader.Read(from, to, bytes)) {
       return std::nullopt;
     }
@@ -833,6 +958,54 @@ std::optional<InstructionSetGuess> NameSampledSet(const RangeReader& reader, std
       NameInstructionSet(sample.Pairs, occurring, {sample.OccurringCounts.get(), found}, sets, rows);
   for (const std::uint32_t pair : occurring) sample.Pairs[pair] = 0;
   return guess;
+}
+
+// What one thread of a split reads into and counts in. Kept from one split
+// to the next (ReusePool.h): fresh ones cost more in page faults than the
+// reading they serve. Sample, made at its first use, has all its counts
+// and marks 0 between uses.
+struct Scratch {
+  ReadBuffer Read;
+  std::optional<PairSample> Sample;
+
+  PairSample& Pairs() { return Sample ? *Sample : Sample.emplace(); }
+};
+
+ReusePool<Scratch>& Scratches() {
+  static ReusePool<Scratch> pool(kMaxChosenThreads);
+  return pool;
+}
+
+// A scratch for each of up to threads threads, for the whole split.
+class ScratchSet {
+ public:
+  explicit ScratchSet(int threads) : exceptions_(std::uncaught_exceptions()) {
+    for (int t = 0; t < std::max(threads, 1); ++t) leases_.push_back(Scratches().Take());
+  }
+  ~ScratchSet() {
+    // A naming that ended in an exception may have left counts behind:
+    // those go, not back to the pool.
+    if (std::uncaught_exceptions() > exceptions_) {
+      for (auto& lease : leases_) lease->Sample.reset();
+    }
+  }
+  ScratchSet(const ScratchSet&) = delete;
+  ScratchSet& operator=(const ScratchSet&) = delete;
+
+  std::size_t size() const { return leases_.size(); }
+  Scratch& operator[](std::size_t t) const { return *leases_[t]; }
+
+ private:
+  int exceptions_;
+  std::vector<ReusePool<Scratch>::Lease> leases_;
+};
+
+// Calls work(i, scratch) for every i below n on the team's threads, each
+// taking the next i not yet taken and working in its own of scratches (one
+// for each thread of the team; the calling thread's is the first).
+template <typename Work>
+void ForEachIndexIn(std::size_t n, ThreadTeam& team, const ScratchSet& scratches, const Work& work) {
+  ForEachIndexOn(team, n, [&](std::size_t i, std::size_t t) { work(i, scratches[t]); });
 }
 
 // Where the range's bytes that were counted end: its length, or, for a file
@@ -916,6 +1089,8 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   if (length == 0) return {};
   const std::vector<Segment> segments = MergeBlocks(blocks, threads);
   const RangeReader reader(path, offset, readAt, stop);
+  const ScratchSet scratch(threads);
+  ThreadTeam team(static_cast<std::size_t>(threads));
 
   // Seams: each segment's start after the first, moved where the bytes say.
   // The two seams around a straddling block are one seam, found once.
@@ -925,11 +1100,26 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     if (!straddled[i - 1]) straddled[i] = StraddledSeam(blocks, segments[i - 1], segments[i], segments[i + 1]);
   }
   std::vector<std::optional<std::uint64_t>> refined(seams.size());
-  ForEachIndexWith<ReadBuffer>(seams.size(), threads, [&](std::size_t j, ReadBuffer& buffer) {
+  // Each refined seam is counted at once (see build below), from the bytes
+  // around it that refinement left in the buffer: most seams stay where
+  // refinement puts them, and those bytes need not be read again.
+  CutCounts cutCounts(seams.size());
+  ForEachIndexIn(seams.size(), team, scratch, [&](std::size_t j, Scratch& own) {
     if (straddled[j]) return;  // the seam before it stands for both
     const Segment& right = segments[straddled[j + 1] ? j + 2 : j + 1];
-    refined[j] = RefineSeam(blocks, segments[j], right, straddled[j + 1], reader, buffer);
+    std::pair<std::uint64_t, std::uint64_t> kept{};
+    refined[j] = RefineSeam(blocks, segments[j], right, straddled[j + 1], reader, own.Read, kept);
+    if (!refined[j]) return;
+    CutCount& count = cutCounts[j];
+    count.Cut = *refined[j];
+    if (count.Cut >= kept.first && count.Cut < std::min(kept.second, length)) {
+      const std::uint64_t head = std::min({kept.second, length, count.Cut + 1 + kSignatureReach});
+      const std::uint8_t* const from = own.Read.Bytes.get() + (count.Cut - kept.first);
+      count.Head.assign(from, from + (head - count.Cut));
+    }
+    count.Known = CountBeforeCut(blocks, length, count.Cut, reader, own.Read, count.Before, kept);
   });
+  cutCounts.Index();
   for (std::size_t j = 0; j < seams.size(); ++j) {
     onBlocks[j] = grid.Begin(segments[j + 1].First);
     seams[j] = refined[straddled[j] ? j - 1 : j].value_or(onBlocks[j]);
@@ -960,7 +1150,9 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     probes.push_back(grid.Begin(k));
   }
   std::sort(probes.begin(), probes.end());
-  const std::vector<TypedStart> typed = FindTypedStarts(reader, length, probes, blocks, threads);
+  std::vector<std::uint8_t*> probeBuffers;
+  for (std::size_t t = 0; t < scratch.size(); ++t) probeBuffers.push_back(scratch[t].Read.Bytes.get());
+  const std::vector<TypedStart> typed = FindTypedStarts(reader, length, probes, blocks, cutCounts, team, probeBuffers);
   if (reader.Stopped()) return {};
   for (const TypedStart& start : typed) {
     if (start.Offset == 0) continue;
@@ -980,8 +1172,18 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   auto build = [&](const std::vector<std::uint64_t>& cuts, std::vector<Region>& regions) {
     std::vector<Counts> before(cuts.size());
     std::vector<char> counted(cuts.size(), 0);
-    ForEachIndexWith<ReadBuffer>(cuts.size(), threads, [&](std::size_t j, ReadBuffer& buffer) {
-      counted[j] = CountBeforeCut(blocks, length, cuts[j], reader, buffer, before[j]);
+    std::vector<std::size_t> unknown;  // the cuts refinement did not count
+    for (std::size_t j = 0; j < cuts.size(); ++j) {
+      if (const CutCount* const known = cutCounts.Find(cuts[j])) {
+        before[j] = known->Before;
+        counted[j] = 1;
+      } else {
+        unknown.push_back(j);
+      }
+    }
+    ForEachIndexIn(unknown.size(), team, scratch, [&](std::size_t i, Scratch& own) {
+      const std::size_t j = unknown[i];
+      counted[j] = CountBeforeCut(blocks, length, cuts[j], reader, own.Read, before[j]);
     });
     if (std::find(counted.begin(), counted.end(), 0) != counted.end()) return false;
     regions.clear();
@@ -1071,17 +1273,14 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(at));
   }
 
-  {
-    ReadBuffer buffer;
-    SetRunEdges(regions, blocks, reader, buffer);
-  }
+  SetRunEdges(regions, blocks, reader, scratch[0].Read);
   if (reader.Stopped()) return {};
 
   const ClosestTableFinder finder(tables);
   std::vector<std::optional<ByteEvidence>> evidence(regions.size());
-  ForEachIndexWith<ReadBuffer>(regions.size(), threads, [&](std::size_t j, ReadBuffer& buffer) {
+  ForEachIndexIn(regions.size(), team, scratch, [&](std::size_t j, Scratch& own) {
     Region& region = regions[j];
-    evidence[j] = SampleBytes(reader, region.Offset, region.Length, region.Histogram.Counts, buffer);
+    evidence[j] = SampleBytes(reader, region.Offset, region.Length, region.Histogram.Counts, own.Read);
     region.Offset += offset;
     region.Histogram.Total = static_cast<std::int64_t>(Total(region.Histogram.Counts));
     NameRegion(region, finder, evidence[j] ? &*evidence[j] : nullptr);
@@ -1113,10 +1312,8 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     }
   };
   if (sets) {
-    ForEachIndexWith<PairSample>(regions.size(), threads,
-                                 [&](std::size_t j, PairSample& sample) { nameSet(regions[j], sample); });
+    ForEachIndexIn(regions.size(), team, scratch, [&](std::size_t j, Scratch& own) { nameSet(regions[j], own.Pairs()); });
   }
-  std::optional<PairSample> mergeSample;  // for the merges below, made at the first
   auto sameSet = [](const Region& left, const Region& right) {
     if (!left.Isa || !right.Isa) return !left.Isa && !right.Isa;
     return left.Isa->Name == right.Isa->Name && left.Isa->Endian == right.Isa->Endian;
@@ -1137,7 +1334,7 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
     regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(j) + 1);
     evidence.erase(evidence.begin() + static_cast<std::ptrdiff_t>(j) + 1);
     NameRegion(left, finder, evidence[j] ? &*evidence[j] : nullptr);
-    if (sets) nameSet(left, mergeSample ? *mergeSample : mergeSample.emplace());
+    if (sets) nameSet(left, scratch[0].Pairs());
   };
   // Neighbours of one kind are one region to the reader (the sections of a
   // program differ more among themselves than from any other kind), except
