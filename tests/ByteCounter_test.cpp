@@ -219,6 +219,23 @@ TEST(ByteCounter, EveryValueInEveryPosition) {
   }
 }
 
+// Every kernel counts data as the naive count does, whole and in pieces of
+// piece bytes.
+void ExpectEveryKernelCountsAsReference(const std::vector<std::uint8_t>& data, std::size_t piece) {
+  const Counts expected = Reference(data);
+  for (const CountKernel kernel : SupportedKernels()) {
+    SCOPED_TRACE(KernelName(kernel));
+    ByteCounter whole(kernel);
+    whole.Add(data);
+    EXPECT_EQ(whole.Counts(), expected);
+    ByteCounter pieces(kernel);
+    for (std::size_t at = 0; at < data.size(); at += piece) {
+      pieces.Add({data.data() + at, std::min(piece, data.size() - at)});
+    }
+    EXPECT_EQ(pieces.Counts(), expected);
+  }
+}
+
 // Two values taking turns are not a run of one value, and make one pair of
 // bytes far more often than a 16-bit count holds: the pair table must be
 // merged in time, also when the pattern changes, shifts by a byte or comes
@@ -231,18 +248,7 @@ TEST(ByteCounter, OnePairRepeatedPastASixteenBitCount) {
     for (std::size_t i = 0; i < length; ++i) data.push_back(i % 2 ? b : a);
     for (int i = 0; i < 5000; ++i) data.push_back(static_cast<std::uint8_t>(rng()));
   }
-  const Counts expected = Reference(data);
-  for (const CountKernel kernel : SupportedKernels()) {
-    SCOPED_TRACE(KernelName(kernel));
-    ByteCounter whole(kernel);
-    whole.Add(data);
-    EXPECT_EQ(whole.Counts(), expected);
-    ByteCounter pieces(kernel);
-    for (std::size_t at = 0; at < data.size(); at += 65'537) {
-      pieces.Add({data.data() + at, std::min<std::size_t>(65'537, data.size() - at)});
-    }
-    EXPECT_EQ(pieces.Counts(), expected);
-  }
+  ExpectEveryKernelCountsAsReference(data, 65'537);
 }
 
 // The pair table's room is reckoned for its halves apart (second byte below
@@ -264,18 +270,7 @@ TEST(ByteCounter, APairRepeatedPastASixteenBitCountInEitherHalfOfThePairTable) {
       data.push_back(c.Second);
     }
     for (int i = 0; i < 40'000; ++i) data.push_back(static_cast<std::uint8_t>(rng()));
-    const Counts expected = Reference(data);
-    for (const CountKernel kernel : SupportedKernels()) {
-      SCOPED_TRACE(KernelName(kernel));
-      ByteCounter whole(kernel);
-      whole.Add(data);
-      EXPECT_EQ(whole.Counts(), expected);
-      ByteCounter pieces(kernel);
-      for (std::size_t at = 0; at < data.size(); at += 4'096) {
-        pieces.Add({data.data() + at, std::min<std::size_t>(4'096, data.size() - at)});
-      }
-      EXPECT_EQ(pieces.Counts(), expected);
-    }
+    ExpectEveryKernelCountsAsReference(data, 4'096);
   }
 }
 
