@@ -159,10 +159,13 @@ BenchFiles& Files() {
   return files;
 }
 
-void Kernel(benchmark::State& state, Kind kind, CountKernel kernel) {
+// A counter (the byte counter, or the pair counter with the scan path the
+// kernel chooses) alone on data in memory: what it costs without the reads.
+template <typename Counter>
+void InMemory(benchmark::State& state, Kind kind, CountKernel kernel) {
   const auto& data = KernelData(kind);
   for (auto _ : state) {
-    ByteCounter counter(kernel);
+    Counter counter(kernel);
     counter.Add(data);
     benchmark::DoNotOptimize(counter.Counts());
   }
@@ -183,18 +186,6 @@ void KernelInCache(benchmark::State& state, Kind kind, CountKernel kernel) {
     benchmark::DoNotOptimize(counter.Counts());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kKernelBytes));
-}
-
-// The pair counter alone on data in memory, with the scan path the kernel
-// chooses: what the byte pairs cost without the reads.
-void Pairs(benchmark::State& state, Kind kind, CountKernel kernel) {
-  const auto& data = KernelData(kind);
-  for (auto _ : state) {
-    PairCounter counter(kernel);
-    counter.Add(data);
-    benchmark::DoNotOptimize(counter.Counts());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 
 // The ways a file is counted: threads (0 = as the count chooses), with or
@@ -408,13 +399,13 @@ int main(int argc, char** argv) {
   for (const Kind kind : kKinds) {
     for (const CountKernel kernel : kernels) {
       const std::string name = std::string("Kernel/") + Name(kind) + "/" + std::string(KernelName(kernel)) + "/";
-      benchmark::RegisterBenchmark(name.c_str(), Kernel, kind, kernel)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(name.c_str(), InMemory<ByteCounter>, kind, kernel)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("KernelInCache" + name.substr(6)).c_str(), KernelInCache, kind, kernel)
           ->Unit(benchmark::kMillisecond);
     }
     for (const CountKernel kernel : kernels) {
       const std::string name = std::string("Pairs/") + Name(kind) + "/" + std::string(KernelName(kernel)) + "/";
-      benchmark::RegisterBenchmark(name.c_str(), Pairs, kind, kernel)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(name.c_str(), InMemory<PairCounter>, kind, kernel)->Unit(benchmark::kMillisecond);
     }
   }
   for (const Kind kind : kKinds) {
