@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -448,6 +449,36 @@ TEST(Regions, NoByteAroundASeamIsReadTwice) {
   }
 }
 
+// Real gzip, zstd and xz streams of bash (the xz one cut short), made with
+// the compressors' levels, in parts of part bytes after a first part of
+// random bytes: stream i starts part i + 1, and random bytes fill each part.
+void StreamsInRandomBytes(const TempDir& dir, std::size_t part, const std::array<const char*, 3>& levels,
+                          unsigned seed, std::string& data) {
+  data = RandomBytes(part, seed);
+  const std::string commands[] = {std::string("gzip ") + levels[0] + " -c /usr/bin/bash",
+                                  std::string("zstd -q ") + levels[1] + " -c /usr/bin/bash",
+                                  std::string("xz ") + levels[2] + " -c /usr/bin/bash | head -c 300000"};
+  for (const std::string& command : commands) {
+    const ShellResult made = RunShell(command, "", dir.Path());
+    ASSERT_EQ(made.status, 0) << command;
+    ASSERT_LT(made.out.size(), part);
+    data += made.out + RandomBytes(part - made.out.size(), static_cast<unsigned>(data.size() / part));
+  }
+}
+
+// The regions of StreamsInRandomBytes' streams start where the streams do,
+// each with libmagic's type of its stream.
+void ExpectStreamsTyped(const std::vector<Region>& regions, std::size_t part) {
+  const char* types[] = {"gzip compressed data", "Zstandard compressed data", "XZ compressed data"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(types[i]);
+    const auto at =
+        std::find_if(regions.begin(), regions.end(), [&](const Region& r) { return r.Offset == (i + 1) * part; });
+    ASSERT_NE(at, regions.end());
+    EXPECT_NE(at->Type.find(types[i]), std::string::npos) << at->Type;
+  }
+}
+
 // In blocks of a MiB or more the count keeps each block's first bytes too,
 // and a signature at a block's start is looked for there, not read again:
 // real gzip, zstd and xz streams, each at a block's start between random
@@ -456,15 +487,8 @@ TEST(Regions, NoByteAroundASeamIsReadTwice) {
 TEST(Regions, SignaturesAtBlockStartsAreFoundInTheBytesTheCountKept) {
   TempDir dir;
   constexpr std::size_t kMiB = std::size_t{1} << 20;
-  std::string data = RandomBytes(kMiB, 8);
-  const char* compressors[] = {"gzip -9 -c /usr/bin/bash", "zstd -q -19 -c /usr/bin/bash",
-                               "xz -9 -c /usr/bin/bash | head -c 300000"};
-  for (const char* command : compressors) {
-    const ShellResult made = RunShell(command, "", dir.Path());
-    ASSERT_EQ(made.status, 0) << command;
-    ASSERT_LT(made.out.size(), kMiB);
-    data += made.out + RandomBytes(kMiB - made.out.size(), static_cast<unsigned>(data.size() / kMiB));
-  }
+  std::string data;
+  ASSERT_NO_FATAL_FAILURE(StreamsInRandomBytes(dir, kMiB, {"-9", "-19", "-9"}, 8, data));
   data += RandomBytes(2 * kMiB, 9);
   const std::string path = dir.Write("streams", data);
   const CountResult counted = Count(path, 6);
@@ -484,14 +508,7 @@ TEST(Regions, SignaturesAtBlockStartsAreFoundInTheBytesTheCountKept) {
     reads[kept] = g_reads;
     ExpectExactCover(found[kept], data, 0);
   }
-  const char* types[] = {"gzip compressed data", "Zstandard compressed data", "XZ compressed data"};
-  for (std::size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(types[i]);
-    const auto at = std::find_if(found[1].begin(), found[1].end(),
-                                 [&](const Region& r) { return r.Offset == (i + 1) * kMiB; });
-    ASSERT_NE(at, found[1].end());
-    EXPECT_NE(at->Type.find(types[i]), std::string::npos) << at->Type;
-  }
+  ExpectStreamsTyped(found[1], kMiB);
   ASSERT_EQ(found[0].size(), found[1].size());
   for (std::size_t i = 0; i < found[0].size(); ++i) {
     EXPECT_EQ(found[0][i].Offset, found[1][i].Offset);
@@ -522,29 +539,15 @@ ssize_t ShrinkAtFirstRead(int fd, void* buffer, std::size_t count, off_t offset)
 TEST(Regions, SignaturesAtTheStartsOfSmallBlocksAreReadManyBlocksAtATime) {
   TempDir dir;
   constexpr std::size_t kPart = std::size_t{3} << 19;  // 1.5 MiB: a multiple of the 4 KiB blocks
-  std::string data = RandomBytes(kPart, 10);
-  const char* compressors[] = {"gzip -6 -c /usr/bin/bash", "zstd -q -3 -c /usr/bin/bash",
-                               "xz -1 -c /usr/bin/bash | head -c 300000"};
-  for (const char* command : compressors) {
-    const ShellResult made = RunShell(command, "", dir.Path());
-    ASSERT_EQ(made.status, 0) << command;
-    ASSERT_LT(made.out.size(), kPart);
-    data += made.out + RandomBytes(kPart - made.out.size(), static_cast<unsigned>(data.size() / kPart));
-  }
+  std::string data;
+  ASSERT_NO_FATAL_FAILURE(StreamsInRandomBytes(dir, kPart, {"-6", "-3", "-1"}, 10, data));
   const std::string path = dir.Write("streams", data);
   const CountResult counted = Count(path, MapBlocksFor(data.size()));
   ASSERT_EQ(counted.Blocks.Grid.Blocks, data.size() / 4096);
   g_reads = 0;
   const std::vector<Region> regions = FindRegions(path, 0, counted.Blocks, Tables(), CountingRead);
   ExpectExactCover(regions, data, 0);
-  const char* types[] = {"gzip compressed data", "Zstandard compressed data", "XZ compressed data"};
-  for (std::size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(types[i]);
-    const auto at = std::find_if(regions.begin(), regions.end(),
-                                 [&](const Region& r) { return r.Offset == (i + 1) * kPart; });
-    ASSERT_NE(at, regions.end());
-    EXPECT_NE(at->Type.find(types[i]), std::string::npos) << at->Type;
-  }
+  ExpectStreamsTyped(regions, kPart);
   EXPECT_LT(g_reads.load(), counted.Blocks.Grid.Blocks / 4);
 }
 
