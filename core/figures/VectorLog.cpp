@@ -44,6 +44,10 @@ const Mvec& LoadedMvec() {
   return mvec;
 }
 
+// The width asked for, or the scalar one where libmvec is missing: every
+// vector width calls into it.
+LogWidth Usable(LogWidth width) { return LoadedMvec().Complete ? width : LogWidth::Scalar; }
+
 template <bool Two>
 __m128d Log2Lanes(__m128d v) {
   if constexpr (Two) return LoadedMvec().Log2Lanes2(v);
@@ -119,8 +123,7 @@ __attribute__((target("avx512f"))) double Avx512SumXLogX(const double* x, std::s
 
 template <bool Two>
 double SumOf(const double* x, std::size_t n, LogWidth width) {
-  if (!LoadedMvec().Complete) width = LogWidth::Scalar;
-  switch (width) {
+  switch (Usable(width)) {
     case LogWidth::Avx512: return Avx512SumXLogX<Two>(x, n);
     case LogWidth::Avx2: return Avx2SumXLogX<Two>(x, n);
     case LogWidth::Sse2: return Sse2SumXLogX<Two>(x, n);
@@ -232,7 +235,7 @@ double SumXLogX(const double* x, std::size_t n, LogWidth width) { return SumOf<f
 double SumXLog2X(const double* x, std::size_t n, LogWidth width) { return SumOf<true>(x, n, width); }
 
 PairLogSums SumPairLogs(const std::uint64_t* a, const std::uint64_t* b, double wa, double wb, LogWidth width) {
-  if (width == LogWidth::Avx512 && LoadedMvec().Complete) return Avx512PairLogs(a, b, wa, wb);
+  if (Usable(width) == LogWidth::Avx512) return Avx512PairLogs(a, b, wa, wb);
   const std::array<double, 256> ca = AsDoubles(a);
   const std::array<double, 256> cb = AsDoubles(b);
   std::array<double, 256> mixed;
@@ -249,7 +252,7 @@ PairLogSums SumPairLogs(const std::uint64_t* a, const std::uint64_t* b, double w
 }
 
 double SumCountLogs(const std::uint64_t* counts, LogWidth width) {
-  if (width == LogWidth::Avx512 && LoadedMvec().Complete) return Avx512CountLogs(counts);
+  if (Usable(width) == LogWidth::Avx512) return Avx512CountLogs(counts);
   const std::array<double, 256> c = AsDoubles(counts);
   return SumXLogX(c.data(), c.size(), width);
 }
