@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <queue>
-#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -74,28 +73,6 @@ bool Subtract(Counts& to, const Counts& c) {
   }
   for (std::size_t v = 0; v < 256; ++v) to[v] -= c[v];
   return true;
-}
-
-// Calls work(i, state) for every i below n, on up to threads threads, this
-// one among them, each taking the next i not yet taken, with a State of its
-// own for all the i it takes.
-template <typename State, typename Work>
-void ForEachIndexWith(std::size_t n, int threads, const Work& work) {
-  std::atomic<std::size_t> next{0};
-  auto run = [&] {
-    State state;
-    for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) work(i, state);
-  };
-  std::vector<std::jthread> helpers;
-  for (int t = 1; t < threads && static_cast<std::size_t>(t) < n; ++t) helpers.emplace_back(run);
-  run();
-}
-
-struct NoState {};
-
-template <typename Work>
-void ForEachIndex(std::size_t n, int threads, const Work& work) {
-  ForEachIndexWith<NoState>(n, threads, [&](std::size_t i, NoState&) { work(i); });
 }
 
 // Calls work(i, t) for every i below n on the team's threads, each taking
@@ -231,8 +208,8 @@ struct Segment {
 
 // Runs of blocks, merged bottom up: the most alike neighbours first, while
 // they are alike enough or there are more than kMaxRegions. The runs of
-// one block and their keys are taken on up to threads threads.
-std::vector<Segment> MergeBlocks(const BlockCounts& blocks, int threads) {
+// one block and their keys are taken on the team's threads.
+std::vector<Segment> MergeBlocks(const BlockCounts& blocks, ThreadTeam& team) {
   const std::size_t n = blocks.Counts.size();
   std::vector<Run> runs(n);
   std::vector<Weighed> first(n);
@@ -240,7 +217,7 @@ std::vector<Segment> MergeBlocks(const BlockCounts& blocks, int threads) {
   // stretch, then the keys inside it; those across stretches after.
   const std::size_t stretches = std::min<std::size_t>(n, 16);
   auto stretchBegin = [&](std::size_t s) { return n * s / stretches; };
-  ForEachIndex(stretches, threads, [&](std::size_t s) {
+  ForEachIndexOn(team, stretches, [&](std::size_t s) {
     for (std::size_t i = stretchBegin(s); i < stretchBegin(s + 1); ++i) runs[i] = Run(i, i + 1, blocks.Counts[i]);
     for (std::size_t i = stretchBegin(s); i + 1 < stretchBegin(s + 1); ++i) first[i] = Weigh(runs[i], runs[i + 1]);
   });
@@ -1087,10 +1064,10 @@ std::vector<Region> FindRegions(const std::string& path, std::uint64_t offset, c
   // read.
   const std::uint64_t length = ReadLength(blocks);
   if (length == 0) return {};
-  const std::vector<Segment> segments = MergeBlocks(blocks, threads);
+  ThreadTeam team(static_cast<std::size_t>(threads));
+  const std::vector<Segment> segments = MergeBlocks(blocks, team);
   const RangeReader reader(path, offset, readAt, stop);
   const ScratchSet scratch(threads);
-  ThreadTeam team(static_cast<std::size_t>(threads));
 
   // Seams: each segment's start after the first, moved where the bytes say.
   // The two seams around a straddling block are one seam, found once.
